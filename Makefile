@@ -1,0 +1,50 @@
+# Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
+.PHONY: all deps run test test-sanitize bench fuzz screenshots format clean
+
+JOBS ?= $(shell nproc)
+EXAMPLE_PROJECT := examples/Blinker/Blinker.ppj
+EXAMPLE_UNIT := examples/Blinker/Motor.mpas
+
+all: test
+
+deps:
+	@scripts/install-deps
+
+run: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@if [ -n "$$DISPLAY" ] && [ -x build/release/src/vantrel ]; then \
+	  build/release/src/vantrel "$(EXAMPLE_PROJECT),$(EXAMPLE_UNIT)"; \
+	else \
+	  build/release/src/vantrel-report "$(EXAMPLE_PROJECT)" "$(EXAMPLE_UNIT)"; \
+	fi
+
+test: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+	@ctest --preset dev -j $(JOBS)
+
+test-sanitize: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+bench: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/run-fuzzers $(FUZZ_SECONDS)
+
+screenshots: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@scripts/screenshots
+
+format:
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

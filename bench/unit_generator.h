@@ -1,0 +1,5 @@
+#pragma once
+// Synthetic unit sources and the listing that goes with them, for the source analysis
+// benchmarks.
+
+namespace vantrel::bench {}

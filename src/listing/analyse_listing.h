@@ -1,0 +1,40 @@
+#pragma once
+// The listing analysis: routine table, module list, variable table, ownership, global names.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "project/model.h"
+#include "support/event_pump.h"
+#include "support/string_list.h"
+
+namespace vantrel {
+
+inline constexpr std::string_view kRoutinesHeader = "//** Routines locations **";
+inline constexpr std::string_view kVariablesHeader = "//** Variables locations **";
+
+struct SectionRange {
+  std::uint32_t FirstDataLine = 0;  // 0: no such section
+  std::uint32_t LastDataLine = 0;
+  friend bool operator==(const SectionRange&, const SectionRange&) = default;
+};
+
+// The data lines of the section whose trimmed header line equals header.
+SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump);
+
+// Appends name to the module list unless an entry equals it exactly.
+void AddModule(std::vector<ModuleItem>& modules, std::string_view name);
+
+// Rebuilds RoutineTable, ModuleList, VariableTable and GlobalNames from ListingLines and
+// HideList. A failure ends it at once; the tables keep what they held at that moment.
+void AnalyseListing(AnalysisModel& model, EventPump& pump);
+
+// The steps, each usable on its own (tests, benchmarks).
+void ReadRoutineSection(AnalysisModel& model, EventPump& pump);
+void ReadVariableSection(AnalysisModel& model, EventPump& pump);
+void SortVariableTable(AnalysisModel& model);
+void ResolveOwnership(AnalysisModel& model);
+void CollectGlobalNames(AnalysisModel& model);
+
+}  // namespace vantrel

@@ -1,0 +1,56 @@
+#include "project/command_line.h"
+
+#include "support/folders.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+
+// Drops the executable token: up to its closing quote, or up to and with the first space.
+std::string_view WithoutExecutable(std::string_view text) {
+  std::size_t p = 0;
+  if (!text.empty() && text.front() == '"') {
+    text.remove_prefix(1);
+    p = Pos("\"", text);
+  } else {
+    p = Pos(" ", text);
+  }
+  if (p > 0) text.remove_prefix(p);
+  return text;
+}
+
+}  // namespace
+
+std::string ListingFileOf(std::string_view projectFile) {
+  for (std::size_t i = projectFile.size(); i > 0; --i) {
+    const char c = projectFile[i - 1];
+    if (IsFolderSeparator(c)) break;
+    if (c == '.') return std::string(projectFile.substr(0, i - 1)) + ".lst";
+  }
+  return std::string(projectFile) + ".lst";
+}
+
+ProjectPaths DerivePaths(std::string_view commandLine) {
+  const std::string_view rest = TrimView(WithoutExecutable(commandLine));
+  const auto [before, after] = SplitAt(rest, ",");
+  ProjectPaths paths;
+  paths.ProjectFile = StripQuotes(TrimView(before));
+  paths.UnitFile = StripQuotes(TrimView(after));
+  paths.ListingFile = ListingFileOf(paths.ProjectFile);
+  paths.CallerTableFile = paths.ProjectFile + "_callertable.txt";
+  return paths;
+}
+
+std::string CommandLineFromArgs(int argc, const char* const* argv) {
+  std::string line = "\"";
+  if (argc > 0 && argv[0] != nullptr) line += argv[0];
+  line += '"';
+  for (int i = 1; i < argc; ++i) {
+    line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,28 @@
+#pragma once
+// The four paths of an analysis, derived from the command line the IDE starts us with:
+// the executable token, then "PROJECT,UNIT", each item possibly blank-padded and quoted.
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+struct ProjectPaths {
+  std::string ProjectFile;
+  std::string UnitFile;
+  std::string ListingFile;      // the project's path with ".lst" as extension
+  std::string CallerTableFile;  // the project's path followed by "_callertable.txt"
+  friend bool operator==(const ProjectPaths&, const ProjectPaths&) = default;
+};
+
+// Derives the paths from the whole command line, executable token first.
+ProjectPaths DerivePaths(std::string_view commandLine);
+
+// The project path with its extension (after the last folder separator) replaced by ".lst".
+std::string ListingFileOf(std::string_view projectFile);
+
+// This platform hands the arguments over one by one: the executable token in double quotes,
+// then the remaining arguments joined by single spaces.
+std::string CommandLineFromArgs(int argc, const char* const* argv);
+
+}  // namespace vantrel

@@ -1,0 +1,23 @@
+#pragma once
+// Comment states of the unit's lines and the line normalisations built on them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "project/model.h"
+
+namespace vantrel {
+
+// One state per character and a final one for the state after the line.
+TLineComments LineCommentStates(std::string_view line, CommentState start);
+
+// Replaces model.LineStates from model.SourceLines.
+void ComputeLineStates(AnalysisModel& model);
+
+bool IsCommentLine(const AnalysisModel& model, std::size_t lineIndex);
+std::string StripComments(std::string_view line);
+std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::size_t lineIndex);
+std::string BlankStringLiterals(std::string_view line);
+
+}  // namespace vantrel

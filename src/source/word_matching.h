@@ -1,0 +1,40 @@
+#pragma once
+// Whole-word matching on source lines and identifier extraction.
+
+#include <bitset>
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+#include "project/model.h"
+#include "support/string_list.h"
+
+namespace vantrel {
+
+class CharSet {
+ public:
+  CharSet() = default;
+  CharSet(std::initializer_list<char> chars) {
+    for (char c : chars) bits_.set(static_cast<unsigned char>(c));
+  }
+  bool Contains(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
+  bool Empty() const { return bits_.none(); }
+
+ private:
+  std::bitset<256> bits_;
+};
+
+// 1-based position of word in the trimmed, upper-cased line, or 0.
+std::size_t FindWord(const AnalysisModel& model, std::size_t lineIndex, std::string_view word,
+                     const CharSet& beforeChars, const CharSet& afterChars);
+
+bool IsReservedWord(std::string_view text);
+
+// Appends each identifier of text that list does not hold yet (the list's own lookup).
+void ExtractIdentifiers(std::string_view text, StringList& list);
+
+bool ContainsName(std::string_view name, const StringList& list);
+long IndexOfName(std::string_view name, const StringList& list);
+long IndexOfRoutine(std::string_view name, const TProcedureList& routines);
+
+}  // namespace vantrel

@@ -1,0 +1,32 @@
+#pragma once
+// The running executable's folder (TuvDirectories).
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Folder separators: "\" and ":" as on the compiler's platform, and "/" here.
+inline bool IsFolderSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// The separator appended to a folder.
+#ifdef _WIN32
+inline constexpr char kNativeSeparator = '\\';
+#else
+inline constexpr char kNativeSeparator = '/';
+#endif
+
+// Full path of the running executable.
+std::string ExecutablePath();
+
+// The folder part of a path, cut after its last separator, with or without a trailing
+// separator.
+std::string FolderOf(std::string_view path, bool withSeparator);
+
+// The executable's folder.
+std::string ApplicationFolder(bool withSeparator);
+
+// The file name after the last separator.
+std::string_view FileNameOf(std::string_view path);
+
+}  // namespace vantrel

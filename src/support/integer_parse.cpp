@@ -1,0 +1,72 @@
+#include "support/integer_parse.h"
+
+#include <limits>
+
+#include "support/errors.h"
+
+namespace vantrel {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Parses into the unsigned bit pattern of a Bits-wide result.
+template <class Signed>
+Signed ParseInteger(std::string_view text) {
+  using Unsigned = std::make_unsigned_t<Signed>;
+  constexpr Unsigned kMaxPositive = static_cast<Unsigned>(std::numeric_limits<Signed>::max());
+
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hex = false;
+  if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= n) throw ConversionError(text);
+
+  Unsigned value = 0;
+  if (hex) {
+    constexpr Unsigned kLimit = std::numeric_limits<Unsigned>::max() >> 4;
+    for (; i < n; ++i) {
+      const int digit = HexDigit(text[i]);
+      if (digit < 0 || value > kLimit) throw ConversionError(text);
+      value = static_cast<Unsigned>((value << 4) | static_cast<Unsigned>(digit));
+    }
+    if (negative) value = static_cast<Unsigned>(Unsigned{0} - value);
+    return static_cast<Signed>(value);
+  }
+
+  // Decimal: the magnitude may reach max + 1 only for a negative value.
+  const Unsigned limit = negative ? kMaxPositive + 1 : kMaxPositive;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') throw ConversionError(text);
+    const auto digit = static_cast<Unsigned>(c - '0');
+    if (value > (limit - digit) / 10) throw ConversionError(text);
+    value = static_cast<Unsigned>(value * 10 + digit);
+  }
+  if (negative) return static_cast<Signed>(Unsigned{0} - value);
+  return static_cast<Signed>(value);
+}
+
+}  // namespace
+
+std::int32_t StrToInt32(std::string_view text) { return ParseInteger<std::int32_t>(text); }
+std::int64_t StrToInt64(std::string_view text) { return ParseInteger<std::int64_t>(text); }
+
+}  // namespace vantrel

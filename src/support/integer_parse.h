@@ -1,0 +1,16 @@
+#pragma once
+// The integer parser the listing's numbers go through: leading spaces (code 32 only), an
+// optional sign, then decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X",
+// and nothing after the digits. Hexadecimal digits give the bit pattern of the result (read as
+// two's complement); only a value needing more bits than the result has fails. A decimal value
+// beyond the signed range fails. Failures throw ConversionError with the text as given.
+
+#include <cstdint>
+#include <string_view>
+
+namespace vantrel {
+
+std::int32_t StrToInt32(std::string_view text);
+std::int64_t StrToInt64(std::string_view text);
+
+}  // namespace vantrel

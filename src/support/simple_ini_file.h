@@ -1,0 +1,39 @@
+#pragma once
+// Reading settings from INI files. Section and key names ignore case; a missing or unreadable
+// file reads as empty. Parsing is inih's: ";" and "#" start comment lines, blanks around names
+// and values are dropped.
+
+#include <string>
+#include <string_view>
+
+#include "support/string_list.h"
+
+namespace vantrel {
+
+// The current directory at start-up, a separator, and the executable's name with ".ini" in
+// place of its extension. Computed on first use; the program fixes it at start-up.
+const std::string& DefaultIniFileName();
+
+// Computes the default name from the given current directory and executable path.
+std::string MakeDefaultIniFileName(std::string_view currentDirectory,
+                                   std::string_view executablePath);
+
+class TSimpleIniFile {
+ public:
+  // An empty name reads DefaultIniFileName() instead.
+  explicit TSimpleIniFile(const std::string& fileName);
+
+  const std::string& IniFileName() const { return iniFileName_; }
+
+  // The value of key in section, or defaultValue when the file, section or key is missing.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+
+  // Empties target, then adds "key=value" for every entry of the section in file order.
+  void ReadSectionValues(std::string_view section, StringList& target) const;
+
+ private:
+  std::string iniFileName_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,81 @@
+#include "support/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "support/errors.h"
+
+namespace vantrel {
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) absolute = path;
+  return absolute.lexically_normal().string();
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+[[noreturn]] void FailToOpen(const std::string& path, int error) {
+  throw FileOpenError(AbsolutePath(path), std::strerror(error));
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  if (path.empty()) FailToOpen(path, ENOENT);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) FailToOpen(path, EISDIR);
+
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) FailToOpen(path, errno != 0 ? errno : EACCES);
+
+  std::string bytes;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > 0) bytes.reserve(static_cast<std::size_t>(size));
+  // One bulk read where the size is known; files that grow or report no size still read whole.
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  if (!ec && size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    bytes.resize(got);
+  }
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+  if (std::ferror(file.get())) FailToOpen(path, errno != 0 ? errno : EIO);
+  return bytes;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace vantrel
