@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/display_text.h"
+#include "support/errors.h"
+#include "support/folders.h"
+#include "support/integer_parse.h"
+#include "support/simple_ini_file.h"
+#include "support/string_list.h"
+#include "support/text_file.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("vantrel_support_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const auto file = path_ / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST(SplitLines, LineEndsAndNul) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\nc\r\n", {"a", "b", "c"}},
+      {"\n\n", {"", ""}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {std::string("ab\0cd\nef", 8), {"ab"}},
+      {std::string("\0\0\0", 3), {}},
+      {"\r\r", {"", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines);
+}
+
+TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
+  TempDir dir;
+  StringList list(std::vector<std::string>{"old"});
+  list.LoadFromFile(dir.Write("a.txt", "x\r\ny\r\n"));
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"x", "y"}));
+
+  const std::string missing = dir.Path("missing.txt");
+  try {
+    list.LoadFromFile(missing);
+    FAIL() << "no failure";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+  }
+  EXPECT_EQ(list.Lines(), (std::vector<std::string>{"x", "y"}));
+
+  // A folder is no text file.
+  EXPECT_THROW(list.LoadFromFile(dir.Path("")), FileOpenError);
+  EXPECT_EQ(list.Count(), 2u);
+}
+
+TEST(StringList, FileOpenErrorNamesTheAbsoluteNormalisedPath) {
+  try {
+    ReadFileBytes("no/such/../file.lst");
+    FAIL();
+  } catch (const FileOpenError& e) {
+    const std::string expected = (fs::current_path() / "no/file.lst").string();
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + expected + "\". No such file or directory");
+  }
+}
+
+TEST(StringList, IndexOfIgnoresAsciiAndLatin1Case) {
+  StringList list(std::vector<std::string>{"Alpha", "\xe4rger", "beta", "BETA"});
+  EXPECT_EQ(list.IndexOf("ALPHA"), 0);
+  EXPECT_EQ(list.IndexOf("\xc4RGER"), 1);
+  EXPECT_EQ(list.IndexOf("Beta"), 2);
+  EXPECT_EQ(list.IndexOf("gamma"), -1);
+  EXPECT_EQ(list.IndexOf(" alpha"), -1);
+  // The division and multiplication signs are no letters.
+  EXPECT_FALSE(EqualsIgnoringCaseLatin1("\xf7", "\xd7"));
+}
+
+TEST(StringList, OutOfRangeAccessIsARangeError) {
+  StringList list(std::vector<std::string>{"a"});
+  EXPECT_THROW(list.Get(1), RangeError);
+  EXPECT_THROW(list.Put(1, "x"), RangeError);
+  EXPECT_THROW(list.Delete(3), RangeError);
+  EXPECT_THROW(list.Exchange(0, 1), RangeError);
+}
+
+TEST(IntegerParse, AcceptsWhatTheListingWrites) {
+  const struct {
+    const char* text;
+    std::int64_t expected;
+  } cases[] = {
+      {"0", 0},           {"16", 16},        {"$10", 16},          {"0x10", 16},
+      {"0X10", 16},       {"x10", 16},       {"X1f", 31},          {"  42", 42},
+      {"+7", 7},          {"-7", -7},        {"-$10", -16},        {"007", 7},
+      {"2147483647", 2147483647},            {"-2147483648", -2147483648LL},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StrToInt32(c.text), c.expected) << c.text;
+  EXPECT_EQ(StrToInt32("$FFFFFFFF"), -1);
+  EXPECT_EQ(StrToInt32("$80000000"), INT32_MIN);
+  EXPECT_EQ(StrToInt64("0xA0000100"), 0xA0000100LL);
+  EXPECT_EQ(StrToInt64("$FFFFFFFFFFFFFFFF"), -1);
+  EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
+}
+
+TEST(IntegerParse, RejectsJunkWithTheTextInTheMessage) {
+  const char* junk[] = {"",    "abc", " ",   "\t1", "1 ",  "1x",        "0x",  "$",
+                        "+",   "--1", "1.5", "$G",  "0x1g", "2147483648", "-2147483649",
+                        "$100000000"};
+  for (const char* text : junk) {
+    try {
+      StrToInt32(text);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("'") + text + "' is not a valid integer value");
+    }
+  }
+  EXPECT_THROW(StrToInt64("9223372036854775808"), ConversionError);
+  EXPECT_THROW(StrToInt64("$10000000000000000"), ConversionError);
+}
+
+TEST(Errors, ErrorBoxTextAppendsPeriodAboveThePeriodsCode) {
+  EXPECT_EQ(ErrorBoxText("Range check error"), "Range check error.");
+  EXPECT_EQ(ErrorBoxText("ends with a period."), "ends with a period.");
+  EXPECT_EQ(ErrorBoxText("comma,"), "comma,");
+  EXPECT_EQ(ErrorBoxText("quote'"), "quote'");
+  EXPECT_EQ(ErrorBoxText("path/"), "path/.");
+  EXPECT_EQ(ErrorBoxText("open \"x\""), "open \"x\"");
+  EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST(Errors, CheckedWidthsFailInsteadOfWrapping) {
+  EXPECT_EQ(CheckedU8(255), 255);
+  EXPECT_THROW(CheckedU8(256), RangeError);
+  EXPECT_THROW(CheckedU8(-1), RangeError);
+  EXPECT_EQ(CheckedU16(65535u), 65535);
+  EXPECT_THROW(CheckedU16(std::size_t{65536}), RangeError);
+  EXPECT_EQ(IncrementU8(254), 255);
+  try {
+    IncrementU8(255);
+    FAIL();
+  } catch (const OverflowError& e) {
+    EXPECT_STREQ(e.what(), "Integer overflow");
+  }
+}
+
+TEST(DisplayText, Utf8PassesLatin1Converts) {
+  EXPECT_EQ(ToDisplayUtf8("plain"), "plain");
+  EXPECT_EQ(ToDisplayUtf8("Gr\xc3\xbc\xc3\x9f"), "Gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(ToDisplayUtf8("Gr\xfc\xdf"), "Gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(ToDisplayUtf8("\xc3"), "\xc3\x83");          // truncated sequence
+  EXPECT_EQ(ToDisplayUtf8("\xc0\xaf"), "\xc3\x80\xc2\xaf");  // overlong form
+  EXPECT_EQ(ToDisplayUtf8("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");  // surrogate
+  EXPECT_EQ(Latin1ToUtf8(std::string("\x00\xff", 2)), std::string("\x00\xc3\xbf", 3));
+}
+
+TEST(Folders, FolderOfAndFileNameOf) {
+  EXPECT_EQ(FileNameOf("C:\\Tools\\Vantrel.exe"), "Vantrel.exe");
+  EXPECT_EQ(FileNameOf("/opt/vantrel/bin/vantrel"), "vantrel");
+  EXPECT_EQ(FileNameOf("C:x.ppj"), "x.ppj");
+  EXPECT_EQ(FolderOf("C:\\Tools\\Vantrel.exe", true), "C:\\Tools\\");
+  EXPECT_EQ(FolderOf("C:\\Tools\\Vantrel.exe", false), "C:\\Tools");
+  EXPECT_EQ(FolderOf("/opt/bin/vantrel", true), "/opt/bin/");
+  EXPECT_EQ(FolderOf("/opt/bin/vantrel", false), "/opt/bin");
+  const std::string folder = ApplicationFolder(true);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), kNativeSeparator);
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(SimpleIniFile, DefaultNameComesFromCurrentDirectoryAndExecutable) {
+  EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj", "C:\\Tools\\Vantrel.exe"),
+            std::string("D:\\Proj") + kNativeSeparator + "Vantrel.ini");
+  EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj\\", "C:\\Tools\\Vantrel.exe"), "D:\\Proj\\Vantrel.ini");
+  EXPECT_EQ(MakeDefaultIniFileName("/home/u/proj", "/opt/bin/vantrel"), "/home/u/proj/vantrel.ini");
+  EXPECT_EQ(MakeDefaultIniFileName("/", "/opt/bin/vantrel"), "/vantrel.ini");
+  EXPECT_EQ(TSimpleIniFile("").IniFileName(), DefaultIniFileName());
+  EXPECT_EQ(TSimpleIniFile("x.ppj").IniFileName(), "x.ppj");
+}
+
+TEST(SimpleIniFile, ReadsValuesAndSectionsIgnoringCase) {
+  TempDir dir;
+  const std::string file = dir.Write("p.ini",
+                                     "[DEVICE]\r\nName=P18F45K22\r\nClock=8\r\n"
+                                     "[p18f45k22]\r\n1=FOO\r\n2=BAR\r\n3=\r\n1=AGAIN\r\n"
+                                     "[Other]\r\nx=y\r\n");
+  const TSimpleIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("device", "NAME", "-"), "P18F45K22");
+  EXPECT_EQ(ini.ReadString("DEVICE", "Missing", "-"), "-");
+  EXPECT_EQ(ini.ReadString("Nope", "Name", ""), "");
+
+  StringList section(std::vector<std::string>{"stale"});
+  ini.ReadSectionValues("P18F45K22", section);
+  EXPECT_EQ(section.Lines(), (std::vector<std::string>{"1=FOO", "2=BAR", "3=", "1=FOO"}));
+  ini.ReadSectionValues("missing", section);
+  EXPECT_TRUE(section.Empty());
+
+  const TSimpleIniFile absent(dir.Path("absent.ini"));
+  EXPECT_EQ(absent.ReadString("DEVICE", "Name", "dflt"), "dflt");
+  section.Add("stale");
+  absent.ReadSectionValues("DEVICE", section);
+  EXPECT_TRUE(section.Empty());
+}
+
+}  // namespace
+}  // namespace vantrel
