@@ -1,12 +1,306 @@
 #include "app/report.h"
 
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <exception>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "project/command_line.h"
+#include "project/host.h"
+#include "project/model.h"
+#include "project/reload.h"
+#include "source/routine_analysis.h"
+#include "support/display_text.h"
+#include "support/errors.h"
+#include "support/text_file.h"
 
 namespace vantrel {
 
-int RunReport(int /*argc*/, const char* const* /*argv*/, std::ostream& /*out*/, std::ostream& err) {
-  err << "vantrel-report: not built yet\n";
-  return 2;
+namespace {
+
+using nlohmann::ordered_json;
+
+struct ReportOptions {
+  std::vector<std::string> files;
+  std::string hideFile;
+  std::vector<std::string> globals;
+  std::string format = "text";
+  bool withSource = false;
+};
+
+// The reload's window, without a window: messages are collected, the pause after the listing
+// is skipped (nothing needs to repaint), the retry pause of the source load is kept.
+class ReportHost final : public ReloadHost {
+ public:
+  void ShowWaitCursor() override {}
+  void RestoreCursor() override {}
+  void SetReloadEnabled(bool) override {}
+  void ClearLists() override {}
+  void FillUnitRoutines(const StringList&) override {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void UpdateControls() override {}
+  void Pause(int milliseconds) override {
+    if (milliseconds != kPauseAfterListingMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+  }
+  void ProcessEvents() override {}
+
+  std::vector<std::string> messages;
+};
+
+struct RoutineReport {
+  std::string name;
+  std::uint32_t start = 0;
+  StringList parameters, localVariables, eliminatedLocals, usedGlobals, calledRoutines,
+      usedIdentifiers;
+  std::optional<std::string> error;
+};
+
+struct GlobalReport {
+  std::string name;
+  StringList users;
+  std::optional<std::string> error;
+};
+
+struct Report {
+  AnalysisModel model;
+  std::string deviceName;
+  std::vector<std::string> messages;
+  std::optional<std::string> error;
+  bool reloadCompleted = false;
+  std::vector<RoutineReport> routines;
+  std::vector<GlobalReport> globals;
+};
+
+ProjectPaths PathsFromArguments(const std::vector<std::string>& files) {
+  if (files.size() == 2) {
+    ProjectPaths paths;
+    paths.ProjectFile = files[0];
+    paths.UnitFile = files[1];
+    paths.ListingFile = ListingFileOf(paths.ProjectFile);
+    paths.CallerTableFile = paths.ProjectFile + "_callertable.txt";
+    return paths;
+  }
+  // One argument "PROJECT,UNIT", read as the program reads its own command line.
+  const char* argv[] = {"vantrel-report", files[0].c_str()};
+  return DerivePaths(CommandLineFromArgs(2, argv));
+}
+
+template <class Action>
+std::optional<std::string> Guarded(Action action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+void RunAnalyses(Report& report, const ReportOptions& options) {
+  AnalysisModel& model = report.model;
+  for (std::size_t i = 0; i < model.UnitRoutines.Count(); ++i) {
+    RoutineReport routine;
+    routine.name = model.UnitRoutines[i];
+    routine.start = model.UnitRoutineStarts.at(i);
+    routine.error = Guarded([&] { AnalyseRoutine(model, routine.start, routine.name); });
+    routine.parameters = model.Parameters;
+    routine.localVariables = model.LocalVariables;
+    routine.eliminatedLocals = model.EliminatedLocals;
+    routine.usedGlobals = model.UsedGlobals;
+    routine.calledRoutines = model.CalledRoutines;
+    routine.usedIdentifiers = model.UsedIdentifiers;
+    report.routines.push_back(std::move(routine));
+  }
+  NoEventPump pump;
+  for (const std::string& global : options.globals) {
+    GlobalReport entry;
+    entry.name = global;
+    entry.error = Guarded([&] { FindRoutinesUsingGlobal(model, global, entry.users, pump); });
+    report.globals.push_back(std::move(entry));
+  }
+}
+
+Report BuildReport(const ReportOptions& options) {
+  Report report;
+  const ProjectPaths paths = PathsFromArguments(options.files);
+  AnalysisModel& model = report.model;
+  model.ProjectFile = paths.ProjectFile;
+  model.UnitFile = paths.UnitFile;
+  model.ListingFile = paths.ListingFile;
+  model.CallerTableFile = paths.CallerTableFile;
+
+  ReportHost host;
+  report.deviceName = ReadDeviceName(model.ProjectFile);
+  const bool listingExists = FileExists(model.ListingFile);
+  report.error = Guarded([&] { RunStartup(model, host, options.hideFile); });
+  report.messages = host.messages;
+  report.reloadCompleted = listingExists && !report.error;
+  if (report.reloadCompleted) RunAnalyses(report, options);
+  return report;
+}
+
+// --- JSON: every text value carries the file's bytes one byte to one code point -----------
+
+ordered_json Text(const std::string& bytes) { return Latin1ToUtf8(bytes); }
+
+ordered_json TextArray(const StringList& list) {
+  ordered_json array = ordered_json::array();
+  for (const std::string& s : list) array.push_back(Text(s));
+  return array;
+}
+
+ordered_json TextArray(const std::vector<std::string>& list) {
+  return TextArray(StringList(list));
+}
+
+ordered_json OptionalText(const std::optional<std::string>& text) {
+  return text ? Text(*text) : ordered_json(nullptr);
+}
+
+ordered_json ToJson(const Report& report, bool withSource) {
+  const AnalysisModel& m = report.model;
+  ordered_json j;
+  j["paths"] = {{"projectFile", Text(m.ProjectFile)},
+                {"unitFile", Text(m.UnitFile)},
+                {"listingFile", Text(m.ListingFile)},
+                {"callerTableFile", Text(m.CallerTableFile)}};
+  j["deviceName"] = Text(report.deviceName);
+  j["hideList"] = TextArray(m.HideList);
+  j["messages"] = TextArray(report.messages);
+  j["error"] = OptionalText(report.error);
+  j["routineTable"] = ordered_json::array();
+  for (const ProcedureItem& p : m.RoutineTable) {
+    j["routineTable"].push_back({{"name", Text(p.Name)}, {"module", Text(p.Module)}});
+  }
+  j["moduleList"] = ordered_json::array();
+  for (const ModuleItem& module : m.ModuleList) j["moduleList"].push_back(Text(module.Name));
+  j["variableTable"] = ordered_json::array();
+  for (const VariableItem& v : m.VariableTable) {
+    j["variableTable"].push_back({{"name", Text(v.Name)},
+                                  {"size", v.Size},
+                                  {"address", v.Address},
+                                  {"module", Text(v.Module)},
+                                  {"routine", Text(v.Routine)}});
+  }
+  j["globalNames"] = TextArray(m.GlobalNames);
+  j["isProgramFile"] = m.IsProgramFile;
+  j["isUnitFile"] = m.IsUnitFile;
+  j["unitRoutines"] = ordered_json::array();
+  for (std::size_t i = 0; i < m.UnitRoutines.Count(); ++i) {
+    const std::uint32_t start = i < m.UnitRoutineStarts.size() ? m.UnitRoutineStarts[i] : 0;
+    j["unitRoutines"].push_back({{"name", Text(m.UnitRoutines[i])}, {"start", start}});
+  }
+  j["routines"] = ordered_json::array();
+  for (const RoutineReport& r : report.routines) {
+    j["routines"].push_back({{"name", Text(r.name)},
+                             {"start", r.start},
+                             {"parameters", TextArray(r.parameters)},
+                             {"localVariables", TextArray(r.localVariables)},
+                             {"eliminatedLocals", TextArray(r.eliminatedLocals)},
+                             {"usedGlobals", TextArray(r.usedGlobals)},
+                             {"calledRoutines", TextArray(r.calledRoutines)},
+                             {"usedIdentifiers", TextArray(r.usedIdentifiers)},
+                             {"error", OptionalText(r.error)}});
+  }
+  j["globalUsers"] = ordered_json::object();
+  for (const GlobalReport& g : report.globals) j["globalUsers"][Latin1ToUtf8(g.name)] = TextArray(g.users);
+  if (withSource) {
+    j["sourceLines"] = TextArray(m.SourceLines);
+    j["lineStates"] = ordered_json::array();
+    for (const LineStatesEntry& s : m.LineStates) {
+      j["lineStates"].push_back({s.StartState, s.EndState});
+    }
+  }
+  return j;
+}
+
+// --- Text: the main window's headings, readable in a terminal -----------------------------
+
+void PrintList(std::ostream& out, const std::string& heading, const StringList& list,
+               const std::string& indent) {
+  out << indent << heading << "\n";
+  if (list.Empty()) out << indent << "  (none)\n";
+  for (const std::string& entry : list) out << indent << "  " << ToDisplayUtf8(entry) << "\n";
+}
+
+void PrintText(std::ostream& out, const Report& report) {
+  const AnalysisModel& m = report.model;
+  out << "Project file:      " << ToDisplayUtf8(m.ProjectFile) << "\n"
+      << "Unit file:         " << ToDisplayUtf8(m.UnitFile) << "\n"
+      << "Listing file:      " << ToDisplayUtf8(m.ListingFile) << "\n"
+      << "Caller table file: " << ToDisplayUtf8(m.CallerTableFile) << "\n"
+      << "Device:            " << ToDisplayUtf8(report.deviceName) << "\n";
+  for (const std::string& message : report.messages) {
+    out << "Message:           " << ToDisplayUtf8(message) << "\n";
+  }
+  if (!report.reloadCompleted) return;
+  out << "\n";
+  PrintList(out, "Unit Routines", m.UnitRoutines, "");
+  for (const RoutineReport& r : report.routines) {
+    out << "\nRoutine " << ToDisplayUtf8(r.name) << " (from line " << r.start << ")\n";
+    PrintList(out, "Routine Parameters", r.parameters, "  ");
+    PrintList(out, "Local Variables of Routine", r.localVariables, "  ");
+    PrintList(out, "Eliminated Local Vars of Routine", r.eliminatedLocals, "  ");
+    PrintList(out, "Used Global Identifiers in Routine", r.usedGlobals, "  ");
+    PrintList(out, "Other Routines called from Routine", r.calledRoutines, "  ");
+    if (r.error) out << "  Error: " << ToDisplayUtf8(ErrorBoxText(*r.error)) << "\n";
+  }
+  for (const GlobalReport& g : report.globals) {
+    out << "\n";
+    PrintList(out, "Routines using Global Identifier \"" + ToDisplayUtf8(g.name) + "\"", g.users, "");
+    if (g.error) out << "  Error: " << ToDisplayUtf8(ErrorBoxText(*g.error)) << "\n";
+  }
+}
+
+}  // namespace
+
+int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  ReportOptions options;
+  options.hideFile = DefaultHideFilePath();
+
+  CLI::App app("Shows what the last build of a project left for one unit: its routines and, "
+               "for each, the parameters, locals, eliminated locals, used globals and calls.",
+               "vantrel-report");
+  app.add_option("files", options.files,
+                 "PROJECT_FILE UNIT_FILE, or one argument PROJECT_FILE,UNIT_FILE")
+      ->required()
+      ->expected(1, 2);
+  app.add_option("--hide-file", options.hideFile,
+                 "hide file with a section per device (default: the one beside the program; "
+                 "a missing file hides nothing)");
+  app.add_option("--global", options.globals, "list the routines of the unit that use NAME")
+      ->type_name("NAME");
+  app.add_option("--format", options.format, "output format")
+      ->check(CLI::IsMember({"text", "json"}));
+  app.add_flag("--with-source", options.withSource,
+               "JSON only: add the normalised source lines and their comment states");
+  app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
+
+  try {
+    app.parse(argc, argv);
+    if (options.withSource && options.format != "json") {
+      throw CLI::ValidationError("--with-source", "needs --format json");
+    }
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return code == 0 ? 0 : 2;
+  }
+
+  const Report report = BuildReport(options);
+  if (options.format == "json") {
+    out << ToJson(report, options.withSource).dump(2) << "\n";
+  } else {
+    PrintText(out, report);
+  }
+  if (report.error) err << "vantrel-report: " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
+  return report.reloadCompleted ? 0 : 1;
 }
 
 }  // namespace vantrel
