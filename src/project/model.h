@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "source/name_indexes.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -85,6 +86,10 @@ struct AnalysisModel {
   std::vector<LineStatesEntry> LineStates;
   std::string SelectedRoutine;
   std::string SelectedGlobal;
+
+  // Name lookups over RoutineTable, GlobalNames and VariableTable, built after each listing
+  // analysis (BuildNameIndexes); the routine analysis rebuilds them when the tables changed.
+  NameIndexes Lookup;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,147 @@
+#include "source/comment_states.h"
+
+#include <cstdint>
+
+#include "support/errors.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr CommentState kCode = 0;
+constexpr CommentState kBrace = 1;
+constexpr CommentState kParenStar = 2;
+
+// The comment machine. Runs the steps for positions 1..last (1-based, last <= line length)
+// and reports each entry through mark(index, state); an entry may be reported twice, the
+// later report wins. Returns the state after the last step run.
+template <class Mark>
+CommentState RunCommentMachine(std::string_view line, CommentState start, std::size_t last,
+                               Mark mark) {
+  const std::size_t n = line.size();
+  CommentState st = start;
+  std::size_t i = 1;
+  while (i <= last) {
+    mark(i - 1, st);
+    const char c = line[i - 1];
+    if (st == kCode) {
+      if (c == '{') {
+        st = kBrace;
+        mark(i - 1, kBrace);
+      } else if (c == '(' && i < n && line[i] == '*') {
+        // Both characters of "(*" belong to the comment; the "*" is not read again, so "(*)"
+        // opens a comment without closing it.
+        st = kParenStar;
+        mark(i - 1, kParenStar);
+        mark(i, kParenStar);
+        ++i;
+      }
+    } else if (st == kBrace) {
+      if (c == '}') st = kCode;
+    } else if (st == kParenStar) {
+      if (c == '*' && i < n && line[i] == ')') {
+        mark(i, kParenStar);
+        st = kCode;
+        ++i;
+      }
+    }
+    ++i;
+  }
+  return st;
+}
+
+}  // namespace
+
+TLineComments LineCommentStates(std::string_view line, CommentState start) {
+  TLineComments states(line.size() + 1, start);
+  const CommentState final =
+      RunCommentMachine(line, start, line.size(),
+                        [&states](std::size_t index, CommentState st) { states[index] = st; });
+  states[line.size()] = final;
+  return states;
+}
+
+CommentState CommentStateAt(std::string_view line, CommentState start, std::size_t entry) {
+  if (entry >= line.size()) {
+    return RunCommentMachine(line, start, line.size(), [](std::size_t, CommentState) {});
+  }
+  // Entry k is last written by the step at position k + 1 (or by the step at k when it takes
+  // two characters), so the machine can stop after position k + 1.
+  CommentState result = start;
+  RunCommentMachine(line, start, entry + 1, [&result, entry](std::size_t index, CommentState st) {
+    if (index == entry) result = st;
+  });
+  return result;
+}
+
+CommentState LineStartState(const AnalysisModel& model, std::size_t lineIndex) {
+  if (lineIndex >= model.LineStates.size()) throw RangeError();
+  return model.LineStates[lineIndex].StartState;
+}
+
+void ComputeLineStates(AnalysisModel& model) {
+  const std::size_t count = model.SourceLines.Count();
+  model.LineStates.assign(count, LineStatesEntry{});
+  CommentState st = kCode;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& line = model.SourceLines[i];
+    model.LineStates[i].StartState = st;
+    st = CommentStateAt(line, st, line.size());
+    model.LineStates[i].EndState = st;
+  }
+}
+
+bool IsCommentLine(const AnalysisModel& model, std::size_t lineIndex) {
+  const std::string_view t = TrimView(model.SourceLines.Get(lineIndex));
+  if (t.empty()) return false;
+  if (StartsWith(t, "//")) return true;
+  return CommentStateAt(t, LineStartState(model, lineIndex), 0) != kCode;
+}
+
+std::string StripComments(std::string_view line) {
+  if (TrimView(line).empty()) return {};
+  const TLineComments states = LineCommentStates(line, kCode);
+  std::string kept;
+  kept.reserve(line.size());
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    if (states[k] == kCode) kept += line[k];
+  }
+  // The "//" test sees only what is left, so "/{x}/" joins into a line comment.
+  const std::size_t slashes = kept.find("//");
+  if (slashes != std::string::npos) kept.resize(slashes);
+  return Trim(kept);
+}
+
+std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::size_t lineIndex) {
+  std::string t = model.SourceLines.Get(lineIndex);
+  if (t.empty()) return t;
+  const CommentState start = LineStartState(model, lineIndex);
+  // One blank at a time; the first " ;" whose blank lies in a comment ends the loop.
+  std::size_t p = Pos(" ;", t);
+  while (p > 0 && CommentStateAt(t, start, p - 1) == kCode) {
+    t.erase(p - 1, 1);
+    p = Pos(" ;", t);
+  }
+  return t;
+}
+
+std::string BlankStringLiterals(std::string_view line) {
+  std::string text(line);
+  // Both quote positions are 16-bit values: a quote beyond 65535 is a range error.
+  const auto findPair = [&text](std::size_t& q1, std::size_t& q2) {
+    q1 = CheckedU16(Pos("'", text));
+    q2 = q1 > 0 ? CheckedU16(SearchFrom("'", text, q1 + 1)) : 0;
+  };
+  std::size_t q1 = 0;
+  std::size_t q2 = 0;
+  findPair(q1, q2);
+  while (q1 > 0 && q2 > 0) {
+    text = DeleteRange(text, q1, q2);
+    text.insert(q1 - 1, 1, ' ');
+    findPair(q1, q2);
+  }
+  return text;
+}
+
+}  // namespace vantrel

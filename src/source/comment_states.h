@@ -12,6 +12,13 @@ namespace vantrel {
 // One state per character and a final one for the state after the line.
 TLineComments LineCommentStates(std::string_view line, CommentState start);
 
+// Entry `entry` (0-based; the line's length gives the final state) of LineCommentStates,
+// without building the whole array: the machine stops once that entry is settled.
+CommentState CommentStateAt(std::string_view line, CommentState start, std::size_t entry);
+
+// StartState of model.LineStates[lineIndex]; an index beyond LineStates is a range error.
+CommentState LineStartState(const AnalysisModel& model, std::size_t lineIndex);
+
 // Replaces model.LineStates from model.SourceLines.
 void ComputeLineStates(AnalysisModel& model);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "project/model.h"
+#include "source/name_keys.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -32,6 +33,10 @@ bool IsReservedWord(std::string_view text);
 
 // Appends each identifier of text that list does not hold yet (the list's own lookup).
 void ExtractIdentifiers(std::string_view text, StringList& list);
+
+// The same for a list that only these calls have filled since it was emptied: known mirrors
+// the list's entries, so "already in the list" is one hash lookup instead of a list scan.
+void ExtractIdentifiers(std::string_view text, StringList& list, ListLookupKeys& known);
 
 bool ContainsName(std::string_view name, const StringList& list);
 long IndexOfName(std::string_view name, const StringList& list);

@@ -1,0 +1,177 @@
+#include "source/unit_routines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "source/comment_states.h"
+#include "source/name_keys.h"
+#include "source/word_matching.h"
+#include "support/errors.h"
+#include "support/folders.h"
+#include "support/integer_parse.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+
+const CharSet kNoChars{};
+const CharSet kBlank{' '};
+const CharSet kBlankOrSemicolon{' ', ';'};
+
+// The unit's lines are rewritten in place before any heading test reads them.
+void NormaliseLine(AnalysisModel& model, std::size_t i) {
+  model.SourceLines.Put(i, Trim(model.SourceLines[i]));
+  model.SourceLines.Put(i, RemoveSpaceBeforeSemicolon(model, i));
+  model.SourceLines.Put(i, StripComments(model.SourceLines[i]));
+  model.SourceLines.Put(i, BlankStringLiterals(model.SourceLines[i]));
+}
+
+// Text before the first occurrence of c; the position is a 16-bit value.
+void CutAtFirst(std::string& text, std::string_view what) {
+  const std::size_t at = CheckedU16(Pos(what, text));
+  if (at > 0) text.resize(at - 1);
+}
+
+// "procedure Foo(a: byte);" -> "Foo"; "function Foo: byte;" -> "Foo".
+std::string HeadingName(std::string_view line, bool isProcedure) {
+  const std::size_t skip = isProcedure ? 10 : 9;  // the word and the blank after it
+  std::string name(line.substr(std::min(skip, line.size())));
+  CutAtFirst(name, "(");
+  CutAtFirst(name, ":");
+  name = Trim(name);
+  if (!name.empty() && name.back() == ';') name.pop_back();
+  return name;
+}
+
+bool ContainsUpper(std::string_view text, std::string_view upperWord) {
+  if (upperWord.size() > text.size()) return false;
+  for (std::size_t at = 0; at + upperWord.size() <= text.size(); ++at) {
+    if (EqualsUpper(text.substr(at, upperWord.size()), upperWord)) return true;
+  }
+  return false;
+}
+
+// The start of "main" as the listing gives it:
+//   _main:
+//   ;Project.mpas,12 :: begin
+// The number between the first "," and the "::" of the first line after the label that holds
+// "BEGIN" (or of the listing's last line) is taken as it stands.
+bool StartOfMainFromListing(const StringList& listing, std::uint32_t& start) {
+  const std::size_t count = listing.Count();
+  for (std::size_t j = 0; j + 1 < count; ++j) {
+    const std::string& label = listing[j];
+    if (label.size() != 6 || !EqualsUpper(label, "_MAIN:")) continue;
+    std::size_t b = j + 1;
+    while (b < count - 1 && !ContainsUpper(listing[b], "BEGIN")) ++b;
+    const std::string& marker = listing[b];
+    const std::size_t comma = CheckedU16(Pos(",", marker));
+    if (comma == 0) continue;
+    std::string number = marker.substr(comma);
+    CutAtFirst(number, "::");
+    const std::int64_t value = StrToInt64(Trim(number));
+    if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) throw RangeError();
+    start = static_cast<std::uint32_t>(value);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string UnitBaseNameOf(std::string_view path) {
+  std::size_t nameStart = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsFolderSeparator(path[i])) nameStart = i + 1;
+  }
+  std::string_view name = path.substr(nameStart);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+void LocateUnitRoutines(AnalysisModel& model) {
+  const std::string unitBaseName = UnitBaseNameOf(model.UnitFile);
+
+  model.UnitRoutines.Clear();
+  for (const ProcedureItem& routine : model.RoutineTable) {
+    if (EqualsUpper(routine.Module, unitBaseName)) model.UnitRoutines.Add(routine.Name);
+  }
+  model.UnitRoutineStarts.assign(model.UnitRoutines.Count(), 0);
+
+  model.IsProgramFile = false;
+  model.IsUnitFile = false;
+  if (!model.SourceLines.Empty()) {
+    const std::string first = UpperCase(TrimView(model.SourceLines[0]));
+    model.IsProgramFile = StartsWith(first, "PROGRAM");
+    model.IsUnitFile = StartsWith(first, "UNIT");
+  }
+
+  // IndexOfName's answer (the first entry equal when trimmed, ignoring case) for every
+  // heading, without scanning the routines once per heading.
+  std::unordered_map<std::string_view, std::size_t, UpperHash, UpperEqual> firstIndexOf;
+  for (std::size_t k = 0; k < model.UnitRoutines.Count(); ++k) {
+    firstIndexOf.emplace(TrimView(model.UnitRoutines[k]), k);
+  }
+
+  bool inImplementation = false;
+  for (std::size_t i = 0; i < model.SourceLines.Count(); ++i) {
+    if (IsCommentLine(model, i)) continue;
+    NormaliseLine(model, i);
+    if (model.IsProgramFile) inImplementation = true;
+    if (model.IsUnitFile && !inImplementation &&
+        FindWord(model, i, "Implementation", kNoChars, kBlank) > 0) {
+      inImplementation = true;
+    }
+    if (!inImplementation) continue;
+    const std::size_t pP = FindWord(model, i, "Procedure", kNoChars, kBlank);
+    const std::size_t pF = FindWord(model, i, "Function", kNoChars, kBlank);
+    const std::size_t pW = FindWord(model, i, "forward", kBlankOrSemicolon, kBlankOrSemicolon);
+    const std::size_t pE = FindWord(model, i, "external", kBlankOrSemicolon, kBlankOrSemicolon);
+    if ((pP == 0 && pF == 0) || pW > 0 || pE > 0) continue;
+    const std::string name = HeadingName(model.SourceLines[i], pP > 0);
+    const auto found = firstIndexOf.find(TrimView(name));
+    // A later heading of the same name wins.
+    if (found != firstIndexOf.end())
+      model.UnitRoutineStarts[found->second] = CheckedNarrow<std::uint32_t>(i);
+  }
+
+  const long mainIndex = IndexOfName("main", model.UnitRoutines);
+  if (mainIndex >= 0) {
+    std::uint32_t start = 0;
+    if (StartOfMainFromListing(model.ListingLines, start)) {
+      model.UnitRoutineStarts[static_cast<std::size_t>(mainIndex)] = start;
+    }
+  }
+
+  SortUnitRoutines(model);
+}
+
+void SortUnitRoutines(AnalysisModel& model) {
+  StringList& names = model.UnitRoutines;
+  std::vector<std::uint32_t>& starts = model.UnitRoutineStarts;
+  if (names.Count() < 2) return;
+  if (starts.size() != names.Count()) throw RangeError();
+  QuickSort(
+      0, static_cast<std::int64_t>(names.Count()) - 1,
+      [&names](std::int64_t a, std::int64_t b) {
+        if (a == b) return 0;
+        const std::string& left = names[static_cast<std::size_t>(a)];
+        const std::string& right = names[static_cast<std::size_t>(b)];
+        // "main" exactly, case and all, goes first.
+        if (left == "main") return -1;
+        if (right == "main") return 1;
+        return CompareUpper(left, right);
+      },
+      [&names, &starts](std::int64_t a, std::int64_t b) {
+        if (a == b) return;
+        names.Exchange(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+        std::swap(starts[static_cast<std::size_t>(a)], starts[static_cast<std::size_t>(b)]);
+      });
+}
+
+}  // namespace vantrel
