@@ -1,0 +1,255 @@
+#include "project/reload.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "project/command_line.h"
+#include "project_fixture.h"
+#include "source/routine_analysis.h"
+#include "support/errors.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ExampleDir;
+using testing::FixtureDir;
+using testing::RecordingHost;
+using testing::TempProject;
+using Lines = std::vector<std::string>;
+
+AnalysisModel ModelFor(const std::string& project, const std::string& unit) {
+  const char* argv[] = {"vantrel", nullptr};
+  const std::string argument = project + "," + unit;
+  argv[1] = argument.c_str();
+  const ProjectPaths paths = DerivePaths(CommandLineFromArgs(2, argv));
+  AnalysisModel model;
+  model.ProjectFile = paths.ProjectFile;
+  model.UnitFile = paths.UnitFile;
+  model.ListingFile = paths.ListingFile;
+  model.CallerTableFile = paths.CallerTableFile;
+  return model;
+}
+
+class ExampleReload : public ::testing::Test {
+ protected:
+  TempProject project{ExampleDir()};
+  AnalysisModel model = ModelFor(project.Path("Blinker.ppj"), project.Path("Motor.mpas"));
+  RecordingHost host;
+
+  void Startup() { RunStartup(model, host, project.Path("RamSizes_ToHide.txt")); }
+};
+
+TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) {
+  Startup();
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "fill 5",
+                              "normal cursor", "update controls", "update controls"}));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(model.HideList.Lines(), (Lines{"__Lib_System_Temp", "FSR_Save"}));
+  EXPECT_EQ(model.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
+  ASSERT_EQ(model.UnitRoutineStarts.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    // Each start is the routine's heading in the implementation part.
+    const std::string& heading = model.SourceLines[model.UnitRoutineStarts[i]];
+    const std::string& name = model.UnitRoutines[i];
+    EXPECT_EQ(heading.substr(heading.find(' ') + 1, name.size()), name) << heading;
+    EXPECT_GT(model.UnitRoutineStarts[i], 21u);
+  }
+  EXPECT_TRUE(model.IsUnitFile);
+  EXPECT_EQ(model.LineStates.size(), model.SourceLines.Count());
+  EXPECT_EQ(model.CallerTableLines.Count(), 3u);
+  for (const VariableItem& v : model.VariableTable) {
+    EXPECT_NE(v.Name, "__Lib_System_Temp");
+    EXPECT_NE(v.Name, "FSR_Save");
+  }
+}
+
+TEST_F(ExampleReload, TheAnalysisOfARoutineSeesEveryList) {
+  Startup();
+  const long ramp = model.UnitRoutines.IndexOf("Ramp");
+  ASSERT_GE(ramp, 0);
+  AnalyseRoutine(model, model.UnitRoutineStarts[static_cast<std::size_t>(ramp)], "Ramp");
+  EXPECT_EQ(model.Parameters.Lines(), (Lines{"target"}));
+  EXPECT_EQ(model.LocalVariables.Lines(), (Lines{"current"}));
+  EXPECT_EQ(model.EliminatedLocals.Lines(), (Lines{"spare"}));
+  EXPECT_EQ(model.UsedGlobals.Lines(), (Lines{"MotorSpeed"}));
+  EXPECT_EQ(model.CalledRoutines.Lines(), (Lines{"SetSpeed", "WaitTicks"}));
+
+  StringList users;
+  NoEventPump pump;
+  FindRoutinesUsingGlobal(model, "MotorSpeed", users, pump);
+  EXPECT_EQ(users.Lines(), (Lines{"Init", "Ramp", "SetSpeed"}));
+}
+
+TEST_F(ExampleReload, ASecondReloadGivesTheSameResult) {
+  Startup();
+  const AnalysisModel first = model;
+  host.calls.clear();
+  Reload(model, host);
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "fill 5",
+                               "normal cursor", "update controls"}));
+  EXPECT_EQ(model.RoutineTable, first.RoutineTable);
+  EXPECT_EQ(model.ModuleList, first.ModuleList);
+  EXPECT_EQ(model.VariableTable, first.VariableTable);
+  EXPECT_EQ(model.GlobalNames, first.GlobalNames);
+  EXPECT_EQ(model.SourceLines, first.SourceLines);
+  EXPECT_EQ(model.LineStates, first.LineStates);
+  EXPECT_EQ(model.UnitRoutines, first.UnitRoutines);
+  EXPECT_EQ(model.UnitRoutineStarts, first.UnitRoutineStarts);
+}
+
+TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
+  Startup();
+  const AnalysisModel before = model;
+  project.Remove("Blinker.lst");
+  host.calls.clear();
+  Reload(model, host);
+  const std::string message =
+      "\"" + project.Path("Blinker.lst") + "\" does not exist, compile the project first";
+  EXPECT_EQ(host.calls, (Lines{"normal cursor", "message: " + message, "update controls"}));
+  EXPECT_EQ(model.ListingLines, before.ListingLines);
+  EXPECT_EQ(model.RoutineTable, before.RoutineTable);
+  EXPECT_EQ(model.UnitRoutines, before.UnitRoutines);
+}
+
+TEST_F(ExampleReload, AMissingCallerTableFailsAfterTheCleanUpsMessage) {
+  project.Remove("Blinker.ppj_callertable.txt");
+  try {
+    Startup();
+    FAIL() << "the reload did not fail";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" +
+                                         project.Path("Blinker.ppj_callertable.txt") +
+                                         "\". No such file or directory");
+  }
+  // The clean-up runs before the failure goes on: cursor, message, controls; the start-up's
+  // own UpdateControls is skipped.
+  EXPECT_EQ(host.calls,
+            (Lines{"reload off", "wait cursor", "clear lists", "normal cursor",
+                   "message: No procedures or Functions in this file", "update controls"}));
+  EXPECT_GT(model.ListingLines.Count(), 0u);
+  EXPECT_TRUE(model.RoutineTable.empty());
+}
+
+TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage) {
+  std::filesystem::rename(project.Path("Motor.mpas"), project.Path("Motor.away"));
+  host.onPause = [&](int ms) {
+    if (ms == kSourceRetryPauseMs) {
+      std::filesystem::rename(project.Path("Motor.away"), project.Path("Motor.mpas"));
+    }
+  };
+  Startup();
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100",
+                               "pause 200", "fill 5", "normal cursor", "update controls",
+                               "update controls"}));
+  EXPECT_EQ(model.UnitRoutines.Count(), 5u);
+}
+
+TEST_F(ExampleReload, ASourceMissingAtBothAttemptsFailsTheReload) {
+  project.Remove("Motor.mpas");
+  EXPECT_THROW(Startup(), FileOpenError);
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100",
+                               "pause 200", "normal cursor",
+                               "message: No procedures or Functions in this file",
+                               "update controls"}));
+  // The listing analysis completed before the source failed.
+  EXPECT_FALSE(model.RoutineTable.empty());
+  EXPECT_TRUE(model.SourceLines.Empty());
+}
+
+TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviousReload) {
+  Startup();
+  const AnalysisModel before = model;
+  project.Write("Blinker.lst",
+                "Lone_Routine:\r\n;Lone.mpas,1 :: begin\r\n"
+                "//** Routines locations **\r\n//\r\n//\r\n0x0000 [2] Lone_Routine\r\n"
+                "//** Variables locations **\r\n//\r\n//\r\n"
+                "0x0010 [1] Lone_first\r\n0x0011 [abc] Lone_bad\r\n0x0012 [1] Lone_never\r\n");
+  host.calls.clear();
+  try {
+    Reload(model, host);
+    FAIL() << "the reload did not fail";
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+  }
+  // Completed steps: new listing lines and routine table.
+  EXPECT_EQ(model.RoutineTable, (TProcedureList{{"Routine", "Lone"}}));
+  // The failed step as it left it: unsorted, unresolved, no global names.
+  ASSERT_EQ(model.VariableTable.size(), 1u);
+  EXPECT_EQ(model.VariableTable[0].Name, "Lone_first");
+  EXPECT_TRUE(model.GlobalNames.Empty());
+  // Later steps: the previous reload's source data and unit routines.
+  EXPECT_EQ(model.SourceLines, before.SourceLines);
+  EXPECT_EQ(model.LineStates, before.LineStates);
+  EXPECT_EQ(model.UnitRoutines, before.UnitRoutines);
+  EXPECT_EQ(model.UnitRoutineStarts, before.UnitRoutineStarts);
+  // UnitRoutines still holds entries, so no message comes before the error.
+  EXPECT_EQ(host.calls,
+            (Lines{"reload off", "wait cursor", "clear lists", "normal cursor", "update controls"}));
+}
+
+TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
+  TempProject project(FixtureDir("Tiny"));
+  std::string source;
+  {
+    std::ifstream in(project.Path("Calc.mpas"), std::ios::binary);
+    source.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  project.Write("Calc.mpas", "\r\n \t\r\n\r\n" + source + "\r\n\t\r\n");
+  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
+  RecordingHost host;
+  RunStartup(model, host, project.Path("Hide.txt"));
+  EXPECT_EQ(model.SourceLines.Count(), 27u);
+  EXPECT_EQ(model.SourceLines[0], "unit Calc;");
+  EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{10, 20}));
+}
+
+TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Write("Other.mpas", "unit Other;\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\n");
+  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Other.mpas"));
+  RecordingHost host;
+  RunStartup(model, host, project.Path("Hide.txt"));
+  EXPECT_EQ(host.messages, (Lines{"No procedures or Functions in this file"}));
+  EXPECT_TRUE(model.UnitRoutines.Empty());
+}
+
+TEST(Reload, AnEmptyUnitPathLeavesTheSourceUntouched) {
+  TempProject project(FixtureDir("Tiny"));
+  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), "");
+  model.SourceLines.Add("kept");
+  RecordingHost host;
+  RunStartup(model, host, project.Path("Hide.txt"));
+  EXPECT_EQ(model.SourceLines.Lines(), (Lines{"kept"}));
+  EXPECT_EQ(host.messages, (Lines{"No procedures or Functions in this file"}));
+}
+
+TEST(HideList, TheDevicesSectionValuesInFileOrder) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Write("hide.txt",
+                "top=ForNoDevice\r\n[Other]\r\n1=X\r\n[testchip]\r\n1=FOO\r\n2=BAR\r\n3=\r\n");
+  AnalysisModel model;
+  NoEventPump pump;
+  LoadHideList(model, project.Path("hide.txt"), "TestChip", pump);
+  EXPECT_EQ(model.HideList.Lines(), (Lines{"FOO", "BAR", ""}));
+
+  // Without a device name the entries before any section are read.
+  LoadHideList(model, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")), pump);
+  EXPECT_EQ(model.HideList.Lines(), (Lines{"ForNoDevice"}));
+
+  model.HideList.Add("stale");
+  LoadHideList(model, project.Path("missing.txt"), "TestChip", pump);
+  EXPECT_TRUE(model.HideList.Empty());
+
+  EXPECT_EQ(ReadDeviceName(project.Path("Tiny.ppj")), "TestChip");
+  project.Write("nodevice.ppj", "[OTHER]\r\nName=x\r\n");
+  EXPECT_EQ(ReadDeviceName(project.Path("nodevice.ppj")), "");
+}
+
+}  // namespace
+}  // namespace vantrel

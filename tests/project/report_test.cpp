@@ -1,0 +1,180 @@
+#include "app/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "project_fixture.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ExampleDir;
+using testing::FixtureDir;
+using testing::TempProject;
+
+struct ReportRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ReportRun RunIn(const fs::path& folder, std::vector<std::string> args) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  args.insert(args.begin(), "vantrel-report");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out;
+  std::ostringstream err;
+  ReportRun run;
+  run.status = RunReport(static_cast<int>(argv.size()), argv.data(), out, err);
+  fs::current_path(previous);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+json ReadJson(const fs::path& file) {
+  std::ifstream in(file);
+  return json::parse(in);
+}
+
+// Whole-document comparison with a readable line diff of the two pretty-printed documents.
+void ExpectSameJson(const json& actual, const json& expected) {
+  if (actual == expected) return;
+  std::istringstream a(actual.dump(2));
+  std::istringstream e(expected.dump(2));
+  std::string diff;
+  std::string la;
+  std::string le;
+  int line = 0;
+  while (true) {
+    const bool moreA = static_cast<bool>(std::getline(a, la));
+    const bool moreE = static_cast<bool>(std::getline(e, le));
+    if (!moreA && !moreE) break;
+    ++line;
+    if (!moreA) la = "<end>";
+    if (!moreE) le = "<end>";
+    if (la != le) diff += "line " + std::to_string(line) + ":\n  - " + le + "\n  + " + la + "\n";
+  }
+  ADD_FAILURE() << "JSON differs from the expected file (- expected, + actual):\n" << diff;
+}
+
+TEST(Report, JsonOfASmallProjectMatchesTheExpectedFile) {
+  const ReportRun run = RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt",
+                                                   "--global", "Total", "--global", "Flag",
+                                                   "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ExpectSameJson(json::parse(run.out), ReadJson(FixtureDir("Tiny") / "expected_report.json"));
+}
+
+TEST(Report, OneArgumentIsSplitAtTheCommaLikeTheProgramsCommandLine) {
+  const ReportRun twoArgs =
+      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global",
+                                 "Total", "--global", "Flag", "Tiny.ppj", "Calc.mpas"});
+  const ReportRun oneArg =
+      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global",
+                                 "Total", "--global", "Flag", "\"Tiny.ppj\" , Calc.mpas"});
+  EXPECT_EQ(oneArg.status, 0);
+  EXPECT_EQ(oneArg.out, twoArgs.out);
+}
+
+TEST(Report, AMissingListingGivesItsMessageAndStatusOne) {
+  const ReportRun run = RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file",
+                                                   "no-such-hide-file", "Nope.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 1);
+  ExpectSameJson(json::parse(run.out),
+                 ReadJson(FixtureDir("Tiny") / "expected_missing_listing.json"));
+}
+
+TEST(Report, AFailedReloadReportsTheErrorAndTheModelAsItIs) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Remove("Tiny.ppj_callertable.txt");
+  const ReportRun run = RunIn(project.Root(), {"--format", "json", "--hide-file", "Hide.txt",
+                                               "--global", "Total", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 1);
+  const json report = json::parse(run.out);
+  const std::string error = "Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") +
+                            "\". No such file or directory";
+  EXPECT_EQ(report["error"], error);
+  EXPECT_EQ(report["messages"], json::array({"No procedures or Functions in this file"}));
+  EXPECT_EQ(report["routines"], json::array());
+  EXPECT_EQ(report["globalUsers"], json::object());
+  EXPECT_EQ(report["routineTable"], json::array());
+  EXPECT_EQ(run.err, "vantrel-report: " + error + ".\n");
+}
+
+TEST(Report, WithSourceAddsTheNormalisedLinesAndTheirStates) {
+  const ReportRun run = RunIn(FixtureDir("Tiny"), {"--format", "json", "--with-source",
+                                                   "--hide-file", "Hide.txt", "Tiny.ppj",
+                                                   "Calc.mpas"});
+  ASSERT_EQ(run.status, 0);
+  const json report = json::parse(run.out);
+  ASSERT_EQ(report["sourceLines"].size(), 27u);
+  EXPECT_EQ(report["sourceLines"][16], "Total := Total + t;");
+  EXPECT_EQ(report["lineStates"].size(), 27u);
+  EXPECT_EQ(report["lineStates"][16], json::array({0, 0}));
+}
+
+TEST(Report, TextOfTheBundledExampleShowsTheWindowsHeadings) {
+  TempProject project(ExampleDir());
+  const ReportRun run =
+      RunIn(project.Root(), {"--hide-file", "RamSizes_ToHide.txt", "--global", "MotorRunning",
+                             "Blinker.ppj", "Motor.mpas"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* heading :
+       {"Unit Routines", "Routine Parameters", "Local Variables of Routine",
+        "Eliminated Local Vars of Routine", "Used Global Identifiers in Routine",
+        "Other Routines called from Routine", "Routines using Global Identifier \"MotorRunning\""}) {
+    EXPECT_NE(run.out.find(heading), std::string::npos) << heading;
+  }
+  EXPECT_NE(run.out.find("Device:            P18F45K22"), std::string::npos);
+  EXPECT_NE(run.out.find("\n    spare\n"), std::string::npos) << run.out;
+}
+
+TEST(Report, BytesThatAreNotUtf8SurviveInJson) {
+  TempProject project(FixtureDir("Tiny"));
+  const ReportRun run = RunIn(project.Root(), {"--format", "json", "--hide-file", "Hide.txt",
+                                               "--global", "Gr\xfc\xdf", "Tiny.ppj", "Calc.mpas"});
+  ASSERT_EQ(run.status, 0);
+  const json report = json::parse(run.out);
+  EXPECT_TRUE(report["globalUsers"].contains("Gr\xc3\xbc\xc3\x9f"));
+}
+
+TEST(Report, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a", "b", "c"},
+      {"--format", "xml", "P.ppj", "U.mpas"},
+      {"--with-source", "P.ppj", "U.mpas"},
+      {"--no-such-option", "P.ppj", "U.mpas"},
+      {"--global"},
+  };
+  for (const auto& args : cases) {
+    const ReportRun run = RunIn(FixtureDir("Tiny"), args);
+    EXPECT_EQ(run.status, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Report, HelpAndVersionExitWithZero) {
+  const ReportRun help = RunIn(FixtureDir("Tiny"), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--hide-file"), std::string::npos);
+  const ReportRun version = RunIn(FixtureDir("Tiny"), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("vantrel-report ") + VANTREL_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace vantrel
