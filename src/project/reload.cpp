@@ -59,7 +59,7 @@ void LoadAndAnalyse(AnalysisModel& model, ReloadHost& host) {
   model.ListingLines.LoadFromFile(model.ListingFile);
   model.CallerTableLines.LoadFromFile(model.CallerTableFile);
   AnalyseListing(model, host);
-  // BuildNameIndexes(model);  (arrives with the source analysis)
+  BuildNameIndexes(model);
   host.ProcessEvents();
   host.Pause(kPauseAfterListingMs);
   if (!model.UnitFile.empty()) LoadSourceWithRetry(model, host);
