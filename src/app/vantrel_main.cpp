@@ -1,7 +1,13 @@
 #include <QApplication>
 
+#include "project/command_line.h"
+#include "support/simple_ini_file.h"
+#include "ui/run.h"
+
 int main(int argc, char** argv) {
+  // Fixed from the directory the program starts in, before anything can change it.
+  vantrel::DefaultIniFileName();
+  const std::string commandLine = vantrel::CommandLineFromArgs(argc, argv);
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Vantrel");
-  return 0;
+  return vantrel::ui::RunVantrel(app, commandLine);
 }

@@ -1,0 +1,322 @@
+#include "ui/content_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QShowEvent>
+#include <QTextCursor>
+#include <limits>
+
+#include "support/errors.h"
+#include "support/tuv_strings.h"
+#include "ui/fonts.h"
+#include "ui/memo_text.h"
+#include "ui/ui_text.h"
+#include "ui/widgets.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr int kCtrlA = 1;
+constexpr int kCtrlC = 3;
+constexpr int kCtrlF = 6;
+constexpr int kCtrlN = 14;
+
+constexpr const char* kSearchCaption = "Search";
+constexpr const char* kSearchPrompt = "Give text to search";
+
+std::int32_t ToFindPosition(std::int64_t value) {
+  if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) throw RangeError();
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+// --- TMemo -------------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves on to the buttons rather than typing a character.
+  setTabChangesFocus(true);
+  // The selection stays shown when the focus is elsewhere.
+  QPalette colours = palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+  }
+  setPalette(colours);
+}
+
+int TMemo::TypedCharacter(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if (modifiers & Qt::AltModifier) return -1;
+  const int key = event.key();
+  if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
+    return key - Qt::Key_A + 1;
+  }
+  // Delete edits the text without typing a character.
+  if (key == Qt::Key_Delete) return -1;
+  const QString text = event.text();
+  if (text.isEmpty()) return -1;
+  return text.at(0).unicode();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  const int typed = TypedCharacter(*event);
+  if (typed < 0) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  int key = typed;
+  emit KeyPress(key);
+  event->accept();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  QPlainTextEdit::mousePressEvent(event);
+  emit MouseDown();
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+  QPlainTextEdit::mouseReleaseEvent(event);
+  emit MouseDown();
+}
+
+// --- TContentForm --------------------------------------------------------------------------
+
+TContentForm::TContentForm(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), dialogs_(dialogs), anchors_(QSize(kClientWidth, kClientHeight)) {
+  setObjectName(QStringLiteral("ContentForm"));
+  setWindowTitle(QStringLiteral("ContentForm"));
+  setFont(DialogFont());
+  // Closing the main window ends the program even while the viewer is open.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  resize(kClientWidth, kClientHeight);
+  move(kLeft, kTop);
+
+  Memo1 = Named(new TMemo(this), "Memo1");
+  Memo1->setFont(FixedFont());
+  anchors_.Place(Memo1, QRect(0, 0, 469, 346),
+                 kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+
+  Button1 = Named(new QPushButton(QStringLiteral("Select &All"), this), "Button1");
+  anchors_.Place(Button1, QRect(256, 362, 75, 25), kAnchorRight | kAnchorBottom);
+  Button2 = Named(new QPushButton(QStringLiteral("&Copy to Clipboard"), this), "Button2");
+  anchors_.Place(Button2, QRect(344, 362, 121, 25), kAnchorRight | kAnchorBottom);
+  Button3 = Named(new QPushButton(QStringLiteral("&Find"), this), "Button3");
+  anchors_.Place(Button3, QRect(8, 362, 75, 25), kAnchorLeft | kAnchorBottom);
+  Button4 = Named(new QPushButton(QStringLiteral("Find &Next"), this), "Button4");
+  anchors_.Place(Button4, QRect(96, 362, 81, 25), kAnchorLeft | kAnchorBottom);
+
+  struct LabelDesign {
+    QLabel*& label;
+    const char* name;
+    const char* caption;
+    QRect rect;
+    unsigned anchors;
+  };
+  const LabelDesign labels[] = {
+      {Label1, "Label1", "Ctrl F", QRect(32, 400, 24, 13), kAnchorLeft | kAnchorBottom},
+      {Label2, "Label2", "Ctrl N", QRect(120, 400, 26, 13), kAnchorLeft | kAnchorTop},
+      {Label3, "Label3", "Ctrl A", QRect(280, 400, 25, 13), kAnchorRight | kAnchorBottom},
+      {Label4, "Label4", "Ctrl C", QRect(384, 400, 25, 13), kAnchorRight | kAnchorBottom},
+  };
+  for (const LabelDesign& design : labels) {
+    design.label = Named(new QLabel(QString::fromLatin1(design.caption), this), design.name);
+    QPalette grey = design.label->palette();
+    grey.setColor(QPalette::WindowText, kGreyText);
+    design.label->setPalette(grey);
+    anchors_.Place(design.label, LabelRect(*design.label, design.rect), design.anchors);
+  }
+
+  setTabOrder(Memo1, Button1);
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Button3);
+  setTabOrder(Button3, Button4);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+  connect(Memo1, &TMemo::KeyPress, this,
+          [this](int& key) { Guarded([this, &key] { Memo1KeyPress(key); }); });
+  connect(Memo1, &TMemo::MouseDown, this, [this] { Guarded([this] { Memo1MouseDown(); }); });
+}
+
+// --- Filling ---------------------------------------------------------------------------------
+
+void TContentForm::BeginLinesUpdate() {
+  if (linesUpdate_++ > 0) return;
+  const QString text = Memo1->toPlainText();
+  pendingLines_ = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TContentForm::EndLinesUpdate() {
+  if (linesUpdate_ == 0 || --linesUpdate_ > 0) return;
+  Memo1->setPlainText(pendingLines_.join(QLatin1Char('\n')));
+  pendingLines_.clear();
+}
+
+void TContentForm::ClearLines() {
+  if (linesUpdate_ > 0) {
+    pendingLines_.clear();
+  } else {
+    Memo1->clear();
+  }
+}
+
+void TContentForm::AddLine(const QString& line) {
+  BeginLinesUpdate();
+  pendingLines_.append(line);
+  EndLinesUpdate();
+}
+
+void TContentForm::ShowNonModal() {
+  show();
+  raise();
+  activateWindow();
+}
+
+// --- Text and selection -----------------------------------------------------------------------
+
+std::string TContentForm::Text() const { return MemoText(Memo1->toPlainText()).Bytes(); }
+
+std::size_t TContentForm::SelStart() const {
+  return MemoText(Memo1->toPlainText()).Offset(Memo1->textCursor().selectionStart());
+}
+
+std::size_t TContentForm::SelLength() const {
+  const MemoText text(Memo1->toPlainText());
+  const QTextCursor cursor = Memo1->textCursor();
+  return text.Offset(cursor.selectionEnd()) - text.Offset(cursor.selectionStart());
+}
+
+void TContentForm::SetSelection(std::size_t start, std::size_t length) {
+  const MemoText text(Memo1->toPlainText());
+  QTextCursor cursor = Memo1->textCursor();
+  cursor.setPosition(text.QtPosition(start));
+  cursor.setPosition(text.QtPosition(start + length), QTextCursor::KeepAnchor);
+  Memo1->setTextCursor(cursor);
+}
+
+void TContentForm::SelectMatch(std::size_t position) {
+  SetSelection(position - 1, searchText_.size());
+}
+
+void TContentForm::CollapseSelection() {
+  QTextCursor cursor = Memo1->textCursor();
+  cursor.setPosition(cursor.selectionStart());
+  Memo1->setTextCursor(cursor);
+}
+
+// --- Handlers ---------------------------------------------------------------------------------
+
+void TContentForm::UpdateButtons() {
+  const bool hasLines = !Memo1->document()->isEmpty();
+  Button1->setEnabled(hasLines);
+  Button2->setEnabled(hasLines && Memo1->textCursor().hasSelection());
+  Button3->setEnabled(hasLines);
+  Button4->setEnabled(!searchText_.empty());
+}
+
+void TContentForm::FormShow() {
+  findPosition_ = 0;
+  searchText_.clear();
+  UpdateButtons();
+}
+
+void TContentForm::Button1Click() {
+  if (Button1->isEnabled()) {
+    Memo1->selectAll();
+    UpdateButtons();
+  }
+  Memo1->setFocus();
+}
+
+void TContentForm::Button2Click() {
+  if (Button2->isEnabled()) {
+    QString selected = Memo1->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QApplication::clipboard()->setText(selected);
+  }
+  Memo1->setFocus();
+}
+
+void TContentForm::Button3Click() {
+  if (!Button3->isEnabled()) return;
+  std::string entry = searchText_;
+  if (dialogs_.InputQuery(kSearchCaption, kSearchPrompt, entry)) searchText_ = entry;
+  if (!searchText_.empty()) {
+    const std::size_t found = SearchFrom(UpperCase(searchText_), UpperCase(Text()), 1);
+    if (found > 0) {
+      findPosition_ = ToFindPosition(static_cast<std::int64_t>(found));
+      SelectMatch(found);
+    } else {
+      CollapseSelection();
+    }
+    Memo1->setFocus();
+  }
+  UpdateButtons();
+}
+
+void TContentForm::Button4Click() {
+  if (!Button4->isEnabled()) return;
+  const std::int64_t advanced =
+      std::int64_t{findPosition_} + static_cast<std::int64_t>(searchText_.size());
+  if (advanced > std::numeric_limits<std::int32_t>::max()) throw OverflowError();
+  findPosition_ = static_cast<std::int32_t>(advanced);
+  const std::string text = Text();
+  // The search goes on while the advanced position still lies within the text, so that a
+  // match ending the text is found too ("aa" holds two matches of "a").
+  if (static_cast<std::size_t>(findPosition_) > text.size()) return;
+  const std::size_t found =
+      SearchFrom(UpperCase(searchText_), UpperCase(text), static_cast<std::size_t>(findPosition_));
+  if (found > 0) {
+    findPosition_ = ToFindPosition(static_cast<std::int64_t>(found));
+    SelectMatch(found);
+  } else {
+    CollapseSelection();
+  }
+  Memo1->setFocus();
+}
+
+void TContentForm::Memo1KeyPress(int& key) {
+  switch (key) {
+    case kCtrlA:
+      Button1Click();
+      break;
+    case kCtrlC:
+      Button2Click();
+      break;
+    case kCtrlF:
+      Button3Click();
+      break;
+    case kCtrlN:
+      Button4Click();
+      break;
+    default:
+      break;
+  }
+  key = 0;
+}
+
+void TContentForm::Memo1MouseDown() { UpdateButtons(); }
+
+// --- Window events ----------------------------------------------------------------------------
+
+void TContentForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A spontaneous show is the window system restoring a minimised window, not a new showing.
+  if (!event->spontaneous()) Guarded([this] { FormShow(); });
+}
+
+void TContentForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply(size());
+}
+
+}  // namespace vantrel::ui

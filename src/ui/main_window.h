@@ -1,0 +1,123 @@
+#pragma once
+// The main window: the unit's routines, the analysis of the selected routine, the routines
+// using a selected global, and a copy button over each list.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "project/host.h"
+#include "project/model.h"
+#include "ui/content_screen.h"
+#include "ui/dialogs.h"
+#include "ui/list_box.h"
+#include "ui/qt_event_pump.h"
+
+namespace vantrel::ui {
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 892;
+  static constexpr int kClientHeight = 504;
+  static constexpr int kTimer1IntervalMs = 100;
+  static constexpr const char* kDesignCaption = "Vantrel (v4.2)";
+
+  // commandLine: the whole command line, executable token first.
+  TForm1(Dialogs& dialogs, const std::string& commandLine, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The viewer the copy buttons fill; created after this window.
+  void SetContentForm(TContentForm* contentForm) { contentForm_ = contentForm; }
+  // The hide file the start-up step reads (the one beside the executable by default).
+  void SetHideFile(std::string hideFile) { hideFile_ = std::move(hideFile); }
+
+  AnalysisModel& Model() { return model_; }
+  const AnalysisModel& Model() const { return model_; }
+  // True while a routine analysis or a global usage search runs.
+  bool Busy() const { return busy_; }
+
+  void FormCreate(const std::string& commandLine);
+  void FormShow();
+  void Timer1Timer();
+  void Button4Click();
+  void UpdateControls();
+  void ShowListInViewer(const TListBox& listBox, const std::string& title);
+
+  void ListBox1Click();
+  void ListBox2Click();
+  void ListBox3Click();
+  void ListBox4Click();
+  void ListBox5Click();
+  void ListBox6Click();
+  void ToClipBoardButton1Click();
+  void ToClipBoardButton2Click();
+  void ToClipBoardButton3Click();
+  void ToClipBoardButton4Click();
+  void ToClipBoardButton5Click();
+  void ToClipBoardButton6Click();
+  void ToClipBoardButton7Click();
+
+  // The title of the first copy button's list: the unit's file name without its folder and
+  // with its extension removed twice.
+  static std::string UnitTitleName(const std::string& unitFile);
+
+  QPushButton* Button4;
+  TListBox* ListBox1;
+  TListBox* ListBox2;
+  TListBox* ListBox3;
+  TListBox* ListBox4;
+  TListBox* ListBox5;
+  TListBox* ListBox6;
+  TListBox* ListBox7;
+  QPushButton* ToClipBoardButton1;
+  QPushButton* ToClipBoardButton2;
+  QPushButton* ToClipBoardButton3;
+  QPushButton* ToClipBoardButton4;
+  QPushButton* ToClipBoardButton5;
+  QPushButton* ToClipBoardButton6;
+  QPushButton* ToClipBoardButton7;
+  QLabel* Label1;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QTimer* Timer1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  class Host;
+  template <class Handler>
+  void Guarded(Handler handler) {
+    RunGuarded(dialogs_, handler);
+  }
+  void CreateControls();
+  void ConnectHandlers();
+  bool ReloadAllowed() const;
+  // Starts a routine analysis or a global usage search: busy, wait cursor, Reload disabled,
+  // pending events processed.
+  void BeginBusy();
+  // After a failure: the normal cursor and the Reload button back, the failure goes on.
+  void EndBusyAfterFailure();
+  void CopyButtonClick(const TListBox& listBox, const char* titlePrefix, const std::string& name);
+
+  Dialogs& dialogs_;
+  AnalysisModel model_;
+  std::unique_ptr<Host> host_;
+  QtEventPump pump_;
+  TContentForm* contentForm_ = nullptr;
+  std::string hideFile_;
+  bool busy_ = false;
+  bool centred_ = false;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,89 @@
+#include "ui/screenshots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+#include "ui/content_screen.h"
+#include "ui/main_window.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+// A message box left open by a failing start-up would wait for a user who is not there.
+constexpr int kGiveUpAfterMs = 30000;
+
+bool Save(QWidget& window, const QString& folder, const char* name) {
+  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+  const bool saved = window.grab().save(path, "PNG");
+  std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+// The routine whose analysis fills the lists most.
+int RichestRoutine(TForm1& form) {
+  int best = -1;
+  int bestCount = -1;
+  for (int row = 0; row < form.ListBox1->Count(); ++row) {
+    form.ListBox1->SelectIndex(row);
+    form.ListBox1Click();
+    int count = 0;
+    for (const TListBox* list :
+         {form.ListBox2, form.ListBox3, form.ListBox4, form.ListBox5, form.ListBox7}) {
+      count += list->Count();
+    }
+    if (count > bestCount) {
+      best = row;
+      bestCount = count;
+    }
+  }
+  return best;
+}
+
+int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
+  if (!QDir().mkpath(folder)) return 1;
+  const int routine = RichestRoutine(form);
+  if (routine < 0) return 1;
+  form.ListBox1->SelectIndex(routine);
+  form.ListBox1Click();
+  if (form.ListBox4->Count() > 0) {
+    form.ListBox4->SelectIndex(0);
+    form.ListBox4Click();
+  }
+  QCoreApplication::processEvents();
+  if (!Save(form, folder, kMainWindowScreenshot)) return 1;
+  if (form.ListBox4->Count() > 0) {
+    form.ToClipBoardButton5Click();
+  } else {
+    form.ToClipBoardButton1Click();
+  }
+  viewer.Button1Click();
+  QCoreApplication::processEvents();
+  return Save(viewer, folder, kViewerScreenshot) ? 0 : 1;
+}
+
+}  // namespace
+
+void ScheduleScreenshots(TForm1& form, TContentForm& viewer, const QString& folder) {
+  // Connected after the window's own handler, so this runs once the start-up step is done.
+  QObject::connect(form.Timer1, &QTimer::timeout, &form, [&form, &viewer, folder] {
+    QTimer::singleShot(0, &form, [&form, &viewer, folder] {
+      int exitCode = 1;
+      try {
+        exitCode = Render(form, viewer, folder);
+      } catch (const std::exception& failure) {
+        std::fprintf(stderr, "screenshots failed: %s\n", failure.what());
+      }
+      QCoreApplication::exit(exitCode);
+    });
+  });
+  QTimer::singleShot(kGiveUpAfterMs, &form, [] {
+    std::fprintf(stderr, "screenshots: the start-up did not finish\n");
+    QCoreApplication::exit(1);
+  });
+}
+
+}  // namespace vantrel::ui
