@@ -1,0 +1,192 @@
+// The indexed name lookups against the plain scans, on generated units whose names differ in
+// case, carry blanks, repeat and change after the indexes were built.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "linear_name_lookup.h"
+#include "source/routine_analysis.h"
+#include "source_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::LinearNameLookup;
+using testing::ListsOf;
+using testing::SixLists;
+
+class GeneratedUnit {
+ public:
+  explicit GeneratedUnit(unsigned seed) : random_(seed) {
+    for (int k = 0; k < 40; ++k) pool_.push_back("n" + std::to_string(k));
+    for (const char* name : {"Alpha", "beta_2", "\xE9t\xE9", "Main", "x", "Speed"}) {
+      pool_.push_back(name);
+    }
+    for (int k = 0; k < 25; ++k) routines_.push_back("R" + std::to_string(k));
+  }
+
+  AnalysisModel Build() {
+    AnalysisModel model;
+    model.UnitFile = "C:\\Proj\\U.mpas";
+    std::vector<std::string> source = {"unit U;", "interface", "implementation"};
+    for (const std::string& routine : routines_) AppendRoutine(routine, source);
+    source.push_back("end.");
+    model.SourceLines = StringList(source);
+
+    for (const std::string& routine : routines_) {
+      model.RoutineTable.push_back({Variant(routine), Pick({"U", "u"})});
+    }
+    for (int k = 0; k < 80; ++k) {
+      model.RoutineTable.push_back({Variant(Any()), Pick({"U", "Other", ""})});
+    }
+    for (int k = 0; k < 120; ++k) model.GlobalNames.Add(Variant(Any()));
+    for (int k = 0; k < 300; ++k) {
+      std::string name = Variant(Any());
+      if (random_() % 3 == 0) name += " (FARG)";
+      const std::string routine = random_() % 5 == 0 ? "" : Variant(Pick(routines_));
+      model.VariableTable.push_back({name, 1, 0, Pick({"U", "u", "U ", "Other"}), routine});
+    }
+    testing::PrepareUnit(model);
+    return model;
+  }
+
+  std::string Any() { return random_() % 4 == 0 ? Pick(routines_) : Pick(pool_); }
+
+ private:
+  std::string Pick(const std::vector<std::string>& from) { return from[random_() % from.size()]; }
+
+  // The same name as another lookup may write it: letters in either case, blanks around.
+  std::string Variant(std::string name) {
+    for (char& c : name) {
+      if (random_() % 3 == 0) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    if (random_() % 8 == 0) name = " " + name;
+    if (random_() % 8 == 0) name += "\t";
+    return name;
+  }
+
+  void AppendRoutine(const std::string& routine, std::vector<std::string>& source) {
+    source.push_back("procedure " + routine + "(p: byte);");
+    if (random_() % 4 != 0) {
+      source.push_back("var");
+      source.push_back("  " + Any() + ", " + Any() + ": byte;");
+      source.push_back("  " + Any() + ": word;");
+    }
+    source.push_back("begin");
+    const int lines = static_cast<int>(2 + random_() % 6);
+    for (int k = 0; k < lines; ++k) {
+      switch (random_() % 5) {
+        case 0:
+          source.push_back("  if " + Any() + " > 0 then begin " + Any() + "(" + Any() + ");");
+          source.push_back("  end;");
+          break;
+        case 1:
+          source.push_back("  " + Any() + " := " + Any() + " + 1; { " + Any() + " }");
+          break;
+        default:
+          source.push_back("  " + Any() + " := " + Any() + "(" + Any() + ", '" + Any() + "');");
+          break;
+      }
+    }
+    source.push_back("end;");
+  }
+
+  std::mt19937 random_;
+  std::vector<std::string> pool_;
+  std::vector<std::string> routines_;
+};
+
+// Returns how many entries the six lists held in all, so a test can see that the generated
+// units reach every kind of entry.
+SixLists ExpectIndexedEqualsLinear(AnalysisModel& model, const std::string& context) {
+  SixLists seen;
+  const auto gather = [](std::vector<std::string>& into, const std::vector<std::string>& from) {
+    into.insert(into.end(), from.begin(), from.end());
+  };
+  for (std::size_t k = 0; k < model.UnitRoutines.Count(); ++k) {
+    const std::uint32_t start = model.UnitRoutineStarts[k];
+    const std::string routine = model.UnitRoutines[k];
+    AnalyseRoutine(model, start, routine, LinearNameLookup(model));
+    const SixLists linear = ListsOf(model);
+    AnalyseRoutine(model, start, routine);
+    EXPECT_EQ(ListsOf(model), linear) << context << ", routine " << routine;
+    gather(seen.parameters, linear.parameters);
+    gather(seen.locals, linear.locals);
+    gather(seen.eliminated, linear.eliminated);
+    gather(seen.used, linear.used);
+    gather(seen.globals, linear.globals);
+    gather(seen.called, linear.called);
+  }
+  return seen;
+}
+
+TEST(NameIndexesTest, IndexedAnalysisEqualsLinearOnGeneratedUnits) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    GeneratedUnit generator(seed);
+    AnalysisModel model = generator.Build();
+    BuildNameIndexes(model);
+    const SixLists seen = ExpectIndexedEqualsLinear(model, "seed " + std::to_string(seed));
+    for (const auto* list : {&seen.parameters, &seen.locals, &seen.eliminated, &seen.used,
+                             &seen.globals, &seen.called}) {
+      EXPECT_GT(list->size(), 5u) << "seed " << seed << " reaches too few entries";
+    }
+
+    NoEventPump pump;
+    for (int k = 0; k < 10; ++k) {
+      const std::string global = generator.Any();
+      StringList linear;
+      FindRoutinesUsingGlobal(model, global, linear, pump, LinearNameLookup(model));
+      StringList indexed;
+      FindRoutinesUsingGlobal(model, global, indexed, pump);
+      ASSERT_EQ(indexed.Lines(), linear.Lines()) << "seed " << seed << ", global " << global;
+    }
+  }
+}
+
+TEST(NameIndexesTest, IndexesFollowTablesChangedAfterTheyWereBuilt) {
+  GeneratedUnit generator(99);
+  AnalysisModel model = generator.Build();
+  ExpectIndexedEqualsLinear(model, "never built");
+
+  BuildNameIndexes(model);
+  const std::vector<std::pair<const char*, void (*)(AnalysisModel&)>> changes = {
+      {"global renamed", [](AnalysisModel& m) { m.GlobalNames.Put(0, "n1"); }},
+      {"global removed", [](AnalysisModel& m) { m.GlobalNames.Delete(1); }},
+      {"routine renamed", [](AnalysisModel& m) { m.RoutineTable[30].Name = "n2"; }},
+      {"routine added",
+       [](AnalysisModel& m) {
+         m.RoutineTable.push_back({"n3", "X"});
+       }},
+      {"variable moved", [](AnalysisModel& m) { m.VariableTable[4].Routine = "R3"; }},
+      {"variable of no routine",
+       [](AnalysisModel& m) {
+         for (VariableItem& variable : m.VariableTable) variable.Routine.clear();
+       }},
+      {"tables emptied", [](AnalysisModel& m) {
+         m.RoutineTable.clear();
+         m.GlobalNames.Clear();
+         m.VariableTable.clear();
+       }}};
+  for (const auto& [what, change] : changes) {
+    change(model);
+    ExpectIndexedEqualsLinear(model, what);
+  }
+}
+
+TEST(NameIndexesTest, CopyOfTheModelSharesIndexesUntilItsTablesChange) {
+  AnalysisModel model;
+  model.GlobalNames = testing::ListOf({"g"});
+  BuildNameIndexes(model);
+  AnalysisModel copy = model;
+  EXPECT_EQ(CurrentNameLookup(copy), CurrentNameLookup(model));
+  copy.GlobalNames.Put(0, "h");
+  EXPECT_TRUE(CurrentNameLookup(copy)->IsGlobal(" H "));
+  EXPECT_FALSE(CurrentNameLookup(model)->IsGlobal("h"));
+  EXPECT_TRUE(CurrentNameLookup(model)->IsGlobal("G"));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,296 @@
+#include "source/routine_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "linear_name_lookup.h"
+#include "source_test_support.h"
+#include "support/errors.h"
+
+namespace vantrel {
+namespace {
+
+using testing::Joined;
+using testing::LinearNameLookup;
+using testing::ListsOf;
+using testing::SixLists;
+
+// A variable of the unit "U" owned by a routine ("" for a global).
+VariableItem Var(std::string name, std::string routine, std::string module = "U") {
+  return VariableItem{std::move(name), 1, 0, std::move(module), std::move(routine)};
+}
+
+struct RoutineCase {
+  const char* title;
+  std::vector<std::string> source;
+  const char* routine;
+  std::uint32_t start;
+  std::vector<VariableItem> variables;
+  std::vector<std::string> globals;
+  std::vector<std::string> routines;
+  SixLists expected;
+};
+
+// The unit's lines as the reload leaves them: normalised, with the states of the lines as
+// they were loaded.
+AnalysisModel ModelFor(const RoutineCase& c) {
+  AnalysisModel model = testing::ModelWithLines(c.source);
+  model.UnitFile = "C:\\Proj\\U.mpas";
+  LocateUnitRoutines(model);
+  model.VariableTable = c.variables;
+  model.GlobalNames = StringList(c.globals);
+  for (const std::string& name : c.routines) model.RoutineTable.push_back({name, "U"});
+  return model;
+}
+
+class AnalyseRoutineTest : public ::testing::TestWithParam<RoutineCase> {};
+
+TEST_P(AnalyseRoutineTest, FillsTheSixLists) {
+  const RoutineCase& c = GetParam();
+  AnalysisModel model = ModelFor(c);
+  model.UsedGlobals.Add("left over");
+  AnalyseRoutine(model, c.start, c.routine);
+  EXPECT_EQ(ListsOf(model), c.expected);
+
+  AnalysisModel linear = ModelFor(c);
+  AnalyseRoutine(linear, c.start, c.routine, LinearNameLookup(linear));
+  EXPECT_EQ(ListsOf(linear), c.expected);
+}
+
+const std::vector<std::string> kMainProgram = {"program P;",
+                                               "var flag: byte;",
+                                               "procedure Foo;",
+                                               "begin",
+                                               "end;",
+                                               "begin",
+                                               "  flag := 1;",
+                                               "  Foo;",
+                                               "  while flag do",
+                                               "  begin",
+                                               "    flag := Get;",
+                                               "  end;",
+                                               "end."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalyseRoutineTest,
+    ::testing::Values(
+        RoutineCase{"Basic",
+                    {"program U;", "var g1: byte;", "procedure Foo(a: byte; var b: word);", "var",
+                     "  i, j: byte;", "  unused: word;", "begin", "  i := a + g1;",
+                     "  b := Bar(i) + g2 + Other;", "  j := unused;", "end;",
+                     "procedure Bar(x: byte): byte;"},
+                    "Foo",
+                    2,
+                    {Var("a (FARG)", "Foo"), Var("b (FARG)", "FOO", "u"), Var("j", "Foo"),
+                     Var("i", "Foo"), Var("x (FARG)", "Bar"), Var("g1", ""),
+                     Var("k", "Foo", "Other"), Var("m", "Foo", "U ")},
+                    {"g1", "g2", "i", "a", "Bar"},
+                    {"Foo", "Bar"},
+                    {{"a", "b"},
+                     {"i", "j"},
+                     {"unused"},
+                     {"a", "b", "Bar", "g1", "g2", "i", "j", "Other", "unused"},
+                     {"g1", "g2"},
+                     {"Bar"}}},
+        RoutineCase{"CaseEndEndsTheScanEarly",
+                    {"procedure Foo;", "begin", "  case x of", "    1: y := 2;", "  end;",
+                     "  z := Late;", "end;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"x", "z", "Late"},
+                    {"Foo"},
+                    {{}, {}, {}, {"x", "y"}, {"x"}, {}}},
+        RoutineCase{"TwoDeclarationsOnOneLine",
+                    {"procedure Foo;", "var a: byte; b: word;", "begin", "  a := b;", "end;"},
+                    "Foo",
+                    0,
+                    {},
+                    {},
+                    {},
+                    {{}, {}, {"a"}, {"a", "b"}, {}, {}}},
+        RoutineCase{"ConstSectionGivesEliminatedLocals",
+                    {"procedure Foo;", "var n: byte;", "const", "  LIMIT = 10;", "begin",
+                     "  n := LIMIT;", "end;"},
+                    "Foo",
+                    0,
+                    {Var("n", "Foo")},
+                    {"LIMIT", "n"},
+                    {},
+                    {{}, {"n"}, {"LIMIT"}, {"LIMIT", "n"}, {}, {}}},
+        RoutineCase{"MainStartsInsideItsBody",
+                    kMainProgram,
+                    "main",
+                    6,
+                    {Var("i_FLOC", "main", "u")},
+                    {"flag", "Get"},
+                    {"main", "Foo"},
+                    {{}, {"i_FLOC"}, {}, {"flag", "Foo", "Get"}, {"flag", "Get"}, {"Foo"}}},
+        RoutineCase{"MainKeepsNoEliminatedLocals",
+                    kMainProgram,
+                    "MAIN",
+                    1,
+                    {},
+                    {"flag"},
+                    {"main", "Foo"},
+                    {{}, {}, {}, {"flag", "Foo", "Get"}, {"flag"}, {"Foo"}}},
+        RoutineCase{"OneLineBody",
+                    {"procedure Foo;", "begin Bar(x); end;", "y := 1;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"x", "y"},
+                    {"Bar"},
+                    {{}, {}, {}, {"Bar", "x"}, {"x"}, {"Bar"}}},
+        RoutineCase{"RecordEndBeforeTheBodyEndsTheScan",
+                    {"procedure Foo;", "type R = record", "  a: byte;", "end;", "begin",
+                     "  x := 1;", "end;"},
+                    "Foo",
+                    0,
+                    {Var("p (FARG)", "Foo")},
+                    {"x"},
+                    {},
+                    {{"p"}, {}, {}, {}, {}, {}}},
+        RoutineCase{"BeginAndEndLinesFeedTheBodyButNotHeaderOrVars",
+                    {"procedure Foo(p: byte);", "var q: byte;", "begin r := q;", "s := p;",
+                     "u := 3; end;", "v := 4;"},
+                    "Foo",
+                    0,
+                    {Var("p (FARG)", "Foo")},
+                    {"p", "q", "r", "u", "v"},
+                    {},
+                    {{"p"}, {}, {"q"}, {"p", "q", "r", "s", "u"}, {"r", "u"}, {}}},
+        RoutineCase{"VarAfterTheBodyBeganStartsAVarSection",
+                    {"procedure Foo;", "begin", "  a := 1;", "var b: byte;", "  c := 2;", "begin",
+                     "  d := 3;", "end;", "end;"},
+                    "Foo",
+                    0,
+                    {},
+                    {},
+                    {},
+                    {{}, {}, {"b", "c"}, {"a", "d"}, {}, {}}},
+        RoutineCase{"CommentLinesAreSkipped",
+                    {"procedure Foo;", "begin", "{ end; hidden := 1;", "  still := 2; }",
+                     "  (* x *) y := 3;", "  z := 4;", "end;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"hidden", "still", "y", "z"},
+                    {},
+                    {{}, {}, {}, {"z"}, {"z"}, {}}},
+        RoutineCase{"ParameterNamesLoseTheirLastSevenCharacters",
+                    {"procedure Foo;"},
+                    "Foo",
+                    0,
+                    {Var("speed (FARG)", "Foo"), Var("FARG", "Foo"), Var("farg_x", "Foo"),
+                     Var("speed (FARG)", "foo")},
+                    {},
+                    {},
+                    {{"", "speed", "speed"}, {"farg_x"}, {}, {}, {}, {}}},
+        RoutineCase{"StartBeyondTheSourceScansNothing",
+                    {"procedure Foo;", "begin", "x := 1;", "end;"},
+                    "Foo",
+                    10,
+                    {Var("n", "Foo")},
+                    {"x"},
+                    {},
+                    {{}, {"n"}, {}, {}, {}, {}}}),
+    [](const ::testing::TestParamInfo<RoutineCase>& param) { return param.param.title; });
+
+TEST(AnalyseRoutineTest, BlockDepthOverflowsAt256) {
+  std::vector<std::string> source = {"procedure Foo;"};
+  for (int k = 1; k <= 256; ++k) source.push_back("begin v" + std::to_string(k));
+  AnalysisModel model = testing::ModelWithLines(source);
+  try {
+    AnalyseRoutine(model, 0, "Foo");
+    FAIL() << "256 nested begins did not fail";
+  } catch (const OverflowError& e) {
+    EXPECT_STREQ(e.what(), "Integer overflow");
+  }
+  // What was gathered up to the failing line stays, unsorted.
+  ASSERT_EQ(model.UsedIdentifiers.Count(), 255u);
+  EXPECT_EQ(model.UsedIdentifiers[9], "v10");
+  EXPECT_EQ(model.UsedIdentifiers[254], "v255");
+
+  source.pop_back();
+  source.push_back("end;");
+  AnalysisModel fits = testing::ModelWithLines(source);
+  EXPECT_NO_THROW(AnalyseRoutine(fits, 0, "Foo"));
+  EXPECT_EQ(fits.UsedIdentifiers.Count(), 255u);
+}
+
+TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
+  AnalysisModel model;
+  model.UnitFile = "C:\\Proj\\Motor.mpas";
+  model.SourceLines.LoadFromFile(testing::SourceFixture("motor.mpas"));
+  model.RoutineTable = {{"Start", "Motor"}, {"Speed", "Motor"}, {"Helper", "Motor"},
+                        {"Stop", "Motor"},  {"Ext", "Motor"},   {"Run", "Pump"}};
+  model.VariableTable = {Var("count", "", "Motor"),  Var("label_text", "", "Motor"),
+                         Var("i", "Start", "Motor"), Var("speed (FARG)", "Start", "Motor"),
+                         Var("s", "", "Motor"),      Var("x", "", "Pump")};
+  model.GlobalNames = testing::ListOf({"count", "label_text", "s", "x"});
+  testing::PrepareUnit(model);
+
+  std::vector<std::string> output;
+  const auto section = [&output](const std::string& title, const StringList& list) {
+    output.push_back("  " + title + ": " + Joined(list.Lines()));
+  };
+  for (std::size_t k = 0; k < model.UnitRoutines.Count(); ++k) {
+    AnalyseRoutine(model, model.UnitRoutineStarts[k], model.UnitRoutines[k]);
+    output.push_back(model.UnitRoutines[k] + " from line " +
+                     std::to_string(model.UnitRoutineStarts[k]));
+    section("Parameters", model.Parameters);
+    section("Local variables", model.LocalVariables);
+    section("Eliminated locals", model.EliminatedLocals);
+    section("Used identifiers", model.UsedIdentifiers);
+    section("Used globals", model.UsedGlobals);
+    section("Called routines", model.CalledRoutines);
+  }
+  for (const char* global : {"count", "s", "x"}) {
+    StringList users;
+    NoEventPump pump;
+    FindRoutinesUsingGlobal(model, global, users, pump);
+    output.push_back(std::string("Users of ") + global + ": " + Joined(users.Lines()));
+  }
+  testing::ExpectMatchesGolden(output, testing::SourceFixture("motor.analysis.golden"));
+}
+
+class CountingPump : public EventPump {
+ public:
+  void ProcessEvents() override { ++calls; }
+  int calls = 0;
+};
+
+TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
+  AnalysisModel model =
+      testing::ModelWithLines({"procedure A;", "begin g := 1; end;", "procedure B;",
+                               "begin x := 2; end;", "procedure C;", "begin G := 3; end;"});
+  model.UnitRoutines = testing::ListOf({"C", "B", "A", "c", "Zed"});
+  model.UnitRoutineStarts = {4, 2, 0, 4, 4};
+  model.GlobalNames = testing::ListOf({"g", "x"});
+  StringList result = testing::ListOf({"Zed"});
+  CountingPump pump;
+  FindRoutinesUsingGlobal(model, "G", result, pump);
+  EXPECT_EQ(result.Lines(), (std::vector<std::string>{"Zed", "C", "A"}));
+  EXPECT_EQ(pump.calls, 5);
+  // The six lists hold the last routine's results.
+  EXPECT_EQ(model.UsedIdentifiers.Lines(), std::vector<std::string>{"G"});
+
+  StringList none;
+  FindRoutinesUsingGlobal(model, "y", none, pump);
+  EXPECT_TRUE(none.Empty());
+}
+
+TEST(FindRoutinesUsingGlobalTest, MissingRoutineNameIsARangeError) {
+  AnalysisModel model = testing::ModelWithLines({"procedure A;"});
+  model.UnitRoutineStarts = {0};
+  StringList result;
+  NoEventPump pump;
+  EXPECT_THROW(FindRoutinesUsingGlobal(model, "g", result, pump), RangeError);
+}
+
+}  // namespace
+}  // namespace vantrel

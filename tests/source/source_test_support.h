@@ -1,0 +1,109 @@
+#pragma once
+// Small helpers for the source analysis tests: models made from lines, fixture files, and
+// whole outputs compared with a golden file through a readable line diff.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "project/model.h"
+#include "source/comment_states.h"
+#include "source/unit_routines.h"
+#include "support/string_list.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel::testing {
+
+inline std::string SourceFixture(const std::string& name) {
+  return std::string(VANTREL_FIXTURES_DIR) + "/source/" + name;
+}
+
+// A model holding the lines with their comment states, as the reload leaves it before the
+// unit routines are located.
+inline AnalysisModel ModelWithLines(std::vector<std::string> lines) {
+  AnalysisModel model;
+  model.SourceLines = StringList(std::move(lines));
+  ComputeLineStates(model);
+  return model;
+}
+
+// What the reload does with a unit source once the listing tables exist.
+inline void PrepareUnit(AnalysisModel& model) {
+  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  ComputeLineStates(model);
+  LocateUnitRoutines(model);
+}
+
+inline StringList ListOf(std::initializer_list<const char*> entries) {
+  StringList list;
+  for (const char* entry : entries) list.Add(entry);
+  return list;
+}
+
+// The six per-routine lists of the model, for comparing whole analyses.
+struct SixLists {
+  std::vector<std::string> parameters;
+  std::vector<std::string> locals;
+  std::vector<std::string> eliminated;
+  std::vector<std::string> used;
+  std::vector<std::string> globals;
+  std::vector<std::string> called;
+  friend bool operator==(const SixLists&, const SixLists&) = default;
+};
+
+inline SixLists ListsOf(const AnalysisModel& model) {
+  return {model.Parameters.Lines(),       model.LocalVariables.Lines(),
+          model.EliminatedLocals.Lines(), model.UsedIdentifiers.Lines(),
+          model.UsedGlobals.Lines(),      model.CalledRoutines.Lines()};
+}
+
+inline std::string Joined(const std::vector<std::string>& list) {
+  std::string text;
+  for (const std::string& entry : list) text += (text.empty() ? "" : ", ") + entry;
+  return "{" + text + "}";
+}
+
+inline std::ostream& operator<<(std::ostream& out, const SixLists& lists) {
+  return out << "parameters " << Joined(lists.parameters) << ", locals " << Joined(lists.locals)
+             << ", eliminated " << Joined(lists.eliminated) << ", used " << Joined(lists.used)
+             << ", globals " << Joined(lists.globals) << ", called " << Joined(lists.called);
+}
+
+// A line diff that shows where two outputs part: the common lines around the first mismatch
+// and every differing line marked "-" (expected) or "+" (actual).
+inline std::string LineDiff(const std::vector<std::string>& expected,
+                            const std::vector<std::string>& actual) {
+  std::ostringstream out;
+  const std::size_t n = std::max(expected.size(), actual.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool hasExpected = i < expected.size();
+    const bool hasActual = i < actual.size();
+    if (hasExpected && hasActual && expected[i] == actual[i]) continue;
+    out << "line " << (i + 1) << ":\n";
+    if (hasExpected) out << "  - " << expected[i] << "\n";
+    if (hasActual) out << "  + " << actual[i] << "\n";
+  }
+  return out.str();
+}
+
+// Compares actual with the golden file. With VANTREL_UPDATE_GOLDEN set the file is rewritten
+// instead, for a deliberate change of output.
+inline void ExpectMatchesGolden(const std::vector<std::string>& actual, const std::string& path) {
+  if (std::getenv("VANTREL_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : actual) file << line << "\n";
+    return;
+  }
+  StringList expected;
+  expected.LoadFromFile(path);
+  EXPECT_TRUE(expected.Lines() == actual) << "differs from " << path << ":\n"
+                                          << LineDiff(expected.Lines(), actual);
+}
+
+}  // namespace vantrel::testing

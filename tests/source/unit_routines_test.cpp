@@ -1,0 +1,276 @@
+#include "source/unit_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source_test_support.h"
+#include "support/errors.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ExpectMatchesGolden;
+using testing::PrepareUnit;
+using testing::SourceFixture;
+
+TEST(UnitBaseNameOfTest, DropsFolderAndLastExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\Proj\\Motor.mpas", "Motor"},
+      {"Motor.mpas", "Motor"},
+      {"/home/p/motor.x.mpas", "motor.x"},
+      {"C:Motor.mpas", "Motor"},
+      {"C:\\Proj.d\\Motor", "Motor"},
+      {"Motor", "Motor"},
+      {".mpas", ""},
+      {"", ""},
+      {"C:\\Proj\\", ""}};
+  for (const auto& [path, base] : cases) EXPECT_EQ(UnitBaseNameOf(path), base) << path;
+}
+
+struct UnitExpectation {
+  std::vector<std::string> routines;
+  std::vector<std::uint32_t> starts;
+  bool isProgram;
+  bool isUnit;
+};
+
+AnalysisModel LocatedFixture(const std::string& file, TProcedureList routines,
+                             std::vector<std::string> listing = {}) {
+  AnalysisModel model;
+  model.UnitFile = "C:\\Proj\\" + file;
+  model.SourceLines.LoadFromFile(SourceFixture(file));
+  model.RoutineTable = std::move(routines);
+  model.ListingLines = StringList(std::move(listing));
+  PrepareUnit(model);
+  return model;
+}
+
+void ExpectUnit(const AnalysisModel& model, const UnitExpectation& expected) {
+  EXPECT_EQ(model.UnitRoutines.Lines(), expected.routines);
+  EXPECT_EQ(model.UnitRoutineStarts, expected.starts);
+  EXPECT_EQ(model.IsProgramFile, expected.isProgram);
+  EXPECT_EQ(model.IsUnitFile, expected.isUnit);
+}
+
+TEST(LocateUnitRoutinesTest, UnitTakesHeadingsFromItsImplementationPart) {
+  // Interface headings, forward and external declarations and a heading inside a comment give
+  // no starts; module names match ignoring case; routines of other modules stay out.
+  const AnalysisModel model = LocatedFixture("motor.mpas", {{"Start", "Motor"},
+                                                            {"Speed", "Motor"},
+                                                            {"Helper", "MOTOR"},
+                                                            {"Stop", "motor"},
+                                                            {"Missing", "Motor"},
+                                                            {"Other", "Pump"},
+                                                            {"Ext", "Motor"},
+                                                            {"Start", "Motor "}});
+  ExpectUnit(model, {{"Ext", "Helper", "Missing", "Speed", "Start", "Stop"},
+                     {0, 31, 0, 26, 18, 36},
+                     false,
+                     true});
+}
+
+TEST(LocateUnitRoutinesTest, NormalisesCodeLinesButKeepsTheirLoadedStates) {
+  AnalysisModel model;
+  model.UnitFile = "Motor.mpas";
+  model.SourceLines.LoadFromFile(SourceFixture("motor.mpas"));
+  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  ComputeLineStates(model);
+  const std::vector<LineStatesEntry> loadedStates = model.LineStates;
+  LocateUnitRoutines(model);
+  ExpectMatchesGolden(model.SourceLines.Lines(), SourceFixture("motor.normalised.golden"));
+  EXPECT_EQ(model.LineStates, loadedStates);
+}
+
+TEST(LocateUnitRoutinesTest, ProgramTakesMainFromTheListing) {
+  const AnalysisModel model = LocatedFixture(
+      "project.mpas",
+      {{"Blink", "Project"}, {"main", "Project"}, {"Twice", "Project"}, {"Start", "Motor"}},
+      {"Project_Blink:", ";Project.mpas,7 :: begin", "_main:", ";Project.mpas,17 :: begin",
+       "  CALL _Blink"});
+  // The listing's line number is kept as it stands.
+  ExpectUnit(model, {{"main", "Blink", "Twice"}, {17, 6, 11}, true, false});
+}
+
+TEST(LocateUnitRoutinesTest, UnitStartingWithACommentGetsNoStarts) {
+  const AnalysisModel model = LocatedFixture("quiet.mpas", {{"Hush", "Quiet"}});
+  ExpectUnit(model, {{"Hush"}, {0}, false, false});
+}
+
+TEST(LocateUnitRoutinesTest, KindOfFileComesFromTheFirstLine) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool isProgram;
+    bool isUnit;
+  };
+  const std::vector<Case> cases = {{{"program P;"}, true, false},
+                                   {{"  Program P;"}, true, false},
+                                   {{"PROGRAMS"}, true, false},
+                                   {{"unitx"}, false, true},
+                                   {{"{ c } unit U;"}, false, false},
+                                   {{"// unit"}, false, false},
+                                   {{}, false, false}};
+  for (const Case& c : cases) {
+    AnalysisModel model = testing::ModelWithLines(c.lines);
+    model.IsProgramFile = !c.isProgram;
+    model.IsUnitFile = !c.isUnit;
+    LocateUnitRoutines(model);
+    EXPECT_EQ(model.IsProgramFile, c.isProgram) << (c.lines.empty() ? "" : c.lines[0]);
+    EXPECT_EQ(model.IsUnitFile, c.isUnit) << (c.lines.empty() ? "" : c.lines[0]);
+  }
+}
+
+struct HeadingCase {
+  const char* heading;
+  std::uint32_t start;  // of the routine Foo; the heading stands on line 1
+};
+
+class HeadingTest : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(HeadingTest, NameIsCutAtParenthesisThenColon) {
+  AnalysisModel model = testing::ModelWithLines({"program P;", GetParam().heading});
+  model.UnitFile = "P.mpas";
+  model.RoutineTable = {{"Foo", "P"}};
+  LocateUnitRoutines(model);
+  EXPECT_EQ(model.UnitRoutineStarts, std::vector<std::uint32_t>{GetParam().start});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadingTest,
+                         ::testing::Values(HeadingCase{"procedure Foo(a: byte);", 1},
+                                           HeadingCase{"procedure Foo ;", 1},
+                                           HeadingCase{"function Foo: byte;", 1},
+                                           HeadingCase{"function Foo(const s: string): byte;", 1},
+                                           HeadingCase{"  procedure   foo ;  { c }", 1},
+                                           HeadingCase{"procedure Foo{x}(a: byte);", 1},
+                                           HeadingCase{"procedure Foo; forward;", 0},
+                                           HeadingCase{"procedure Foo; external;", 0},
+                                           HeadingCase{"procedure Foo; begin x := 1; end;", 0},
+                                           HeadingCase{"Procedure", 0},
+                                           HeadingCase{"procedureFoo;", 0},
+                                           HeadingCase{"x; procedure Foo;", 0}));
+
+TEST(LocateUnitRoutinesTest, LaterHeadingWinsAndOnlyTheFirstEqualEntryGetsIt) {
+  AnalysisModel model = testing::ModelWithLines(
+      {"program P;", "procedure Foo;", "begin end;", "procedure foo;", "begin end;"});
+  model.UnitFile = "P.mpas";
+  model.RoutineTable = {{"Foo", "P"}, {"Foo", "P"}};
+  LocateUnitRoutines(model);
+  // Equal names change places in the sort, their starts with them.
+  EXPECT_EQ(model.UnitRoutines.Lines(), (std::vector<std::string>{"Foo", "Foo"}));
+  EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{0, 3}));
+}
+
+TEST(LocateUnitRoutinesTest, HeadingPositionsAreSixteenBit) {
+  for (const std::string& rest :
+       {std::string(65536, 'x') + "(a);", std::string(65536, 'x') + ":"}) {
+    AnalysisModel model = testing::ModelWithLines({"program P;", "procedure " + rest});
+    model.UnitFile = "P.mpas";
+    model.RoutineTable = {{"Foo", "P"}};
+    EXPECT_THROW(LocateUnitRoutines(model), RangeError);
+  }
+  AnalysisModel model =
+      testing::ModelWithLines({"program P;", "procedure " + std::string(65534, 'x') + "(a);"});
+  model.UnitFile = "P.mpas";
+  EXPECT_NO_THROW(LocateUnitRoutines(model));
+}
+
+struct MainCase {
+  std::vector<std::string> listing;
+  std::uint32_t start;
+};
+
+class MainStartTest : public ::testing::TestWithParam<MainCase> {};
+
+TEST_P(MainStartTest, ReadsTheLineNumberAfterTheMainLabel) {
+  AnalysisModel model;
+  model.UnitFile = "Project.mpas";
+  model.RoutineTable = {{"main", "Project"}};
+  model.ListingLines = StringList(GetParam().listing);
+  LocateUnitRoutines(model);
+  EXPECT_EQ(model.UnitRoutineStarts, std::vector<std::uint32_t>{GetParam().start});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainStartTest,
+    ::testing::Values(
+        MainCase{{"_main:", ";Project.mpas,12 :: begin"}, 12},
+        MainCase{{"_MAIN:", ";Project.mpas,7 :: BEGIN"}, 7},
+        MainCase{{" _main:", ";Project.mpas,7 :: begin"}, 0},
+        MainCase{{"_main: ", ";Project.mpas,7 :: begin"}, 0},
+        // The first line holding "BEGIN" in any case, else the listing's last line.
+        MainCase{{"_main:", ";P.mpas,3 :: x := 1", "nop", ";P.mpas,9 :: Begin", ";P.mpas,10 :: "},
+                 9},
+        MainCase{{"_main:", "x", ";P.mpas,5 :: y"}, 5},
+        MainCase{{"_main:", ";P.mpas,3 :: x := 1", "nop"}, 0}, MainCase{{"nop", "_main:"}, 0},
+        // A line without "," sends the walk on to the next label.
+        MainCase{{"_main:", "begin", "_main:", ";P.mpas,21 :: begin"}, 21},
+        MainCase{{"_main:", ";P.mpas, $10 :: begin"}, 16},
+        MainCase{{"_main:", ";P.mpas,4294967295 :: begin"}, 4294967295u}));
+
+TEST(MainStartTest, NumbersThatDoNotFitFailAndLeaveTheRoutinesUnsorted) {
+  struct Case {
+    const char* marker;
+    const char* message;
+  };
+  const std::vector<Case> cases = {{";P.mpas,abc :: begin", "'abc' is not a valid integer value"},
+                                   {";P.mpas,12 begin", "'12 begin' is not a valid integer value"},
+                                   {";P.mpas,-4 :: begin", "Range check error"},
+                                   {";P.mpas,4294967296 :: begin", "Range check error"}};
+  for (const Case& c : cases) {
+    AnalysisModel model = testing::ModelWithLines({"program P;", "procedure b;"});
+    model.UnitFile = "P.mpas";
+    model.RoutineTable = {{"b", "P"}, {"main", "P"}};
+    model.ListingLines = testing::ListOf({"_main:", c.marker});
+    try {
+      LocateUnitRoutines(model);
+      ADD_FAILURE() << c.marker << " did not fail";
+    } catch (const VantrelError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(model.UnitRoutines.Lines(), (std::vector<std::string>{"b", "main"}));
+    EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{1, 0}));
+  }
+}
+
+TEST(MainStartTest, MainInAnyCaseTakesTheListingStart) {
+  AnalysisModel model;
+  model.UnitFile = "P.mpas";
+  model.RoutineTable = {{"b", "P"}, {"Main", "P"}};
+  model.ListingLines = testing::ListOf({"_main:", ";P.mpas,8 :: begin"});
+  LocateUnitRoutines(model);
+  EXPECT_EQ(model.UnitRoutines.Lines(), (std::vector<std::string>{"b", "Main"}));
+  EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{0, 8}));
+}
+
+struct SortCase {
+  std::vector<std::string> names;
+  std::vector<std::string> sorted;
+  std::vector<std::uint32_t> sortedStarts;  // the starts were 1, 2, 3, ... before sorting
+};
+
+class SortUnitRoutinesTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortUnitRoutinesTest, MainFirstThenUpperCaseBytesWithStartsInStep) {
+  const SortCase& c = GetParam();
+  AnalysisModel model;
+  model.UnitRoutines = StringList(c.names);
+  for (std::uint32_t k = 1; k <= c.names.size(); ++k) model.UnitRoutineStarts.push_back(k);
+  SortUnitRoutines(model);
+  EXPECT_EQ(model.UnitRoutines.Lines(), c.sorted);
+  EXPECT_EQ(model.UnitRoutineStarts, c.sortedStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortUnitRoutinesTest,
+    ::testing::Values(
+        SortCase{{"b", "main", "A", "_x", "a1"}, {"main", "A", "a1", "b", "_x"}, {2, 3, 5, 1, 4}},
+        SortCase{{"b", "Main", "A", "_x", "a1"}, {"A", "a1", "b", "Main", "_x"}, {3, 5, 1, 2, 4}},
+        SortCase{{"z", "9", "Z1", "main"}, {"main", "9", "z", "Z1"}, {4, 2, 1, 3}},
+        // Names equal ignoring case end as the quicksort leaves them.
+        SortCase{{"b", "B"}, {"B", "b"}, {2, 1}}, SortCase{{"x"}, {"x"}, {1}},
+        SortCase{{}, {}, {}}));
+
+}  // namespace
+}  // namespace vantrel
