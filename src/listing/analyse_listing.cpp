@@ -1,0 +1,170 @@
+#include "listing/analyse_listing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "listing/name_index.h"
+#include "support/errors.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view kBoundaryMark = "//**";
+constexpr std::size_t kMaxTableEntries = 65536;  // the tables count their entries in 16 bits
+constexpr std::size_t kMaxNameLength = 255;
+
+// The module list with an index of its names, so that the thousands of labels of one module
+// do not each scan the list. Exact comparison, as AddModule does it.
+class ModuleListBuilder {
+ public:
+  explicit ModuleListBuilder(std::vector<ModuleItem>& modules) : modules_(modules) {
+    for (const ModuleItem& module : modules_) known_.Insert(module.Name, 0);
+  }
+
+  void Add(std::string_view name) {
+    if (known_.Insert(name, 0).second) modules_.push_back(ModuleItem{std::string(name)});
+  }
+
+ private:
+  std::vector<ModuleItem>& modules_;
+  NameTable<char> known_;
+};
+
+// A label line: "Motor_Start:" (never "L_Motor_Start0:", never a comment ";x:").
+bool IsLabelLine(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed.front() != ';' && trimmed.back() == ':' &&
+         !StartsWith(trimmed, "L_");
+}
+
+// A source marker line: ";Motor.mpas,25 :: begin".
+bool IsMarkerLine(std::string_view line) {
+  return Contains(line, ".mpas") || Contains(line, ".c") || Contains(line, ".mbas");
+}
+
+// The module a marker line names: ";Motor.mpas,25 :: begin" gives "Motor". The extensions are
+// tried in a fixed order, so ";Motor.mbas,3 :: a.count = 1" is cut at the ".c" of ".count".
+std::string_view MarkerModule(std::string_view line) {
+  std::string_view file = line.substr(1);
+  std::size_t at = Pos(".mpas", file);
+  if (at == 0) at = Pos(".c", file);
+  if (at == 0) at = Pos(".mbas", file);
+  if (at != 0) file = file.substr(0, CheckedU8(at) - 1u);
+  return TrimView(file);
+}
+
+// The routine name a label rewrite leaves: the module prefix, then one leading "_", go.
+void RewriteRoutineName(std::string& name, std::string_view module) {
+  if (!module.empty() && StartsWith(name, module)) name.erase(0, module.size());
+  if (StartsWith(name, "_")) name.erase(0, 1);
+}
+
+// Label scan: each label of the code part that names a routine of the routines section gives
+// that routine the module of the first marker line after it.
+void ScanLabels(const std::vector<std::string>& lines, std::uint32_t firstDataLine,
+                const StringList& sectionRoutineNames, TProcedureList& routines,
+                ModuleListBuilder& modules, EventPump& pump) {
+  const FoldedListIndex routineIndex(sectionRoutineNames);
+  std::size_t j = 0;
+  while (j < firstDataLine && j < lines.size()) {
+    pump.ProcessEvents();
+    const std::string_view trimmed = TrimView(lines[j]);
+    CheckedU16(trimmed.size());
+    long k = -1;
+    if (IsLabelLine(trimmed)) k = routineIndex.IndexOf(trimmed.substr(0, trimmed.size() - 1));
+    if (k < 0) {
+      ++j;
+      continue;
+    }
+    // The lines up to the marker line are not looked at as labels.
+    const std::size_t lastCandidate = std::min<std::size_t>(firstDataLine, lines.size() - 1);
+    std::size_t m = j + 1;
+    while (m <= lastCandidate && !IsMarkerLine(lines[m])) ++m;
+    if (m > lastCandidate) return;
+    const std::string_view module = MarkerModule(lines[m]);
+    ProcedureItem& routine = routines[static_cast<std::size_t>(k)];
+    routine.Module = std::string(module);
+    modules.Add(module);
+    RewriteRoutineName(routine.Name, module);
+    j = m + 1;
+  }
+}
+
+}  // namespace
+
+SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump) {
+  SectionRange range;
+  const std::vector<std::string>& all = lines.Lines();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    pump.ProcessEvents();
+    const std::string_view line = all[i];
+    // The header test comes first: a repeated header starts the section anew.
+    if (line.size() >= header.size() && TrimView(line) == header) {
+      range.FirstDataLine = CheckedNarrow<std::uint32_t>(i + 3);
+    }
+    if (range.FirstDataLine != 0) {
+      if (i + 1 == all.size()) {
+        range.LastDataLine = static_cast<std::uint32_t>(i);
+        break;
+      }
+      if (i > range.FirstDataLine && Contains(line, kBoundaryMark)) {
+        range.LastDataLine = static_cast<std::uint32_t>(i - 1);
+        break;
+      }
+    }
+  }
+  return range;
+}
+
+void AddModule(std::vector<ModuleItem>& modules, std::string_view name) {
+  for (const ModuleItem& module : modules) {
+    if (module.Name == name) return;
+  }
+  modules.push_back(ModuleItem{std::string(name)});
+}
+
+void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
+  model.RoutineTable.clear();
+  model.ModuleList.clear();
+  const SectionRange range = LocateSection(model.ListingLines, kRoutinesHeader, pump);
+  if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
+
+  const std::vector<std::string>& lines = model.ListingLines.Lines();
+  StringList sectionRoutineNames;  // the names as read; labels are looked up by these
+  // "0100 [4]    Motor_Start": only the name after the "]" counts.
+  for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
+    pump.ProcessEvents();
+    const std::string_view line = lines.at(i);
+    const std::size_t open = CheckedU8(Pos("[", line));
+    const std::size_t close = CheckedU8(Pos("]", line));
+    if (open == 0 || close == 0) continue;
+    if (model.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
+    std::string name(TrimView(line.substr(close, kMaxNameLength)));
+    sectionRoutineNames.Add(name);
+    model.RoutineTable.push_back(ProcedureItem{std::move(name), std::string()});
+  }
+
+  ModuleListBuilder modules(model.ModuleList);
+  modules.Add(kUnknownModule);
+  modules.Add(kGlobalModule);
+  modules.Add(kAllModule);
+  modules.Add(kAllWithoutUnknownModule);
+
+  ScanLabels(lines, range.FirstDataLine, sectionRoutineNames, model.RoutineTable, modules, pump);
+}
+
+void AnalyseListing(AnalysisModel& model, EventPump& pump) {
+  model.RoutineTable.clear();
+  model.VariableTable.clear();
+  model.ModuleList.clear();
+  model.GlobalNames.Clear();
+  ReadRoutineSection(model, pump);
+  ReadVariableSection(model, pump);
+  SortVariableTable(model);
+  ResolveOwnership(model);
+  CollectGlobalNames(model);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,264 @@
+// The variables section: the variable table, its order and the owner of every variable.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "listing/analyse_listing.h"
+#include "listing/name_index.h"
+#include "support/errors.h"
+#include "support/integer_parse.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t kMaxTableEntries = 65536;  // the tables count their entries in 16 bits
+constexpr std::size_t kMaxNameLength = 255;
+constexpr std::uint64_t kAddressMask = 0x1FFFFFFF;
+
+// Removes one leading "_".
+std::string_view Stripped(std::string_view text) {
+  return StartsWith(text, "_") ? text.substr(1) : text;
+}
+
+// Removes the first count characters, all of them when the text is shorter.
+std::string_view Cut(std::string_view text, std::size_t count) {
+  return count >= text.size() ? std::string_view() : text.substr(count);
+}
+
+// Parameters, locals and string constants carry a prefix the owner search must look past:
+// "FARG_Start_pwm" -> "Start_pwm (FARG)", "FLOC_main_i" -> "main_i_FLOC",
+// "?lstr1_Motor" -> "Motor_?lstr1".
+std::string RewritePrefix(std::string_view name) {
+  if (StartsWith(name, "FARG_")) return std::string(name.substr(5)) + kParameterSuffix;
+  if (StartsWith(name, "FLOC_")) {
+    std::string local = std::string(name.substr(5)) + "_FLOC";
+    if (StartsWith(local, "_")) local.erase(0, 1);
+    return local;
+  }
+  if (StartsWith(name, "?lstr")) {
+    const std::size_t at = Pos("_", name);
+    if (at != 0) {
+      const std::size_t p = CheckedU8(at);
+      std::string result(name.substr(p));
+      result += '_';
+      result += name.substr(0, p - 1);
+      return result;
+    }
+  }
+  return std::string(name);
+}
+
+// The best routine of one upper-case key: the longest stored name, the first in table order
+// among equally long ones.
+struct RoutineChoice {
+  std::uint32_t length = 0;
+  std::uint32_t index = 0;
+};
+
+bool IsBetter(const RoutineChoice& candidate, const RoutineChoice& best) {
+  return candidate.length > best.length ||
+         (candidate.length == best.length && candidate.index < best.index);
+}
+
+// The owner search looks up every "_"-terminated piece of a variable's name in these instead of
+// comparing the name with every module and every routine.
+class OwnerIndex {
+ public:
+  OwnerIndex(const std::vector<ModuleItem>& modules, const TProcedureList& routines)
+      : modules_(modules.size()),
+        routinesAsIs_(routines.size()),
+        routinesStripped_(routines.size()) {
+    std::string upper;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+      UpperInto(modules[i].Name, upper);
+      modules_.Insert(upper, static_cast<std::uint32_t>(i));  // the first of equal keys stays
+    }
+    for (std::size_t j = 0; j < routines.size(); ++j) {
+      const RoutineChoice choice{static_cast<std::uint32_t>(routines[j].Name.size()),
+                                 static_cast<std::uint32_t>(j)};
+      UpperInto(routines[j].Name, upper);
+      AddRoutine(routinesAsIs_, upper, choice);
+      AddRoutine(routinesStripped_, Stripped(upper), choice);
+    }
+  }
+
+  const NameTable<std::uint32_t>& Modules() const { return modules_; }
+  // Names that begin with "_" are matched against the routine names as they are, all others
+  // against the routine names without their leading "_".
+  const NameTable<RoutineChoice>& Routines(bool nameHasLeadingUnderscore) const {
+    return nameHasLeadingUnderscore ? routinesAsIs_ : routinesStripped_;
+  }
+
+ private:
+  static void AddRoutine(NameTable<RoutineChoice>& table, std::string_view key,
+                         RoutineChoice choice) {
+    auto [stored, isNew] = table.Insert(key, choice);
+    // Routines come in table order, so a later one wins only by a longer stored name.
+    if (!isNew && choice.length > stored->length) *stored = choice;
+  }
+
+  NameTable<std::uint32_t> modules_;
+  NameTable<RoutineChoice> routinesAsIs_;
+  NameTable<RoutineChoice> routinesStripped_;
+};
+
+void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
+                const TProcedureList& routines, const OwnerIndex& index, std::string& upperName) {
+  std::string name = std::move(variable.Name);
+  UpperInto(name, upperName);
+  const std::string_view upper = upperName;
+  const bool leadingUnderscore = StartsWith(upper, "_");
+  const std::string_view strippedName = Stripped(name);
+  const std::string_view strippedUpper = Stripped(upper);
+
+  // Module match: the longest module whose name and a "_" begin the stripped name. All
+  // modules of one length that match share the upper-case key, so the index gives the first.
+  std::string_view bestModule;
+  for (std::size_t q = strippedUpper.size(); q-- > 1;) {
+    if (strippedUpper[q] != '_') continue;
+    if (const std::uint32_t* found = index.Modules().Find(strippedUpper.substr(0, q))) {
+      bestModule = modules[*found].Name;
+      break;
+    }
+  }
+
+  // Routine match: the routine and a "_" either begin the name or stand right after the
+  // module and its "_" - there only if that is their first occurrence in the name.
+  const NameTable<RoutineChoice>& routineKeys = index.Routines(leadingUnderscore);
+  RoutineChoice best;
+  std::size_t bestPosition = 0;
+  const auto consider = [&](std::size_t start, std::size_t end) {
+    const RoutineChoice* found = routineKeys.Find(upper.substr(start, end - start));
+    if (found == nullptr || found->length == 0 || !IsBetter(*found, best)) return;
+    if (start != 0 && upper.find(upper.substr(start, end + 1 - start)) != start) return;
+    best = *found;
+    bestPosition = start + 1;
+  };
+  for (std::size_t q = 0; q < upper.size(); ++q) {
+    if (upper[q] == '_') consider(0, q);
+  }
+  if (!bestModule.empty()) {
+    const std::size_t start = bestModule.size() + 1;
+    for (std::size_t q = start; q < upper.size(); ++q) {
+      if (upper[q] == '_') consider(start, q);
+    }
+  }
+  const std::string_view bestRoutine =
+      best.length == 0 ? std::string_view() : std::string_view(routines[best.index].Name);
+
+  const std::size_t moduleLength = bestModule.size();
+  const std::string_view routineStripped = Stripped(bestRoutine);
+  if (!bestModule.empty() && !bestRoutine.empty()) {
+    if (bestPosition == moduleLength + 2) {
+      const std::string afterModule(Cut(strippedName, moduleLength + 1));
+      variable.Name = std::string(Cut(Stripped(afterModule), routineStripped.size() + 1));
+      variable.Module = std::string(bestModule);
+      variable.Routine = std::string(routineStripped);
+    } else if (moduleLength > bestRoutine.size()) {
+      variable.Name = std::string(Cut(strippedName, moduleLength + 1));
+      variable.Module = std::string(bestModule);
+    } else {
+      variable.Name = std::string(Cut(strippedName, routineStripped.size() + 1));
+      variable.Module = routines[best.index].Module;
+      variable.Routine = std::string(routineStripped);
+    }
+  } else if (!bestModule.empty()) {
+    variable.Name = std::string(Cut(strippedName, moduleLength + 1));
+    variable.Module = std::string(bestModule);
+  } else if (!bestRoutine.empty()) {
+    variable.Name = std::string(Cut(strippedName, routineStripped.size() + 1));
+    variable.Module = routines[best.index].Module;
+    variable.Routine = std::string(routineStripped);
+  } else {
+    variable.Name = std::move(name);
+  }
+
+  // Nothing owns it: "_flag" is a global of the program, "flag2" of no known module.
+  if (variable.Module.empty() && variable.Routine.empty()) {
+    if (StartsWith(variable.Name, "_") || StartsWith(variable.Name, "?")) {
+      variable.Name.erase(0, 1);
+      variable.Module = kGlobalModule;
+    } else {
+      variable.Module = kUnknownModule;
+    }
+  }
+}
+
+}  // namespace
+
+void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
+  model.VariableTable.clear();
+  const SectionRange range = LocateSection(model.ListingLines, kVariablesHeader, pump);
+  if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
+      range.LastDataLine < range.FirstDataLine) {
+    return;
+  }
+  std::optional<FoldedListIndex> hidden;
+  if (!model.HideList.Empty()) hidden.emplace(model.HideList);
+
+  const std::vector<std::string>& lines = model.ListingLines.Lines();
+  // "0x0030 [2] Motor_Start_speed": address, size in brackets, name.
+  for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
+    pump.ProcessEvents();
+    const std::string_view line = lines.at(i);
+    const std::size_t open = CheckedU8(Pos("[", line));
+    const std::size_t close = CheckedU8(Pos("]", line));
+    if (open == 0 || close == 0) continue;
+    const std::string_view name = TrimView(line.substr(close, kMaxNameLength));
+    const std::string_view sizeText =
+        close > open + 1 ? line.substr(open, close - open - 1) : std::string_view();
+    // A hidden name is left out before its size is read, so its size may be anything.
+    if (hidden && hidden->IndexOf(name) >= 0) continue;
+    const std::int32_t size = StrToInt32(TrimView(sizeText));
+    if (size <= 0) continue;
+    const std::string_view addressText = TrimView(line.substr(0, open - 1));
+    if (model.VariableTable.size() >= kMaxTableEntries) throw RangeError();
+    // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
+    const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));
+    model.VariableTable.push_back(VariableItem{
+        RewritePrefix(name), static_cast<std::uint32_t>(size),
+        static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
+  }
+}
+
+void SortVariableTable(AnalysisModel& model) {
+  std::vector<VariableItem>& table = model.VariableTable;
+  if (table.size() < 2) return;
+  const auto compare = [&table](std::int64_t a, std::int64_t b) {
+    // Byte-wise and case-sensitive: "Zeta" < "_zeta" < "alpha".
+    const int order = std::string_view(table[static_cast<std::size_t>(a)].Name)
+                          .compare(table[static_cast<std::size_t>(b)].Name);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  };
+  const auto exchange = [&table](std::int64_t a, std::int64_t b) {
+    if (a == b) return;
+    VariableItem& first = table[static_cast<std::size_t>(a)];
+    VariableItem& second = table[static_cast<std::size_t>(b)];
+    std::swap(first.Name, second.Name);
+    std::swap(first.Size, second.Size);
+    std::swap(first.Address, second.Address);
+  };
+  QuickSort(0, static_cast<std::int64_t>(table.size()) - 1, compare, exchange);
+}
+
+void ResolveOwnership(AnalysisModel& model) {
+  const OwnerIndex index(model.ModuleList, model.RoutineTable);
+  std::string upperName;
+  for (VariableItem& variable : model.VariableTable) {
+    ResolveOne(variable, model.ModuleList, model.RoutineTable, index, upperName);
+  }
+}
+
+void CollectGlobalNames(AnalysisModel& model) {
+  model.GlobalNames.Clear();
+  for (const VariableItem& variable : model.VariableTable) {
+    if (variable.Routine.empty()) model.GlobalNames.Add(variable.Name);
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "listing/analyse_listing.h"
+#include "listing_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing_listing::CountingPump;
+using testing_listing::DumpTables;
+using testing_listing::FixturePath;
+using testing_listing::ReadText;
+
+// A whole listing, read from disk as the reload reads it, against the tables it must give.
+// Set VANTREL_UPDATE_GOLDEN=1 to rewrite the expected file after a deliberate change.
+TEST(GoldenListing, MotorProject) {
+  AnalysisModel model;
+  model.ListingLines.LoadFromFile(FixturePath("motor.lst"));
+  model.HideList.LoadFromFile(FixturePath("motor.hide"));
+  CountingPump pump;
+  AnalyseListing(model, pump);
+
+  const std::string actual = DumpTables(model);
+  const std::string expectedPath = FixturePath("motor.expected");
+  if (std::getenv("VANTREL_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(expectedPath, std::ios::binary) << actual;
+  }
+  EXPECT_EQ(actual, ReadText(expectedPath));
+  // Once per line: the routines search (lines 0-30), the routine lines (25-29), the label scan
+  // (20 of the lines 0-24; the lines up to each marker are skipped), the variables search
+  // (lines 0-47) and the variable lines (33-46).
+  EXPECT_EQ(pump.calls, 31 + 5 + 20 + 48 + 14);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,77 @@
+#pragma once
+// Helpers shared by the listing tests: models from lines, readable dumps of the tables, a pump
+// that counts.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "project/model.h"
+#include "support/event_pump.h"
+#include "support/string_list.h"
+
+namespace vantrel::testing_listing {
+
+class CountingPump final : public EventPump {
+ public:
+  void ProcessEvents() override { ++calls; }
+  long calls = 0;
+};
+
+inline AnalysisModel ModelOf(std::vector<std::string> lines) {
+  AnalysisModel model;
+  model.ListingLines = StringList(std::move(lines));
+  return model;
+}
+
+inline std::string DumpRoutines(const AnalysisModel& model) {
+  std::ostringstream out;
+  for (const ProcedureItem& routine : model.RoutineTable) {
+    out << routine.Name << " | " << routine.Module << "\n";
+  }
+  return out.str();
+}
+
+inline std::string DumpModules(const AnalysisModel& model) {
+  std::ostringstream out;
+  for (const ModuleItem& module : model.ModuleList) out << module.Name << "\n";
+  return out.str();
+}
+
+inline std::string DumpVariables(const AnalysisModel& model) {
+  std::ostringstream out;
+  for (const VariableItem& variable : model.VariableTable) {
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%08X", variable.Address);
+    out << variable.Name << " | " << variable.Size << " | " << address << " | " << variable.Module
+        << " | " << variable.Routine << "\n";
+  }
+  return out.str();
+}
+
+inline std::string DumpGlobals(const AnalysisModel& model) {
+  std::ostringstream out;
+  for (const std::string& name : model.GlobalNames) out << name << "\n";
+  return out.str();
+}
+
+// Every table of the listing analysis, one row a line.
+inline std::string DumpTables(const AnalysisModel& model) {
+  return "[RoutineTable]\n" + DumpRoutines(model) + "[ModuleList]\n" + DumpModules(model) +
+         "[VariableTable]\n" + DumpVariables(model) + "[GlobalNames]\n" + DumpGlobals(model);
+}
+
+inline std::string FixturePath(const std::string& name) {
+  return std::string(VANTREL_FIXTURES_DIR) + "/listing/" + name;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace vantrel::testing_listing
