@@ -55,11 +55,7 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   }
   QCoreApplication::processEvents();
   if (!Save(form, folder, kMainWindowScreenshot)) return 1;
-  if (form.ListBox4->Count() > 0) {
-    form.ToClipBoardButton5Click();
-  } else {
-    form.ToClipBoardButton1Click();
-  }
+  form.ToClipBoardButton1Click();
   viewer.Button1Click();
   QCoreApplication::processEvents();
   return Save(viewer, folder, kViewerScreenshot) ? 0 : 1;

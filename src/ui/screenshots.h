@@ -1,8 +1,8 @@
 #pragma once
-// Renders the two windows to PNG files for the documentation: once the start-up has filled
-// the routine list, a routine is selected (the one whose analysis fills the lists most), its first
-// used global is searched for, the main window is rendered, the used globals are opened in the
-// viewer, the viewer is rendered, and the program ends (exit code 1 when something failed).
+// Renders the two windows to PNG files for the documentation. Once the start-up has filled
+// the routine list: the routine whose analysis fills the lists most is selected and its first
+// used global searched for, the main window is rendered; the unit's routines are opened in the
+// viewer and selected, the viewer is rendered; the program ends (exit code 1 on a failure).
 
 #include <QString>
 

@@ -1,0 +1,143 @@
+// The small pieces under the windows: text positions, anchors, the wait cursor, the event
+// pump and the handler guard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <stdexcept>
+
+#include "support/errors.h"
+#include "ui/anchors.h"
+#include "ui/dialogs.h"
+#include "ui/memo_text.h"
+#include "ui/qt_event_pump.h"
+#include "ui/ui_text.h"
+#include "ui/wait_cursor.h"
+#include "ui_test_support.h"
+
+namespace vantrel::ui {
+namespace {
+
+struct PositionCase {
+  const char* plainUtf8;
+  std::size_t offset;
+  int qtPosition;
+};
+
+TEST(MemoTextTest, MapsSearchOffsetsOntoCursorPositions) {
+  const PositionCase cases[] = {
+      {"abc", 0, 0},
+      {"abc", 3, 3},
+      {"ab\ncd", 4, 3},     // after CR LF
+      {"ab\ncd", 3, 2},     // inside the line break: its start
+      {"ab\n\ncd", 6, 4},   // two breaks, four bytes
+      {"\xC3\xA9x", 2, 1},  // a two-byte character
+      {"\xC3\xA9x", 1, 0},  // inside it: its start
+      {"\xE2\x82\xAC"
+       "x",
+       3, 1},                       // three bytes, one unit
+      {"\xF0\x9F\x98\x80x", 4, 2},  // four bytes, a surrogate pair
+      {"abc", 99, 3},               // beyond the end: the end
+  };
+  for (const PositionCase& c : cases) {
+    SCOPED_TRACE(c.plainUtf8);
+    const MemoText text(QString::fromUtf8(c.plainUtf8));
+    EXPECT_EQ(text.QtPosition(c.offset), c.qtPosition);
+  }
+}
+
+TEST(MemoTextTest, BytesJoinLinesWithCrLfAndOffsetsGoBack) {
+  const MemoText text(QString::fromUtf8("\xC3\xA9\n\xF0\x9F\x98\x80z"));
+  EXPECT_EQ(text.Bytes(), "\xC3\xA9\r\n\xF0\x9F\x98\x80z");
+  for (std::size_t offset : {0u, 2u, 4u, 8u, 9u}) {
+    EXPECT_EQ(text.Offset(text.QtPosition(offset)), offset);
+  }
+}
+
+struct AnchorCase {
+  unsigned anchors;
+  QRect expected;
+};
+
+TEST(AnchorLayoutTest, EdgesFollowTheirAnchors) {
+  const QRect design(10, 20, 100, 50);
+  const AnchorCase cases[] = {
+      {kAnchorLeft | kAnchorTop, QRect(10, 20, 100, 50)},
+      {kAnchorRight | kAnchorBottom, QRect(40, 30, 100, 50)},
+      {kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom, QRect(10, 20, 130, 60)},
+      {kAnchorLeft | kAnchorBottom, QRect(10, 30, 100, 50)},
+  };
+  for (const AnchorCase& c : cases) {
+    SCOPED_TRACE(c.anchors);
+    EXPECT_EQ(AnchorLayout::Arrange(design, c.anchors, QSize(200, 100), QSize(230, 110)),
+              c.expected);
+  }
+  // Shrunk below the design, a stretched control keeps no negative size.
+  EXPECT_EQ(
+      AnchorLayout::Arrange(design, kAnchorLeft | kAnchorRight, QSize(200, 100), QSize(50, 100))
+          .width(),
+      0);
+}
+
+TEST(WaitCursorTest, IsOneStateNotAStack) {
+  ShowWaitCursor();
+  ShowWaitCursor();
+  EXPECT_TRUE(IsWaitCursorShown());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  RestoreCursor();
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  RestoreCursor();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtEventPumpTest, ProcessesEventsAtMostEveryFifteenMilliseconds) {
+  QtEventPump pump;
+  int delivered = 0;
+  QTimer::singleShot(0, [&] { ++delivered; });
+  pump.ProcessEvents();  // the first call always processes
+  EXPECT_EQ(delivered, 1);
+
+  QTimer::singleShot(0, [&] { ++delivered; });
+  QElapsedTimer clock;
+  clock.start();
+  pump.ProcessEvents();
+  if (clock.elapsed() < QtEventPump::kIntervalMs) {
+    EXPECT_EQ(delivered, 1);
+  }
+
+  QThread::msleep(QtEventPump::kIntervalMs + 5);
+  pump.ProcessEvents();
+  EXPECT_EQ(delivered, 2);
+}
+
+struct FailureCase {
+  std::function<void()> handler;
+  std::vector<std::string> errors;
+};
+
+TEST(RunGuardedTest, AFailureEndsTheHandlerInTheErrorBox) {
+  const FailureCase cases[] = {
+      {[] {}, {}},
+      {[] { throw RangeError(); }, {"Range check error."}},
+      {[] { throw std::runtime_error("File missing."); }, {"File missing."}},
+      {[] { throw std::runtime_error("Bad value ("); }, {"Bad value ("}},
+  };
+  for (const FailureCase& c : cases) {
+    testing::RecordingDialogs dialogs;
+    RunGuarded(dialogs, c.handler);
+    EXPECT_EQ(dialogs.errors, c.errors);
+  }
+}
+
+TEST(UiTextTest, BytesShowAsUtf8OrLatin1) {
+  EXPECT_EQ(ToDisplay("Motor"), "Motor");
+  EXPECT_EQ(ToDisplay("\xC3\xA9"), QString(QChar(0xE9)));
+  EXPECT_EQ(ToDisplay("\xE9"), QString(QChar(0xE9)));
+  EXPECT_EQ(FromUserText(QString(QChar(0xE9))), "\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace vantrel::ui

@@ -1,0 +1,537 @@
+// The main window in real widgets on the bundled example and small fixtures: start-up, the
+// selections, the copy buttons and the failures.
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "project/reload.h"
+#include "source/routine_analysis.h"
+#include "ui/content_screen.h"
+#include "ui/wait_cursor.h"
+#include "ui_test_support.h"
+
+namespace vantrel::ui {
+namespace {
+
+using testing::ClickEntry;
+using testing::RecordingDialogs;
+using testing::RowOf;
+using testing::WaitUntil;
+
+const std::string kExampleDir = std::string(VANTREL_EXAMPLES_DIR) + "/Blinker";
+const std::string kDesignCaption = "Vantrel (v4.2)";
+
+std::string CommandLine(const std::string& project, const std::string& unit) {
+  return "\"/opt/vantrel/vantrel\" " + project + "," + unit;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    form.reset();
+    RestoreCursor();
+  }
+
+  void Create(const std::string& commandLine) {
+    form = std::make_unique<TForm1>(dialogs, commandLine);
+    form->SetContentForm(&viewer);
+    form->SetHideFile(kExampleDir + "/RamSizes_ToHide.txt");
+  }
+
+  // Shows the window and waits until the start-up timer has run its reload.
+  void Start(const std::string& commandLine) {
+    Create(commandLine);
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
+  }
+
+  void StartExample() {
+    Start(CommandLine(kExampleDir + "/Blinker.ppj", kExampleDir + "/Motor.mpas"));
+    ASSERT_GT(form->ListBox1->Count(), 0);
+  }
+
+  void ClickRoutine(const std::string& name) {
+    const int row = RowOf(*form->ListBox1, name);
+    ASSERT_GE(row, 0) << name;
+    ClickEntry(*form->ListBox1, row);
+  }
+
+  std::vector<std::string> SearchResult(const std::string& global) {
+    AnalysisModel copy = form->Model();
+    StringList found;
+    NoEventPump pump;
+    FindRoutinesUsingGlobal(copy, global, found, pump);
+    return found.Lines();
+  }
+
+  // The per-routine lists in list box order: 2, 3, 7, 4, 5.
+  std::vector<std::vector<std::string>> RoutineLists() const {
+    return {form->ListBox2->Entries(), form->ListBox3->Entries(), form->ListBox7->Entries(),
+            form->ListBox4->Entries(), form->ListBox5->Entries()};
+  }
+
+  RecordingDialogs dialogs;
+  TContentForm viewer{dialogs};
+  std::unique_ptr<TForm1> form;
+};
+
+// --- Layout ----------------------------------------------------------------------------------
+
+struct Placement {
+  const char* name;
+  QRect rect;
+  const char* caption;
+};
+
+TEST_F(MainWindowTest, ControlsSitWhereTheyWereDrawn) {
+  Create(CommandLine("P.ppj", "U.mpas"));
+  EXPECT_EQ(form->windowTitle(), QString::fromStdString(kDesignCaption));
+  EXPECT_EQ(form->minimumSize(), QSize(892, 504));
+  EXPECT_EQ(form->maximumSize(), QSize(892, 504));
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form->font().pixelSize(), 11);
+
+  const Placement controls[] = {
+      {"Button4", QRect(16, 465, 75, 25), "Reload"},
+      {"ListBox1", QRect(16, 24, 209, 393), ""},
+      {"ListBox2", QRect(240, 24, 201, 97), ""},
+      {"ListBox3", QRect(240, 168, 201, 97), ""},
+      {"ListBox4", QRect(456, 24, 201, 161), ""},
+      {"ListBox5", QRect(456, 256, 201, 161), ""},
+      {"ListBox6", QRect(672, 24, 209, 393), ""},
+      {"ListBox7", QRect(240, 320, 201, 97), ""},
+      {"ToClipBoardButton1", QRect(120, 424, 107, 17), "Copy to Clipboard"},
+      {"ToClipBoardButton2", QRect(336, 128, 107, 17), "Copy to Clipboard"},
+      {"ToClipBoardButton3", QRect(336, 272, 107, 17), "Copy to Clipboard"},
+      {"ToClipBoardButton4", QRect(336, 424, 107, 17), "Copy to Clipboard"},
+      {"ToClipBoardButton5", QRect(552, 192, 107, 17), "Copy to Clipboard"},
+      {"ToClipBoardButton6", QRect(552, 424, 107, 17), "Copy to Clipboard"},
+      {"ToClipBoardButton7", QRect(776, 424, 107, 17), "Copy to Clipboard"},
+  };
+  for (const Placement& p : controls) {
+    SCOPED_TRACE(p.name);
+    auto* control = form->findChild<QWidget*>(p.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->geometry(), p.rect);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      EXPECT_EQ(button->text(), p.caption);
+      EXPECT_EQ(button->isHidden(), std::string(p.name) != "Button4");
+    }
+  }
+
+  const Placement labels[] = {
+      {"Label1", QRect(32, 8, 64, 13), "Unit Routines"},
+      {"Label4", QRect(288, 8, 93, 13), "Routine Parameters"},
+      {"Label5", QRect(280, 152, 124, 13), "Local Variables of Routine"},
+      {"Label6", QRect(480, 8, 157, 13), "Used Global Identifiers in Routine"},
+      {"Label3", QRect(480, 240, 165, 13), "Other Routines called from Routine"},
+      {"Label7", QRect(696, 8, 146, 13), "Routines using Global Identifier"},
+      {"Label8", QRect(264, 304, 153, 13), "Eliminated Local Vars of Routine"},
+  };
+  for (const Placement& p : labels) {
+    SCOPED_TRACE(p.name);
+    auto* label = form->findChild<QLabel*>(p.name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->pos(), p.rect.topLeft());
+    EXPECT_EQ(label->height(), 13);
+    EXPECT_GE(label->width(), p.rect.width());
+    EXPECT_EQ(label->text(), p.caption);
+  }
+
+  const QColor cream(255, 251, 240);
+  for (TListBox* list : {form->ListBox1, form->ListBox2, form->ListBox3, form->ListBox4,
+                         form->ListBox5, form->ListBox6, form->ListBox7}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    const bool creamy = list == form->ListBox4 || list == form->ListBox6;
+    EXPECT_EQ(list->palette().color(QPalette::Base) == cream, creamy);
+    EXPECT_EQ(list->selectionMode(), list == form->ListBox6 ? QAbstractItemView::ExtendedSelection
+                                                            : QAbstractItemView::SingleSelection);
+    list->AddEntry("x");
+    EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 13);
+    list->ClearEntries();
+  }
+
+  EXPECT_EQ(form->Timer1->interval(), 100);
+  EXPECT_FALSE(form->Timer1->isActive());
+
+  const std::vector<std::string> tabOrder = {"Button4",
+                                             "ListBox1",
+                                             "ListBox2",
+                                             "ListBox3",
+                                             "ListBox4",
+                                             "ListBox5",
+                                             "ListBox6",
+                                             "ListBox7",
+                                             "ToClipBoardButton1",
+                                             "ToClipBoardButton2",
+                                             "ToClipBoardButton3",
+                                             "ToClipBoardButton4",
+                                             "ToClipBoardButton5",
+                                             "ToClipBoardButton6",
+                                             "ToClipBoardButton7"};
+  EXPECT_EQ(testing::TabOrder(*form, tabOrder), tabOrder);
+}
+
+// --- Start-up ---------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, StartUpFillsTheRoutinesAfterTheTimer) {
+  const std::string unit = kExampleDir + "/Motor.mpas";
+  Create(CommandLine(kExampleDir + "/Blinker.ppj", unit));
+  form->show();
+  // Shown: Reload disabled, wait cursor, timer armed, nothing loaded yet.
+  EXPECT_FALSE(form->Button4->isEnabled());
+  EXPECT_TRUE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->ListBox1->Count(), 0);
+  EXPECT_EQ(form->Model().SavedCaption, kDesignCaption);
+
+  ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
+  EXPECT_EQ(form->ListBox1->Entries(), form->Model().UnitRoutines.Lines());
+  EXPECT_GE(RowOf(*form->ListBox1, "Ramp"), 0);
+  EXPECT_EQ(form->windowTitle().toStdString(), kDesignCaption + "   File: " + unit);
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_FALSE(form->ToClipBoardButton1->isHidden());
+  for (QPushButton* button :
+       {form->ToClipBoardButton2, form->ToClipBoardButton3, form->ToClipBoardButton4,
+        form->ToClipBoardButton5, form->ToClipBoardButton6, form->ToClipBoardButton7}) {
+    EXPECT_TRUE(button->isHidden());
+  }
+  EXPECT_EQ(form->Model().HideList.Lines(),
+            (std::vector<std::string>{"__Lib_System_Temp", "FSR_Save"}));
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainWindowTest, AProjectNeverCompiledGetsTheMissingListingMessage) {
+  const std::string dir = std::string(VANTREL_FIXTURES_DIR) + "/ui/NoListing";
+  Start(CommandLine(dir + "/NoListing.ppj", dir + "/Unit.mpas"));
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<std::string>{"message: \"" + dir +
+                                      "/NoListing.lst\" does not exist, compile the project "
+                                      "first"}));
+  EXPECT_EQ(form->ListBox1->Count(), 0);
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(
+      form->windowTitle().endsWith("   File: " + QString::fromStdString(dir) + "/Unit.mpas"));
+}
+
+TEST_F(MainWindowTest, WithoutArgumentsReloadStaysDisabled) {
+  Start("\"/opt/vantrel/vantrel\"");
+  EXPECT_EQ(
+      dialogs.shown,
+      (std::vector<std::string>{"message: \".lst\" does not exist, compile the project first"}));
+  EXPECT_FALSE(form->Button4->isEnabled());
+  EXPECT_EQ(form->windowTitle().toStdString(), kDesignCaption);
+}
+
+// A copy of the example in a temporary folder, for the cases that change files.
+class ExampleCopy {
+ public:
+  ExampleCopy() {
+    for (const auto& entry : std::filesystem::directory_iterator(kExampleDir)) {
+      std::filesystem::copy(entry.path(), Path(entry.path().filename().string()));
+    }
+  }
+  std::string Path(const std::string& name) const {
+    return QDir(folder_.path()).filePath(QString::fromStdString(name)).toStdString();
+  }
+  std::string CommandLine() const {
+    return ui::CommandLine(Path("Blinker.ppj"), Path("Motor.mpas"));
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
+
+TEST_F(MainWindowTest, AFailingReloadShowsItsMessagesThenTheErrorBox) {
+  ExampleCopy example;
+  std::filesystem::remove(example.Path("Blinker.ppj_callertable.txt"));
+  Start(example.CommandLine());
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[0], "message: No procedures or Functions in this file");
+  const std::string error = dialogs.shown[1];
+  EXPECT_EQ(error.rfind("error: Cannot open file \"", 0), 0u) << error;
+  EXPECT_NE(error.find("Blinker.ppj_callertable.txt\""), std::string::npos) << error;
+  EXPECT_EQ(error.back(), '.');
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_EQ(form->ListBox1->Count(), 0);
+}
+
+TEST_F(MainWindowTest, ReloadAfterTheListingWasDeletedKeepsTheLists) {
+  ExampleCopy example;
+  Start(example.CommandLine());
+  ClickRoutine("Ramp");
+  const std::vector<std::string> routines = form->ListBox1->Entries();
+  const auto lists = RoutineLists();
+
+  std::filesystem::remove(example.Path("Blinker.lst"));
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<std::string>{"message: \"" + example.Path("Blinker.lst") +
+                                      "\" does not exist, compile the project first"}));
+  EXPECT_EQ(form->ListBox1->Entries(), routines);
+  EXPECT_EQ(RoutineLists(), lists);
+}
+
+TEST_F(MainWindowTest, ReloadRefillsTheRoutinesAndEmptiesTheSelectionLists) {
+  StartExample();
+  const std::vector<std::string> routines = form->ListBox1->Entries();
+  ClickRoutine("Ramp");
+  ASSERT_GT(form->ListBox5->Count(), 0);
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  EXPECT_EQ(form->ListBox1->Entries(), routines);
+  for (const auto& list : RoutineLists()) EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(form->ToClipBoardButton6->isHidden());
+  EXPECT_EQ(form->Model().SelectedRoutine, "Ramp");
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// --- Selections ---------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) {
+  StartExample();
+  ClickRoutine("Ramp");
+  ClickEntry(*form->ListBox4, 0);
+  ASSERT_GT(form->ListBox6->Count(), 0);
+  EXPECT_FALSE(form->ToClipBoardButton7->isHidden());
+
+  ClickRoutine("SetSpeed");
+  const AnalysisModel& model = form->Model();
+  EXPECT_EQ(model.SelectedRoutine, "SetSpeed");
+  EXPECT_EQ(RoutineLists(), (std::vector<std::vector<std::string>>{
+                                model.Parameters.Lines(), model.LocalVariables.Lines(),
+                                model.EliminatedLocals.Lines(), model.UsedGlobals.Lines(),
+                                model.CalledRoutines.Lines()}));
+  EXPECT_EQ(form->ListBox6->Count(), 0);
+  const std::pair<QPushButton*, TListBox*> copyButtons[] = {
+      {form->ToClipBoardButton1, form->ListBox1}, {form->ToClipBoardButton2, form->ListBox2},
+      {form->ToClipBoardButton3, form->ListBox3}, {form->ToClipBoardButton4, form->ListBox7},
+      {form->ToClipBoardButton5, form->ListBox4}, {form->ToClipBoardButton6, form->ListBox5},
+      {form->ToClipBoardButton7, form->ListBox6}};
+  for (const auto& [button, list] : copyButtons) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_EQ(button->isHidden(), list->Count() == 0);
+  }
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainWindowTest, ClickingAUsedGlobalListsTheRoutinesUsingIt) {
+  StartExample();
+  ClickRoutine("Ramp");
+  ASSERT_GT(form->ListBox4->Count(), 0);
+  const std::string global = form->ListBox4->Entry(0);
+  const std::vector<std::string> expected = SearchResult(global);
+  const auto lists = RoutineLists();
+
+  ClickEntry(*form->ListBox4, 0);
+  EXPECT_EQ(form->Model().SelectedGlobal, global);
+  EXPECT_EQ(form->ListBox6->Entries(), expected);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(RoutineLists(), lists);
+  EXPECT_EQ(form->ListBox4->SelectedIndex(), 0);
+  EXPECT_FALSE(form->ToClipBoardButton7->isHidden());
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Button4->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClickingACalledRoutineJumpsToItOnlyWhenTheUnitHasIt) {
+  StartExample();
+  ClickRoutine("Ramp");
+  int inUnit = -1;
+  int elsewhere = -1;
+  for (int i = 0; i < form->ListBox5->Count(); ++i) {
+    (form->ListBox1->IndexOfEntry(form->ListBox5->Entry(i)) >= 0 ? inUnit : elsewhere) = i;
+  }
+  ASSERT_GE(inUnit, 0);
+  ASSERT_GE(elsewhere, 0);
+
+  // Another module's routine: only the selection goes.
+  const auto lists = RoutineLists();
+  const int rampRow = form->ListBox1->SelectedIndex();
+  ClickEntry(*form->ListBox5, elsewhere);
+  EXPECT_EQ(form->ListBox5->SelectedIndex(), -1);
+  EXPECT_EQ(RoutineLists(), lists);
+  EXPECT_EQ(form->ListBox1->SelectedIndex(), rampRow);
+  EXPECT_EQ(form->Model().SelectedRoutine, "Ramp");
+
+  // The unit's own routine becomes the selected routine.
+  const std::string called = form->ListBox5->Entry(inUnit);
+  ClickEntry(*form->ListBox5, inUnit);
+  EXPECT_EQ(form->Model().SelectedRoutine, called);
+  EXPECT_EQ(form->ListBox1->SelectedIndex(), RowOf(*form->ListBox1, called));
+  EXPECT_EQ(form->ListBox2->Entries(), form->Model().Parameters.Lines());
+  EXPECT_EQ(form->ListBox5->Entries(), form->Model().CalledRoutines.Lines());
+}
+
+TEST_F(MainWindowTest, ParameterLocalAndResultClicksClearTheirSelection) {
+  StartExample();
+  ClickRoutine("Ramp");
+  ClickEntry(*form->ListBox4, 0);
+  for (TListBox* list : {form->ListBox2, form->ListBox3, form->ListBox6}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    ASSERT_GT(list->Count(), 0);
+    ClickEntry(*list, 0);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+  }
+  ASSERT_GT(form->ListBox7->Count(), 0);
+  ClickEntry(*form->ListBox7, 0);
+  EXPECT_EQ(form->ListBox7->SelectedIndex(), 0);
+}
+
+TEST_F(MainWindowTest, ClicksThatSelectNothingDoNothing) {
+  Start(CommandLine("P.ppj", "U.mpas"));  // no listing: every list stays empty
+  dialogs.shown.clear();
+  QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseClick(form->ListBox4->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseClick(form->ListBox5->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Model().SelectedRoutine.empty());
+  EXPECT_TRUE(form->Model().SelectedGlobal.empty());
+}
+
+TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
+  StartExample();
+  ClickRoutine("Ramp");
+  ASSERT_GT(form->ListBox4->Count(), 0);
+
+  form->Model().UnitRoutines.Delete(form->Model().UnitRoutines.Count() - 1);
+  ClickEntry(*form->ListBox4, 0);
+  EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Range check error."}));
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_FALSE(form->Busy());
+
+  form->Model().UnitRoutineStarts.clear();
+  ClickRoutine("Init");
+  EXPECT_EQ(dialogs.errors.size(), 2u);
+  EXPECT_EQ(dialogs.errors.back(), "Range check error.");
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_FALSE(form->Busy());
+}
+
+TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefused) {
+  StartExample();
+  // A routine with two globals at least, so a second one can be clicked during the search.
+  int routine = -1;
+  for (int row = 0; row < form->ListBox1->Count() && routine < 0; ++row) {
+    ClickEntry(*form->ListBox1, row);
+    if (form->ListBox4->Count() >= 2) routine = row;
+  }
+  ASSERT_GE(routine, 0);
+  const std::string first = form->ListBox4->Entry(0);
+  const std::vector<std::string> expected = SearchResult(first);
+  const std::string routineName = form->ListBox1->Entry(routine);
+  const int otherRoutine = routine == 0 ? 1 : 0;
+
+  bool ran = false;
+  bool reloadEnabled = true;
+  bool busy = false;
+  bool waitCursor = false;
+  // Runs at the first event processing inside the search.
+  QTimer::singleShot(0, [&] {
+    ran = true;
+    reloadEnabled = form->Button4->isEnabled();
+    busy = form->Busy();
+    waitCursor = IsWaitCursorShown();
+    ClickEntry(*form->ListBox4, 1);
+    ClickEntry(*form->ListBox1, otherRoutine);
+    form->Button4Click();
+  });
+  ClickEntry(*form->ListBox4, 0);
+
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(reloadEnabled);
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(waitCursor);
+  EXPECT_EQ(form->Model().SelectedGlobal, first);
+  EXPECT_EQ(form->ListBox6->Entries(), expected);
+  EXPECT_EQ(form->ListBox4->SelectedIndex(), 0);
+  EXPECT_EQ(form->ListBox1->SelectedIndex(), routine);
+  EXPECT_EQ(form->Model().SelectedRoutine, routineName);
+  EXPECT_EQ(form->ListBox1->Count(), static_cast<int>(form->Model().UnitRoutines.Count()));
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// --- Copy buttons and the viewer -------------------------------------------------------------
+
+struct CopyCase {
+  const char* button;
+  const char* list;
+  std::string title;
+};
+
+TEST_F(MainWindowTest, CopyButtonsShowTheirListUnderATitleInTheViewer) {
+  StartExample();
+  ClickRoutine("Ramp");
+  ClickEntry(*form->ListBox4, 0);
+  const std::string global = form->Model().SelectedGlobal;
+  const CopyCase cases[] = {
+      {"ToClipBoardButton1", "ListBox1", "Routines of Unit \"Motor\""},
+      {"ToClipBoardButton2", "ListBox2", "Routine parameters of \"Ramp\""},
+      {"ToClipBoardButton3", "ListBox3", "Local Variables of \"Ramp\""},
+      {"ToClipBoardButton4", "ListBox7", "Eliminated Local Variables of \"Ramp\""},
+      {"ToClipBoardButton5", "ListBox4", "Used Global Identifiers in \"Ramp\""},
+      {"ToClipBoardButton6", "ListBox5", "Other routines called from \"Ramp\""},
+      {"ToClipBoardButton7", "ListBox6", "Routines using Global Identifier \"" + global + "\""},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto* button = form->findChild<QPushButton*>(c.button);
+    auto* list = form->findChild<TListBox*>(c.list);
+    ASSERT_FALSE(button->isHidden());
+    QTest::mouseClick(button, Qt::LeftButton);
+    const std::string dashes(c.title.size(), '-');
+    std::string expected = c.title + "\r\n" + dashes;
+    for (const std::string& entry : list->Entries()) expected += "\r\n" + entry;
+    expected += "\r\n" + dashes;
+    EXPECT_EQ(viewer.Text(), expected);
+    EXPECT_EQ(viewer.windowTitle().toStdString(), c.title);
+    EXPECT_TRUE(viewer.isVisible());
+  }
+}
+
+TEST_F(MainWindowTest, AOneEntryListGivesFourLines) {
+  Create(CommandLine("P.ppj", "U.mpas"));
+  TListBox list;
+  list.AddEntry("only");
+  form->ShowListInViewer(list, "T");
+  EXPECT_EQ(viewer.Text(), "T\r\n-\r\nonly\r\n-");
+}
+
+struct TitleCase {
+  const char* unitFile;
+  const char* name;
+};
+
+TEST(UnitTitleNameTest, DropsTheFolderAndTwoExtensions) {
+  const TitleCase cases[] = {
+      {"C:\\Work\\Unit1.mpas", "Unit1"},
+      {"a.b.mpas", "a"},
+      {"a.b.c.mpas", "a.b"},
+      {"NoExtension", "NoExtension"},
+      {"C:\\P.1\\Blink", "Blink"},
+      {"examples/Blinker/Motor.mpas", "Motor"},
+      {"", ""},
+  };
+  for (const TitleCase& c : cases) {
+    EXPECT_EQ(TForm1::UnitTitleName(c.unitFile), c.name) << c.unitFile;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::ui
