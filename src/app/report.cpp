@@ -275,8 +275,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_option("--hide-file", options.hideFile,
                  "hide file with a section per device (default: the one beside the program; "
                  "a missing file hides nothing)");
+  // One name per --global, so that the files may follow it.
   app.add_option("--global", options.globals, "list the routines of the unit that use NAME")
-      ->type_name("NAME");
+      ->type_name("NAME")
+      ->allow_extra_args(false);
   app.add_option("--format", options.format, "output format")
       ->check(CLI::IsMember({"text", "json"}));
   app.add_flag("--with-source", options.withSource,

@@ -63,7 +63,7 @@ const CommandLineCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, DerivePathsTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CommandLineFromArgs, QuotesTheExecutableAndJoinsTheRest) {
   const char* oneArgument[] = {"/usr/bin/vantrel", "Blink.ppj,Unit1.mpas"};
