@@ -244,7 +244,7 @@ void PrintText(std::ostream& out, const Report& report) {
   out << "\n";
   PrintList(out, "Unit Routines", m.UnitRoutines, "");
   for (const RoutineReport& r : report.routines) {
-    out << "\nRoutine " << ToDisplayUtf8(r.name) << " (from line " << r.start << ")\n";
+    out << "\nRoutine " << ToDisplayUtf8(r.name) << " (start " << r.start << ")\n";
     PrintList(out, "Routine Parameters", r.parameters, "  ");
     PrintList(out, "Local Variables of Routine", r.localVariables, "  ");
     PrintList(out, "Eliminated Local Vars of Routine", r.eliminatedLocals, "  ");
