@@ -175,8 +175,14 @@ std::string Instruction(Random& random, std::uint64_t& address,
                         const std::vector<std::string>& operands) {
   std::string line = Hex(address, 4) + "\t" + Hex(address * 7 % 0x10000, 4) + "\t\t";
   address += 2;
-  line += random.Pick(kMnemonics);
-  if (!operands.empty()) line += random.Pick(operands) + "+0, 0";
+  const std::string_view mnemonic = random.Pick(kMnemonics);
+  line += mnemonic;
+  if (mnemonic.starts_with("RETURN") || operands.empty()) {
+    line += "0";
+  } else {
+    line += random.Pick(operands);
+    line += "+0, 0";
+  }
   return line;
 }
 
@@ -363,7 +369,9 @@ std::vector<std::string> TangledListing(const GeneratorOptions& options) {
         line += ".mpas";
         break;
     }
-    line += "," + std::to_string(random.Below(400)) + " :: ";
+    line += ',';
+    line += std::to_string(random.Below(400));
+    line += " :: ";
     line += random.Percent(30) ? "a.count := 1;" : "begin";
     return line;
   };

@@ -30,7 +30,8 @@ void AddModule(std::vector<ModuleItem>& modules, std::string_view name);
 // HideList. A failure ends it at once; the tables keep what they held at that moment.
 void AnalyseListing(AnalysisModel& model, EventPump& pump);
 
-// The steps, each usable on its own (tests, benchmarks).
+// The steps, each usable on its own (tests, benchmarks); AnalyseListing runs them in this order
+// after its reset. The two reads and CollectGlobalNames empty the tables they fill first.
 void ReadRoutineSection(AnalysisModel& model, EventPump& pump);
 void ReadVariableSection(AnalysisModel& model, EventPump& pump);
 void SortVariableTable(AnalysisModel& model);

@@ -31,8 +31,16 @@ class OverflowError : public VantrelError {
 // Text that the integer parser rejects.
 class ConversionError : public VantrelError {
  public:
-  explicit ConversionError(std::string_view text)
-      : VantrelError("'" + std::string(text) + "' is not a valid integer value") {}
+  explicit ConversionError(std::string_view text) : VantrelError(Message(text)) {}
+
+ private:
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "'" + std::string.
+  static std::string Message(std::string_view text) {
+    std::string message(1, '\'');
+    message.append(text);
+    message.append("' is not a valid integer value");
+    return message;
+  }
 };
 
 // A file that cannot be opened for reading.

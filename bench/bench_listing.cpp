@@ -1,0 +1,168 @@
+// The listing analysis on the listing of a large project, against the bulk read of the same
+// listing (the floor) and against the plain step-by-step reference (the ratio).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../tests/listing/literal_reference.h"
+#include "generator.h"
+#include "listing/analyse_listing.h"
+#include "project/model.h"
+#include "support/string_list.h"
+#include "support/text_file.h"
+
+namespace {
+
+using vantrel::AnalysisModel;
+using vantrel::NoEventPump;
+
+// The largest listing the tables allow: 65,536 routines and variables, a million code lines.
+constexpr std::uint32_t kLargeCount = 65536;
+constexpr std::uint32_t kLargeCodeLines = 1000000;
+constexpr std::uint32_t kLargeUnits = 400;
+// The size at which the plain reference still finishes in seconds.
+constexpr std::uint32_t kRatioCount = 20000;
+constexpr std::uint32_t kRatioCodeLines = 300000;
+constexpr std::uint32_t kRatioUnits = 120;
+
+const std::vector<std::string>& Listing(std::uint32_t count, std::uint32_t codeLines,
+                                        std::uint32_t units) {
+  static std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::vector<std::string>>
+      cache;
+  auto& lines = cache[{count, codeLines, units}];
+  if (lines.empty()) {
+    vantrel::bench::GeneratorOptions options;
+    options.routines = count;
+    options.variables = count;
+    options.codeLines = codeLines;
+    options.units = units;
+    options.seed = 2024;
+    lines = vantrel::bench::GenerateListing(options);
+  }
+  return lines;
+}
+
+AnalysisModel ModelWith(const std::vector<std::string>& lines) {
+  AnalysisModel model;
+  model.ListingLines = vantrel::StringList(lines);
+  return model;
+}
+
+// The large listing on disk, as the compiler leaves it; removed at exit.
+class ListingFile {
+ public:
+  ListingFile() {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("vantrel_bench_listing_" + std::to_string(::getpid()) + ".lst"))
+                .string();
+    std::ofstream(path_, std::ios::binary)
+        << vantrel::bench::JoinListing(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  }
+  ~ListingFile() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& LargeListingPath() {
+  static const ListingFile file;
+  return file.Path();
+}
+
+void SetCounters(benchmark::State& state, const AnalysisModel& model) {
+  state.counters["lines"] = static_cast<double>(model.ListingLines.Count());
+  state.counters["routines"] = static_cast<double>(model.RoutineTable.size());
+  state.counters["variables"] = static_cast<double>(model.VariableTable.size());
+}
+
+// --- The floor: reading and splitting the listing ------------------------------------------------
+
+void BM_LargeListingReadAndSplit(benchmark::State& state) {
+  const std::string& path = LargeListingPath();
+  for (auto _ : state) {
+    std::vector<std::string> lines = vantrel::SplitLines(vantrel::ReadFileBytes(path));
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_LargeListingReadAndSplit)->Unit(benchmark::kMillisecond);
+
+void BM_LargeListingLoadFromFile(benchmark::State& state) {
+  const std::string& path = LargeListingPath();
+  for (auto _ : state) {
+    vantrel::StringList lines;
+    lines.LoadFromFile(path);
+    benchmark::DoNotOptimize(lines.Count());
+  }
+}
+BENCHMARK(BM_LargeListingLoadFromFile)->Unit(benchmark::kMillisecond);
+
+// --- The analysis of the large listing -----------------------------------------------------------
+
+void BM_LargeAnalyseListing(benchmark::State& state) {
+  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  NoEventPump pump;
+  for (auto _ : state) vantrel::AnalyseListing(model, pump);
+  SetCounters(state, model);
+}
+BENCHMARK(BM_LargeAnalyseListing)->Unit(benchmark::kMillisecond);
+
+void BM_LargeReadRoutineSection(benchmark::State& state) {
+  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  NoEventPump pump;
+  for (auto _ : state) vantrel::ReadRoutineSection(model, pump);
+}
+BENCHMARK(BM_LargeReadRoutineSection)->Unit(benchmark::kMillisecond);
+
+void BM_LargeReadAndSortVariables(benchmark::State& state) {
+  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  NoEventPump pump;
+  for (auto _ : state) {
+    vantrel::ReadVariableSection(model, pump);
+    vantrel::SortVariableTable(model);
+  }
+}
+BENCHMARK(BM_LargeReadAndSortVariables)->Unit(benchmark::kMillisecond);
+
+void BM_LargeResolveOwnership(benchmark::State& state) {
+  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  NoEventPump pump;
+  vantrel::ReadRoutineSection(model, pump);
+  vantrel::ReadVariableSection(model, pump);
+  vantrel::SortVariableTable(model);
+  const std::vector<vantrel::VariableItem> unresolved = model.VariableTable;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.VariableTable = unresolved;
+    state.ResumeTiming();
+    vantrel::ResolveOwnership(model);
+  }
+}
+BENCHMARK(BM_LargeResolveOwnership)->Unit(benchmark::kMillisecond);
+
+// --- Indexed against plain, at 20,000 routines and variables ------------------------------------
+
+void BM_RatioAnalyseListing(benchmark::State& state) {
+  AnalysisModel model = ModelWith(Listing(kRatioCount, kRatioCodeLines, kRatioUnits));
+  NoEventPump pump;
+  for (auto _ : state) vantrel::AnalyseListing(model, pump);
+  SetCounters(state, model);
+}
+BENCHMARK(BM_RatioAnalyseListing)->Unit(benchmark::kMillisecond);
+
+void BM_RatioLiteralAnalyseListing(benchmark::State& state) {
+  AnalysisModel model = ModelWith(Listing(kRatioCount, kRatioCodeLines, kRatioUnits));
+  NoEventPump pump;
+  for (auto _ : state) vantrel::literal::AnalyseListing(model, pump);
+  SetCounters(state, model);
+}
+BENCHMARK(BM_RatioLiteralAnalyseListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
