@@ -1,0 +1,508 @@
+#include "targets.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "embedded_example.h"
+#include "listing/analyse_listing.h"
+#include "listing/literal_reference.h"
+#include "project/command_line.h"
+#include "project/model.h"
+#include "project/reload.h"
+#include "source/comment_states.h"
+#include "source/linear_name_lookup.h"
+#include "source/routine_analysis.h"
+#include "source/unit_routines.h"
+#include "source/word_matching.h"
+#include "support/display_text.h"
+#include "support/errors.h"
+#include "support/event_pump.h"
+#include "support/simple_ini_file.h"
+#include "support/string_list.h"
+#include "support/text_file.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel::fuzz {
+
+namespace {
+
+std::string& CurrentInput() {
+  static std::string name = "(libFuzzer input)";
+  return name;
+}
+
+[[noreturn]] void Finding(std::string_view stage, std::string_view what) {
+  std::fprintf(stderr, "\n*** fuzz finding in %.*s, input %s:\n    %.*s\n",
+               static_cast<int>(stage.size()), stage.data(), CurrentInput().c_str(),
+               static_cast<int>(what.size()), what.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Expect(bool condition, std::string_view stage, std::string_view what) {
+  if (!condition) Finding(stage, what);
+}
+
+std::string Quoted(std::string_view text) {
+  std::string shown = "\"";
+  for (const char c : text.substr(0, 200)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127 && c != '"' && c != '\\') {
+      shown += c;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  if (text.size() > 200) shown += "...";
+  return shown + "\"";
+}
+
+// How one operation ended: completed, or with one of the failures the analysis may report.
+struct Outcome {
+  bool failed = false;
+  std::string message;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::string Describe(const Outcome& outcome) {
+  return outcome.failed ? "failed with " + Quoted(outcome.message) : std::string("completed");
+}
+
+template <class Action>
+Outcome Allowing(std::string_view stage, Action&& action) {
+  try {
+    action();
+    return {};
+  } catch (const RangeError& e) {
+    return {true, e.what()};
+  } catch (const OverflowError& e) {
+    return {true, e.what()};
+  } catch (const ConversionError& e) {
+    return {true, e.what()};
+  } catch (const std::exception& e) {
+    Finding(stage, std::string("unexpected ") + typeid(e).name() + ": " + e.what());
+  } catch (...) {
+    Finding(stage, "an exception that is no std::exception");
+  }
+}
+
+template <class Action>
+void NoFailure(std::string_view stage, Action&& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    Finding(stage, std::string("unexpected ") + typeid(e).name() + ": " + e.what());
+  } catch (...) {
+    Finding(stage, "an exception that is no std::exception");
+  }
+}
+
+std::string_view AsText(const std::uint8_t* data, std::size_t size) {
+  return size == 0 ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+// --- Listing ------------------------------------------------------------------------------
+
+// Names the compiler adds on its own, one in another case than the listing's.
+StringList FuzzHideList() {
+  return StringList(std::vector<std::string>{"__Lib_System_Temp", "fsr_save", "R1"});
+}
+
+void CompareListingTables(const AnalysisModel& indexed, const AnalysisModel& literal) {
+  constexpr std::string_view kStage = "AnalyseListing against the plain reference";
+  Expect(indexed.RoutineTable.size() == literal.RoutineTable.size(), kStage,
+         "RoutineTable has " + std::to_string(indexed.RoutineTable.size()) + " rows, expected " +
+             std::to_string(literal.RoutineTable.size()));
+  for (std::size_t i = 0; i < indexed.RoutineTable.size(); ++i) {
+    const ProcedureItem& a = indexed.RoutineTable[i];
+    const ProcedureItem& b = literal.RoutineTable[i];
+    Expect(a == b, kStage,
+           "RoutineTable row " + std::to_string(i) + ": " + Quoted(a.Name) + "/" +
+               Quoted(a.Module) + ", expected " + Quoted(b.Name) + "/" + Quoted(b.Module));
+  }
+  Expect(indexed.ModuleList == literal.ModuleList, kStage, "ModuleList differs");
+  Expect(indexed.VariableTable.size() == literal.VariableTable.size(), kStage,
+         "VariableTable has " + std::to_string(indexed.VariableTable.size()) + " rows, expected " +
+             std::to_string(literal.VariableTable.size()));
+  for (std::size_t i = 0; i < indexed.VariableTable.size(); ++i) {
+    const VariableItem& a = indexed.VariableTable[i];
+    const VariableItem& b = literal.VariableTable[i];
+    Expect(a == b, kStage,
+           "VariableTable row " + std::to_string(i) + ": " + Quoted(a.Name) + "/" +
+               Quoted(a.Module) + "/" + Quoted(a.Routine) + " size " + std::to_string(a.Size) +
+               " address " + std::to_string(a.Address) + ", expected " + Quoted(b.Name) + "/" +
+               Quoted(b.Module) + "/" + Quoted(b.Routine) + " size " + std::to_string(b.Size) +
+               " address " + std::to_string(b.Address));
+  }
+  Expect(indexed.GlobalNames == literal.GlobalNames, kStage, "GlobalNames differs");
+}
+
+void CheckListingTables(const AnalysisModel& model) {
+  constexpr std::string_view kStage = "AnalyseListing result";
+  Expect(model.RoutineTable.size() <= 65536 && model.VariableTable.size() <= 65536, kStage,
+         "a table beyond 65536 rows");
+  if (!model.ModuleList.empty()) {
+    Expect(model.ModuleList.size() >= 4 && model.ModuleList[0].Name == kUnknownModule &&
+               model.ModuleList[1].Name == kGlobalModule &&
+               model.ModuleList[2].Name == kAllModule &&
+               model.ModuleList[3].Name == kAllWithoutUnknownModule,
+           kStage, "ModuleList does not begin with the four pseudo-modules");
+  }
+  for (std::size_t i = 0; i < model.ModuleList.size(); ++i) {
+    for (std::size_t k = 0; k < i; ++k) {
+      Expect(model.ModuleList[i].Name != model.ModuleList[k].Name, kStage,
+             "ModuleList holds " + Quoted(model.ModuleList[i].Name) + " twice");
+    }
+  }
+  std::vector<std::string> globals;
+  for (const VariableItem& v : model.VariableTable) {
+    Expect(v.Size >= 1 && v.Size <= 2147483647u, kStage, "a size out of 1..2147483647");
+    Expect(v.Address <= 0x1FFFFFFFu, kStage, "an address beyond 29 bits");
+    Expect(!v.Module.empty() || !v.Routine.empty(), kStage,
+           "variable " + Quoted(v.Name) + " without module and routine");
+    if (v.Routine.empty()) globals.push_back(v.Name);
+  }
+  Expect(model.GlobalNames.Lines() == globals, kStage,
+         "GlobalNames is not the names of the rows without routine");
+  // Every name reaches the screen through the display conversion.
+  for (const ProcedureItem& p : model.RoutineTable) {
+    Expect(IsValidUtf8(ToDisplayUtf8(p.Name)), kStage, "display text of a name is no UTF-8");
+  }
+}
+
+// --- Source -------------------------------------------------------------------------------
+
+void CheckLineStates(const AnalysisModel& model) {
+  constexpr std::string_view kStage = "ComputeLineStates";
+  Expect(model.LineStates.size() == model.SourceLines.Count(), kStage,
+         "LineStates and SourceLines differ in length");
+  CommentState previous = 0;
+  for (std::size_t i = 0; i < model.LineStates.size(); ++i) {
+    const LineStatesEntry& entry = model.LineStates[i];
+    Expect(entry.StartState == previous && entry.EndState <= 2, kStage,
+           "line " + std::to_string(i) + " does not start where the line before ended");
+    const std::string& line = model.SourceLines[i];
+    const TLineComments states = LineCommentStates(line, entry.StartState);
+    Expect(states.back() == entry.EndState, kStage,
+           "EndState of line " + std::to_string(i) + " differs from LineCommentStates");
+    // The early-stopping lookup against the whole array, at the places that matter.
+    std::vector<std::size_t> probes = {0, line.size() / 2, line.size()};
+    for (std::size_t k = 0; k < line.size() && probes.size() < 24; ++k) {
+      const char c = line[k];
+      if (c == '{' || c == '}' || c == '(' || c == '*' || c == ')') {
+        probes.push_back(k);
+        probes.push_back(k + 1);
+      }
+    }
+    for (const std::size_t k : probes) {
+      if (k > line.size()) continue;
+      Expect(CommentStateAt(line, entry.StartState, k) == states[k], kStage,
+             "CommentStateAt differs from LineCommentStates at entry " + std::to_string(k) +
+                 " of " + Quoted(line));
+    }
+    previous = entry.EndState;
+  }
+}
+
+// The identifier extraction with its hashed "already there" test against the list's own lookup.
+void CheckIdentifierExtraction(const StringList& lines) {
+  StringList plain;
+  StringList hashed;
+  ListLookupKeys known;
+  for (const std::string& line : lines) {
+    const Outcome a = Allowing("ExtractIdentifiers", [&] { ExtractIdentifiers(line, plain); });
+    const Outcome b =
+        Allowing("ExtractIdentifiers", [&] { ExtractIdentifiers(line, hashed, known); });
+    Expect(a == b && plain == hashed, "ExtractIdentifiers",
+           "the hashed lookup and the list's lookup disagree on " + Quoted(line));
+  }
+}
+
+bool IsSortedIgnoringCase(const StringList& list) {
+  for (std::size_t i = 1; i < list.Count(); ++i) {
+    if (CompareUpper(list[i - 1], list[i]) > 0) return false;
+  }
+  return true;
+}
+
+void CheckUnitRoutines(const AnalysisModel& model) {
+  constexpr std::string_view kStage = "LocateUnitRoutines result";
+  const StringList& names = model.UnitRoutines;
+  std::size_t mains = 0;
+  for (const std::string& name : names) mains += name == "main" ? 1 : 0;
+  if (mains > 1) return;  // equal "main" entries compare as smaller both ways
+  std::size_t first = mains;
+  if (mains == 1) Expect(names[0] == "main", kStage, "\"main\" is not first");
+  for (std::size_t i = first + 1; i < names.Count(); ++i) {
+    Expect(CompareUpper(names[i - 1], names[i]) <= 0, kStage,
+           "routines out of order: " + Quoted(names[i - 1]) + " before " + Quoted(names[i]));
+  }
+}
+
+struct RoutineLists {
+  StringList parameters, locals, eliminated, used, calls, globals;
+  friend bool operator==(const RoutineLists&, const RoutineLists&) = default;
+};
+
+RoutineLists ListsOf(const AnalysisModel& model) {
+  return {model.Parameters,      model.LocalVariables, model.EliminatedLocals,
+          model.UsedIdentifiers, model.CalledRoutines, model.UsedGlobals};
+}
+
+void CheckRoutineLists(const AnalysisModel& model, const std::string& routineName) {
+  constexpr std::string_view kStage = "AnalyseRoutine result";
+  const RoutineLists lists = ListsOf(model);
+  for (const StringList* list : {&lists.parameters, &lists.locals, &lists.eliminated, &lists.used,
+                                 &lists.calls, &lists.globals}) {
+    Expect(IsSortedIgnoringCase(*list), kStage, "a list of " + Quoted(routineName) + " unsorted");
+  }
+  for (const StringList* list : {&lists.calls, &lists.globals}) {
+    for (const std::string& name : *list) {
+      Expect(lists.used.IndexOf(name) >= 0, kStage,
+             Quoted(name) + " classified but not among the used identifiers");
+    }
+  }
+  if (EqualsUpper(routineName, "MAIN")) {
+    Expect(lists.eliminated.Empty(), kStage, "main with eliminated locals");
+  }
+}
+
+// The reload's source steps and every analysis on a model whose listing tables are ready.
+// With compareLookups the analysis also runs on plain table scans and must agree.
+void RunSource(AnalysisModel& model, std::string_view source, std::size_t globalChoice,
+               bool compareLookups, std::size_t maxRoutines) {
+  model.SourceLines = StringList(SplitLines(source));
+  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  NoFailure("ComputeLineStates", [&] { ComputeLineStates(model); });
+  CheckLineStates(model);
+  CheckIdentifierExtraction(model.SourceLines);
+
+  const Outcome located = Allowing("LocateUnitRoutines", [&] { LocateUnitRoutines(model); });
+  Expect(model.UnitRoutineStarts.size() == model.UnitRoutines.Count(), "LocateUnitRoutines",
+         "UnitRoutineStarts and UnitRoutines differ in length");
+  if (located.failed) return;
+  CheckUnitRoutines(model);
+
+  // A fuzzed listing may give the unit thousands of routines; a few show the analysis.
+  const std::size_t analysed = std::min<std::size_t>(model.UnitRoutines.Count(), maxRoutines);
+  for (std::size_t i = 0; i < analysed; ++i) {
+    const std::string name = model.UnitRoutines[i];
+    const std::uint32_t start = model.UnitRoutineStarts[i];
+    const Outcome indexed = Allowing("AnalyseRoutine", [&] { AnalyseRoutine(model, start, name); });
+    const RoutineLists indexedLists = ListsOf(model);
+    if (!indexed.failed) CheckRoutineLists(model, name);
+    if (compareLookups) {
+      const testing::LinearNameLookup linear(model);
+      const Outcome scanned =
+          Allowing("AnalyseRoutine", [&] { AnalyseRoutine(model, start, name, linear); });
+      Expect(indexed == scanned && indexedLists == ListsOf(model),
+             "AnalyseRoutine against plain table scans",
+             "routine " + Quoted(name) + ": " + Describe(indexed) + " against " +
+                 Describe(scanned) + ", or the lists differ");
+    }
+  }
+
+  if (model.GlobalNames.Empty()) return;
+  const std::string global = model.GlobalNames[globalChoice % model.GlobalNames.Count()];
+  StringList users;
+  NoEventPump pump;
+  const Outcome searched = Allowing("FindRoutinesUsingGlobal",
+                                    [&] { FindRoutinesUsingGlobal(model, global, users, pump); });
+  for (std::size_t i = 0; i < users.Count(); ++i) {
+    Expect(model.UnitRoutines.IndexOf(users[i]) >= 0, "FindRoutinesUsingGlobal",
+           Quoted(users[i]) + " is no routine of the unit");
+    for (std::size_t k = 0; k < i; ++k) {
+      Expect(!EqualsIgnoringCaseLatin1(users[i], users[k]), "FindRoutinesUsingGlobal",
+             Quoted(users[i]) + " listed twice");
+    }
+  }
+  (void)searched;
+}
+
+// The module of "main" in the fuzzed tables, so that the program's source meets its routines.
+std::string UnitFileFor(const AnalysisModel& model) {
+  std::string module;
+  for (const ProcedureItem& routine : model.RoutineTable) {
+    if (EqualsUpper(routine.Name, "MAIN")) return "C:\\Proj\\" + routine.Module + ".mpas";
+    if (module.empty()) module = routine.Module;
+  }
+  return "C:\\Proj\\" + (module.empty() ? std::string("Blinker") : module) + ".mpas";
+}
+
+// The bundled example's listing, analysed once.
+const AnalysisModel& ExampleModel() {
+  static const AnalysisModel model = [] {
+    AnalysisModel m;
+    m.ListingLines = StringList(SplitLines(ExampleListing()));
+    m.HideList = FuzzHideList();
+    NoEventPump pump;
+    NoFailure("the example listing", [&] { AnalyseListing(m, pump); });
+    BuildNameIndexes(m);
+    return m;
+  }();
+  return model;
+}
+
+// --- INI ----------------------------------------------------------------------------------
+
+// One scratch file per process, removed at exit.
+const std::string& ScratchIniFile() {
+  static const std::string path = [] {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    std::string pattern = (folder / "vantrel-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Finding("scratch file", "mkdtemp failed");
+    static const std::string createdFolder = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(createdFolder, ignored);
+    });
+    return pattern + "/input.ini";
+  }();
+  return path;
+}
+
+}  // namespace
+
+int FuzzListing(const std::uint8_t* data, std::size_t size) {
+  AnalysisModel model;
+  model.ListingLines = StringList(SplitLines(AsText(data, size)));
+  model.HideList = FuzzHideList();
+  AnalysisModel reference = model;
+  NoEventPump pump;
+  const Outcome indexed = Allowing("AnalyseListing", [&] { AnalyseListing(model, pump); });
+  const Outcome literal =
+      Allowing("reference AnalyseListing", [&] { literal::AnalyseListing(reference, pump); });
+  Expect(indexed == literal, "AnalyseListing against the plain reference",
+         Describe(indexed) + ", the reference " + Describe(literal));
+  CompareListingTables(model, reference);
+  if (indexed.failed) return 0;
+  CheckListingTables(model);
+
+  BuildNameIndexes(model);
+  model.UnitFile = UnitFileFor(model);
+  RunSource(model, ExampleProgram(), 0, true, 8);
+  return 0;
+}
+
+int FuzzUnitSource(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static constexpr std::array<const char*, 3> kUnits = {"C:\\Proj\\Blinker.mpas",
+                                                        "C:\\Proj\\Motor.mpas", "Utils.MPAS"};
+  AnalysisModel model = ExampleModel();
+  model.UnitFile = kUnits[data[0] % kUnits.size()];
+  RunSource(model, AsText(data + 1, size - 1), data[0] / kUnits.size(), false, 1000);
+  return 0;
+}
+
+int FuzzCommandLine(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = AsText(data, size);
+  const auto check = [](const ProjectPaths& paths, std::string_view line) {
+    constexpr std::string_view kStage = "DerivePaths";
+    const std::string& project = paths.ProjectFile;
+    const std::string shown = " from " + Quoted(line);
+    Expect(!Contains(project, ","), kStage, "a comma in the project path" + shown);
+    for (const std::string* item : {&paths.ProjectFile, &paths.UnitFile}) {
+      Expect(item->empty() || (item->front() != '"' && item->back() != '"'), kStage,
+             "a path still quoted" + shown);
+    }
+    Expect(paths.CallerTableFile == project + "_callertable.txt", kStage,
+           "caller table path" + shown);
+    const std::string& listing = paths.ListingFile;
+    Expect(listing.size() >= 4 && listing.ends_with(".lst") &&
+               StartsWith(project, std::string_view(listing).substr(0, listing.size() - 4)),
+           kStage, "listing path " + Quoted(listing) + shown);
+    NoFailure("UnitBaseNameOf", [&] { (void)UnitBaseNameOf(paths.UnitFile); });
+  };
+  ProjectPaths paths;
+  NoFailure("DerivePaths", [&] { paths = DerivePaths(text); });
+  check(paths, text);
+
+  // The same bytes as the arguments a shell would hand over, cut at NUL bytes.
+  std::vector<std::string> arguments(1);
+  for (const char c : text) {
+    if (c == '\0') {
+      arguments.emplace_back();
+    } else {
+      arguments.back() += c;
+    }
+  }
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  std::string line;
+  NoFailure("CommandLineFromArgs",
+            [&] { line = CommandLineFromArgs(static_cast<int>(argv.size()), argv.data()); });
+  NoFailure("DerivePaths", [&] { paths = DerivePaths(line); });
+  check(paths, line);
+  return 0;
+}
+
+int FuzzIni(const std::uint8_t* data, std::size_t size) {
+  const std::string& file = ScratchIniFile();
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) Finding("scratch file", "cannot write " + file);
+  }
+  std::string device;
+  NoFailure("ReadDeviceName", [&] { device = ReadDeviceName(file); });
+  AnalysisModel model;
+  NoEventPump pump;
+  NoFailure("LoadHideList", [&] { LoadHideList(model, file, device, pump); });
+  StringList entries;
+  NoFailure("ReadSectionValues", [&] { TSimpleIniFile(file).ReadSectionValues(device, entries); });
+  Expect(entries.Count() == model.HideList.Count(), "LoadHideList",
+         "the hide list and the section differ in length");
+  for (std::size_t i = 0; i < entries.Count(); ++i) {
+    const std::string& entry = entries[i];
+    const std::size_t equals = entry.find('=');
+    Expect(equals != std::string::npos, "ReadSectionValues", "an entry without \"=\"");
+    Expect(model.HideList[i] == entry.substr(equals + 1), "LoadHideList",
+           "entry " + Quoted(entry) + " gave " + Quoted(model.HideList[i]));
+  }
+  // A missing section reads as empty, whatever the list held before.
+  StringList missing(std::vector<std::string>{"stale"});
+  NoFailure("ReadSectionValues",
+            [&] { TSimpleIniFile(file).ReadSectionValues("no ] such section", missing); });
+  Expect(missing.Empty(), "ReadSectionValues", "a missing section left entries behind");
+  return 0;
+}
+
+std::span<const Target> Targets() {
+  // The lengths keep an input's runs fast enough for many executions a second while leaving
+  // room for a whole small listing or unit.
+  static constexpr std::array<Target, 4> kTargets = {{
+      {"listing", FuzzListing, 8192},
+      {"unit_source", FuzzUnitSource, 8192},
+      {"command_line", FuzzCommandLine, 1024},
+      {"ini", FuzzIni, 4096},
+  }};
+  return kTargets;
+}
+
+const Target* FindTarget(std::string_view name) {
+  for (const Target& target : Targets()) {
+    if (target.name == name) return &target;
+  }
+  return nullptr;
+}
+
+void SetCurrentInput(std::string name) { CurrentInput() = std::move(name); }
+
+}  // namespace vantrel::fuzz

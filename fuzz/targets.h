@@ -1,0 +1,44 @@
+#pragma once
+// The fuzz targets: arbitrary bytes through the core, from memory. Each target lets only the
+// failures the analysis is allowed to report (range, overflow and conversion errors) end an
+// input; anything else - another exception, a broken invariant, a result that differs from the
+// plain reference analysis - is a finding: it is printed and the process aborts, so that
+// libFuzzer and the corpus replay both report it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vantrel::fuzz {
+
+// A whole listing into AnalyseListing (checked against the plain reference analysis), then the
+// bundled program's source against the tables it gave.
+int FuzzListing(const std::uint8_t* data, std::size_t size);
+
+// A unit source against the bundled example's listing: the reload's load rules, comment
+// states, the unit's routines and the analysis of every routine and of one global's users.
+// The first byte picks the unit (Blinker, Motor, Utils) and the global; the rest is the source.
+int FuzzUnitSource(const std::uint8_t* data, std::size_t size);
+
+// A command line into the path derivation, whole and cut into arguments at NUL bytes.
+int FuzzCommandLine(const std::uint8_t* data, std::size_t size);
+
+// A project file and a hide file: the bytes are written to a scratch file that the device name
+// and the hide list are read from.
+int FuzzIni(const std::uint8_t* data, std::size_t size);
+
+struct Target {
+  std::string_view name;  // also the folder of its corpus: fuzz/corpus/<name>
+  int (*run)(const std::uint8_t* data, std::size_t size);
+  std::size_t maxLength;  // the -max_len the fuzz runs use
+};
+
+std::span<const Target> Targets();
+const Target* FindTarget(std::string_view name);
+
+// Named in every finding, so a replay tells which file broke.
+void SetCurrentInput(std::string name);
+
+}  // namespace vantrel::fuzz
