@@ -11,24 +11,70 @@
 
 namespace vantrel {
 
+namespace {
+
+// A set of names under the trimmed, ASCII upper-case comparison, for tables of up to 65,536
+// names that are asked once per identifier. Open addressing over one flat array: a lookup
+// reads one slot, and the name's bytes only when the full hash agrees, where a node-based set
+// would chase a bucket, a node and the name.
+class FlatNameSet {
+ public:
+  explicit FlatNameSet(const std::vector<std::string>& names) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * names.size()) capacity *= 2;
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+    for (const std::string& name : names) Insert(TrimView(name));
+  }
+
+  bool Contains(std::string_view name) const {
+    const std::string_view key = TrimView(name);
+    const std::uint64_t hash = UpperHash{}(key);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.offset == kEmpty) return false;
+      if (slot.hash == hash && slot.length == key.size() &&
+          EqualsUpper(std::string_view(names_).substr(slot.offset, slot.length), key)) {
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t offset = kEmpty;  // into names_
+    std::size_t length = 0;
+  };
+
+  void Insert(std::string_view key) {
+    if (Contains(key)) return;
+    const std::uint64_t hash = UpperHash{}(key);
+    std::size_t at = hash & mask_;
+    while (slots_[at].offset != kEmpty) at = (at + 1) & mask_;
+    slots_[at] = Slot{hash, names_.size(), key.size()};
+    names_.append(key);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::string names_;  // the keys, one after the other
+};
+
+}  // namespace
+
 // Hash tables over the listing's tables, keyed by views into a copy of the names they were
 // built from. The copy also tells whether the model's tables still hold the same names.
 class NameIndexData final : public NameLookup {
  public:
-  explicit NameIndexData(const AnalysisModel& model) {
-    routineNames_.reserve(model.RoutineTable.size());
-    for (const ProcedureItem& routine : model.RoutineTable) routineNames_.push_back(routine.Name);
-    globalNames_ = model.GlobalNames.Lines();
-    variableRoutines_.reserve(model.VariableTable.size());
-    for (const VariableItem& variable : model.VariableTable) {
-      variableRoutines_.push_back(variable.Routine);
-    }
-
+  explicit NameIndexData(const AnalysisModel& model)
+      : routineNames_(RoutineNamesOf(model)),
+        globalNames_(model.GlobalNames.Lines()),
+        variableRoutines_(VariableRoutinesOf(model)),
+        routines_(routineNames_),
+        globals_(globalNames_) {
     // The copies are complete and never change from here on, so views into them stay valid.
-    routines_.reserve(routineNames_.size());
-    for (const std::string& name : routineNames_) routines_.insert(TrimView(name));
-    globals_.reserve(globalNames_.size());
-    for (const std::string& name : globalNames_) globals_.insert(TrimView(name));
     for (std::size_t row = 0; row < variableRoutines_.size(); ++row) {
       variableRows_[variableRoutines_[row]].push_back(static_cast<std::uint32_t>(row));
     }
@@ -50,11 +96,8 @@ class NameIndexData final : public NameLookup {
     return true;
   }
 
-  bool IsRoutine(std::string_view name) const override {
-    return routines_.contains(TrimView(name));
-  }
-
-  bool IsGlobal(std::string_view name) const override { return globals_.contains(TrimView(name)); }
+  bool IsRoutine(std::string_view name) const override { return routines_.Contains(name); }
+  bool IsGlobal(std::string_view name) const override { return globals_.Contains(name); }
 
   void VariableRowsOf(std::string_view routineName, std::vector<std::size_t>& rows) const override {
     rows.clear();
@@ -64,11 +107,25 @@ class NameIndexData final : public NameLookup {
   }
 
  private:
+  static std::vector<std::string> RoutineNamesOf(const AnalysisModel& model) {
+    std::vector<std::string> names;
+    names.reserve(model.RoutineTable.size());
+    for (const ProcedureItem& routine : model.RoutineTable) names.push_back(routine.Name);
+    return names;
+  }
+  static std::vector<std::string> VariableRoutinesOf(const AnalysisModel& model) {
+    std::vector<std::string> routines;
+    routines.reserve(model.VariableTable.size());
+    for (const VariableItem& variable : model.VariableTable) routines.push_back(variable.Routine);
+    return routines;
+  }
+
+  // What the indexes were built from, to tell whether the model's tables still hold it.
   std::vector<std::string> routineNames_;
   std::vector<std::string> globalNames_;
   std::vector<std::string> variableRoutines_;
-  UpperNameSet routines_;  // trimmed names, as IndexOfRoutine compares them
-  UpperNameSet globals_;   // trimmed names, as ContainsName compares them
+  FlatNameSet routines_;  // trimmed names, as IndexOfRoutine compares them
+  FlatNameSet globals_;   // trimmed names, as ContainsName compares them
   // Routine (untrimmed, as the parameter and local scan compares it) -> rows in table order.
   std::unordered_map<std::string_view, std::vector<std::uint32_t>, UpperHash, UpperEqual>
       variableRows_;

@@ -29,10 +29,13 @@ std::size_t FoldedHash(std::string_view text, Fold fold) noexcept {
 
 }  // namespace name_keys_detail
 
+// The hashes are not declared noexcept on purpose: the standard library then stores each key's
+// hash in its node instead of hashing the key again while it walks a bucket.
+
 // Keys equal when their ASCII upper-case forms are equal.
 struct UpperHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
+  std::size_t operator()(std::string_view text) const {
     return name_keys_detail::FoldedHash(text, [](unsigned char c) {
       return static_cast<unsigned char>(UpperChar(static_cast<char>(c)));
     });
@@ -48,7 +51,7 @@ struct UpperEqual {
 // Keys equal when the string list's own lookup takes them as equal.
 struct Latin1Hash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
+  std::size_t operator()(std::string_view text) const {
     return name_keys_detail::FoldedHash(text, FoldCaseLatin1);
   }
 };

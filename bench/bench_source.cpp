@@ -1,0 +1,100 @@
+// The source analysis on a large unit: the global usage search with the model's name indexes
+// and, for comparison, with plain scans of the tables; one routine's analysis; the reload's
+// part (locating and normalising the unit's routines); building the indexes.
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/source/linear_name_lookup.h"
+#include "source/comment_states.h"
+#include "source/routine_analysis.h"
+#include "source/unit_routines.h"
+#include "support/event_pump.h"
+#include "unit_generator.h"
+
+namespace vantrel::bench {
+namespace {
+
+// 2,000 routines in 50,000 lines, against 65,536 routines and 65,536 globals.
+const GeneratedUnit& Unit() {
+  static const GeneratedUnit unit = GenerateUnit(UnitOptions{});
+  return unit;
+}
+
+AnalysisModel& LoadedModel() {
+  static AnalysisModel model = [] {
+    AnalysisModel loaded;
+    LoadGeneratedUnit(Unit(), loaded);
+    return loaded;
+  }();
+  return model;
+}
+
+void BM_FindRoutinesUsingGlobal(benchmark::State& state) {
+  AnalysisModel& model = LoadedModel();
+  NoEventPump pump;
+  std::size_t users = 0;
+  for (auto _ : state) {
+    StringList result;
+    FindRoutinesUsingGlobal(model, Unit().sharedGlobal, result, pump);
+    users = result.Count();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["routines"] = static_cast<double>(model.UnitRoutines.Count());
+  state.counters["users"] = static_cast<double>(users);
+}
+BENCHMARK(BM_FindRoutinesUsingGlobal)->Unit(benchmark::kMillisecond);
+
+// The same search with every name looked up by scanning RoutineTable, GlobalNames and
+// VariableTable, as the lookups are defined.
+void BM_FindRoutinesUsingGlobalLinear(benchmark::State& state) {
+  AnalysisModel& model = LoadedModel();
+  NoEventPump pump;
+  const testing::LinearNameLookup linear(model);
+  std::size_t users = 0;
+  for (auto _ : state) {
+    StringList result;
+    FindRoutinesUsingGlobal(model, Unit().sharedGlobal, result, pump, linear);
+    users = result.Count();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["users"] = static_cast<double>(users);
+}
+BENCHMARK(BM_FindRoutinesUsingGlobalLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One click on a routine: the indexes are checked against the tables, then one analysis.
+void BM_AnalyseRoutine(benchmark::State& state) {
+  AnalysisModel& model = LoadedModel();
+  const std::size_t k = model.UnitRoutines.Count() / 2;
+  for (auto _ : state) {
+    AnalyseRoutine(model, model.UnitRoutineStarts[k], model.UnitRoutines[k]);
+    benchmark::DoNotOptimize(model.UsedGlobals);
+  }
+}
+BENCHMARK(BM_AnalyseRoutine)->Unit(benchmark::kMicrosecond);
+
+void BM_LocateUnitRoutines(benchmark::State& state) {
+  AnalysisModel model = LoadedModel();
+  const StringList loaded(Unit().sourceLines);
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.SourceLines = loaded;
+    TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
+    state.ResumeTiming();
+    ComputeLineStates(model);
+    LocateUnitRoutines(model);
+    benchmark::DoNotOptimize(model.UnitRoutineStarts);
+  }
+}
+BENCHMARK(BM_LocateUnitRoutines)->Unit(benchmark::kMillisecond);
+
+void BM_BuildNameIndexes(benchmark::State& state) {
+  AnalysisModel model = LoadedModel();
+  for (auto _ : state) {
+    BuildNameIndexes(model);
+    benchmark::DoNotOptimize(model.Lookup);
+  }
+}
+BENCHMARK(BM_BuildNameIndexes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantrel::bench
