@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "support/errors.h"

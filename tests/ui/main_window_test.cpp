@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "project/reload.h"
@@ -179,6 +180,19 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDrawn) {
                                              "ToClipBoardButton6",
                                              "ToClipBoardButton7"};
   EXPECT_EQ(testing::TabOrder(*form, tabOrder), tabOrder);
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheViewerIsOpen) {
+  Start(CommandLine("P.ppj", "U.mpas"));
+  viewer.ShowNonModal();
+  QTimer::singleShot(0, form.get(), [&] { form->close(); });
+  // Should the viewer keep the program going, the event loop ends with 1 instead.
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  giveUp.start(5000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  viewer.close();
 }
 
 // --- Start-up ---------------------------------------------------------------------------------
@@ -436,6 +450,14 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   const std::string routineName = form->ListBox1->Entry(routine);
   const int otherRoutine = routine == 0 ? 1 : 0;
 
+  // Each event processing during the search records how full ListBox6 is.
+  QObject scope;
+  std::vector<int> countsDuringSearch;
+  std::function<void()> record = [&] {
+    if (!form->Busy()) return;
+    countsDuringSearch.push_back(form->ListBox6->Count());
+    QTimer::singleShot(0, &scope, record);
+  };
   bool ran = false;
   bool reloadEnabled = true;
   bool busy = false;
@@ -449,6 +471,7 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
     ClickEntry(*form->ListBox4, 1);
     ClickEntry(*form->ListBox1, otherRoutine);
     form->Button4Click();
+    record();
   });
   ClickEntry(*form->ListBox4, 0);
 
@@ -458,6 +481,10 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   EXPECT_TRUE(waitCursor);
   EXPECT_EQ(form->Model().SelectedGlobal, first);
   EXPECT_EQ(form->ListBox6->Entries(), expected);
+  // ListBox6 filled while the search ran.
+  ASSERT_FALSE(countsDuringSearch.empty());
+  EXPECT_EQ(countsDuringSearch.front(), 0);
+  EXPECT_EQ(countsDuringSearch.back(), static_cast<int>(expected.size()));
   EXPECT_EQ(form->ListBox4->SelectedIndex(), 0);
   EXPECT_EQ(form->ListBox1->SelectedIndex(), routine);
   EXPECT_EQ(form->Model().SelectedRoutine, routineName);
