@@ -1,5 +1,9 @@
 #include "support/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +37,35 @@ struct FileCloser {
   throw FileOpenError(AbsolutePath(path), std::strerror(error));
 }
 
+// Opens a regular file for reading. The open never waits: a FIFO without a writer would
+// otherwise hold the reload forever, and a device such as /dev/zero would never end.
+std::FILE* OpenRegularFile(const std::string& path) {
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) FailToOpen(path, errno != 0 ? errno : EACCES);
+  struct stat info {};
+  const int statError = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (statError != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (statError != 0) FailToOpen(path, statError);
+    if (S_ISDIR(info.st_mode)) FailToOpen(path, EISDIR);
+    throw FileOpenError(AbsolutePath(path), "Not a regular file");
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    FailToOpen(path, error != 0 ? error : EIO);
+  }
+  return file;
+}
+
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path) {
   if (path.empty()) FailToOpen(path, ENOENT);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) FailToOpen(path, EISDIR);
-
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) FailToOpen(path, errno != 0 ? errno : EACCES);
+  std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
 
   std::string bytes;
   const auto size = std::filesystem::file_size(path, ec);

@@ -8,7 +8,8 @@
 namespace vantrel {
 
 // The whole file as bytes. Throws FileOpenError (absolute, normalised path and the system's
-// reason) when the file cannot be opened or read, a folder included.
+// reason) when the file cannot be opened or read. Only regular files are read: a folder, a FIFO
+// or a device fails at once, without waiting.
 std::string ReadFileBytes(const std::string& path);
 
 // Cuts text into lines: CR LF, a lone CR and a lone LF each end a line; a final line without
