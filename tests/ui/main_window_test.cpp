@@ -15,6 +15,7 @@
 
 #include "project/reload.h"
 #include "source/routine_analysis.h"
+#include "support/errors.h"
 #include "ui/content_screen.h"
 #include "ui/wait_cursor.h"
 #include "ui_test_support.h"
@@ -538,6 +539,19 @@ TEST_F(MainWindowTest, AOneEntryListGivesFourLines) {
   list.AddEntry("only");
   form->ShowListInViewer(list, "T");
   EXPECT_EQ(viewer.Text(), "T\r\n-\r\nonly\r\n-");
+}
+
+TEST_F(MainWindowTest, AListBeyondTheSixteenBitCountLeavesTheViewerAlone) {
+  Create(CommandLine("P.ppj", "U.mpas"));
+  TListBox one;
+  one.AddEntry("only");
+  form->ShowListInViewer(one, "T");
+  TListBox huge;
+  huge.setUpdatesEnabled(false);
+  for (int i = 0; i <= 65536; ++i) huge.AddEntry("x");
+  EXPECT_THROW(form->ShowListInViewer(huge, "Huge"), RangeError);
+  EXPECT_EQ(viewer.Text(), "T\r\n-\r\nonly\r\n-");
+  EXPECT_EQ(viewer.windowTitle(), "T");
 }
 
 struct TitleCase {
