@@ -64,8 +64,8 @@ class FlatNameSet {
 
 }  // namespace
 
-// Hash tables over the listing's tables, keyed by views into a copy of the names they were
-// built from. The copy also tells whether the model's tables still hold the same names.
+// Hash tables over the listing's tables, built from a copy of the names they index. The copy
+// also tells whether the model's tables still hold the same names.
 class NameIndexData final : public NameLookup {
  public:
   explicit NameIndexData(const AnalysisModel& model)

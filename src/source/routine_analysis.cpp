@@ -35,8 +35,10 @@ bool IsMain(std::string_view routineName) { return EqualsUpper(routineName, "MAI
 
 }  // namespace
 
-void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::string& routineName,
+void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::string& name,
                     const NameLookup& lookup) {
+  // A copy: the caller may pass an entry of one of the lists emptied below (a called routine).
+  const std::string routineName = name;
   model.Parameters.Clear();
   model.LocalVariables.Clear();
   model.UsedIdentifiers.Clear();
@@ -54,7 +56,8 @@ void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::st
   std::vector<std::size_t> rows;
   lookup.VariableRowsOf(routineName, rows);
   for (const std::size_t row : rows) {
-    const VariableItem& variable = model.VariableTable.at(row);
+    if (row >= model.VariableTable.size()) throw RangeError();
+    const VariableItem& variable = model.VariableTable[row];
     if (!EqualsUpper(variable.Module, unitBaseName)) continue;
     if (Contains(variable.Name, "FARG")) {
       const std::size_t keep = variable.Name.size() > kParameterSuffixLength

@@ -284,6 +284,21 @@ TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
   EXPECT_TRUE(none.Empty());
 }
 
+TEST(AnalyseRoutineTest, RoutineNameMayBeAnEntryOfTheListsItRefills) {
+  // A name too long for the string's inner buffer, so that a sanitizer sees a dangling use.
+  const std::string callee = "Callee_with_a_long_name";
+  AnalysisModel model = testing::ModelWithLines(
+      {"procedure A;", "begin " + callee + "; end;", "procedure " + callee + ";", "begin x; end;"});
+  model.RoutineTable = {{"A", ""}, {callee, ""}};
+  model.VariableTable = {Var("n", callee)};
+  model.UnitFile = "U.mpas";
+  AnalyseRoutine(model, 0, "A");
+  ASSERT_EQ(model.CalledRoutines.Lines(), std::vector<std::string>{callee});
+  AnalyseRoutine(model, 2, model.CalledRoutines[0]);
+  EXPECT_EQ(model.LocalVariables.Lines(), std::vector<std::string>{"n"});
+  EXPECT_EQ(model.UsedIdentifiers.Lines(), std::vector<std::string>{"x"});
+}
+
 TEST(FindRoutinesUsingGlobalTest, MissingRoutineNameIsARangeError) {
   AnalysisModel model = testing::ModelWithLines({"procedure A;"});
   model.UnitRoutineStarts = {0};
