@@ -156,9 +156,7 @@ ordered_json TextArray(const StringList& list) {
   return array;
 }
 
-ordered_json TextArray(const std::vector<std::string>& list) {
-  return TextArray(StringList(list));
-}
+ordered_json TextArray(const std::vector<std::string>& list) { return TextArray(StringList(list)); }
 
 ordered_json OptionalText(const std::optional<std::string>& text) {
   return text ? Text(*text) : ordered_json(nullptr);
@@ -210,7 +208,8 @@ ordered_json ToJson(const Report& report, bool withSource) {
                              {"error", OptionalText(r.error)}});
   }
   j["globalUsers"] = ordered_json::object();
-  for (const GlobalReport& g : report.globals) j["globalUsers"][Latin1ToUtf8(g.name)] = TextArray(g.users);
+  for (const GlobalReport& g : report.globals)
+    j["globalUsers"][Latin1ToUtf8(g.name)] = TextArray(g.users);
   if (withSource) {
     j["sourceLines"] = TextArray(m.SourceLines);
     j["lineStates"] = ordered_json::array();
@@ -254,7 +253,8 @@ void PrintText(std::ostream& out, const Report& report) {
   }
   for (const GlobalReport& g : report.globals) {
     out << "\n";
-    PrintList(out, "Routines using Global Identifier \"" + ToDisplayUtf8(g.name) + "\"", g.users, "");
+    PrintList(out, "Routines using Global Identifier \"" + ToDisplayUtf8(g.name) + "\"", g.users,
+              "");
     if (g.error) out << "  Error: " << ToDisplayUtf8(ErrorBoxText(*g.error)) << "\n";
   }
 }
@@ -265,9 +265,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   ReportOptions options;
   options.hideFile = DefaultHideFilePath();
 
-  CLI::App app("Shows what the last build of a project left for one unit: its routines and, "
-               "for each, the parameters, locals, eliminated locals, used globals and calls.",
-               "vantrel-report");
+  CLI::App app(
+      "Shows what the last build of a project left for one unit: its routines and, "
+      "for each, the parameters, locals, eliminated locals, used globals and calls.",
+      "vantrel-report");
   app.add_option("files", options.files,
                  "PROJECT_FILE UNIT_FILE, or one argument PROJECT_FILE,UNIT_FILE")
       ->required()

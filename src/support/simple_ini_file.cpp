@@ -35,8 +35,8 @@ std::vector<IniEntry> ReadEntries(const std::string& fileName) {
   return entries;
 }
 
-std::optional<std::string> FindValue(const std::vector<IniEntry>& entries,
-                                     std::string_view section, std::string_view key) {
+std::optional<std::string> FindValue(const std::vector<IniEntry>& entries, std::string_view section,
+                                     std::string_view key) {
   for (const IniEntry& e : entries) {
     if (EqualsUpper(e.section, section) && EqualsUpper(e.key, key)) return e.value;
   }

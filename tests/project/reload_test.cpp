@@ -48,7 +48,7 @@ class ExampleReload : public ::testing::Test {
 TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) {
   Startup();
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "fill 5",
-                              "normal cursor", "update controls", "update controls"}));
+                               "normal cursor", "update controls", "update controls"}));
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(model.HideList.Lines(), (Lines{"__Lib_System_Temp", "FSR_Save"}));
   EXPECT_EQ(model.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
@@ -144,18 +144,16 @@ TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage)
     }
   };
   Startup();
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100",
-                               "pause 200", "fill 5", "normal cursor", "update controls",
-                               "update controls"}));
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
+                               "fill 5", "normal cursor", "update controls", "update controls"}));
   EXPECT_EQ(model.UnitRoutines.Count(), 5u);
 }
 
 TEST_F(ExampleReload, ASourceMissingAtBothAttemptsFailsTheReload) {
   project.Remove("Motor.mpas");
   EXPECT_THROW(Startup(), FileOpenError);
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100",
-                               "pause 200", "normal cursor",
-                               "message: No procedures or Functions in this file",
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
+                               "normal cursor", "message: No procedures or Functions in this file",
                                "update controls"}));
   // The listing analysis completed before the source failed.
   EXPECT_FALSE(model.RoutineTable.empty());
@@ -189,8 +187,8 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviou
   EXPECT_EQ(model.UnitRoutines, before.UnitRoutines);
   EXPECT_EQ(model.UnitRoutineStarts, before.UnitRoutineStarts);
   // UnitRoutines still holds entries, so no message comes before the error.
-  EXPECT_EQ(host.calls,
-            (Lines{"reload off", "wait cursor", "clear lists", "normal cursor", "update controls"}));
+  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "normal cursor",
+                               "update controls"}));
 }
 
 TEST(Reload, BlankLinesAroundTheSourceAreDropped) {

@@ -69,9 +69,9 @@ void ExpectSameJson(const json& actual, const json& expected) {
 }
 
 TEST(Report, JsonOfASmallProjectMatchesTheExpectedFile) {
-  const ReportRun run = RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt",
-                                                   "--global", "Total", "--global", "Flag",
-                                                   "Tiny.ppj", "Calc.mpas"});
+  const ReportRun run =
+      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global", "Total",
+                                 "--global", "Flag", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ExpectSameJson(json::parse(run.out), ReadJson(FixtureDir("Tiny") / "expected_report.json"));
@@ -79,11 +79,11 @@ TEST(Report, JsonOfASmallProjectMatchesTheExpectedFile) {
 
 TEST(Report, OneArgumentIsSplitAtTheCommaLikeTheProgramsCommandLine) {
   const ReportRun twoArgs =
-      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global",
-                                 "Total", "--global", "Flag", "Tiny.ppj", "Calc.mpas"});
+      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global", "Total",
+                                 "--global", "Flag", "Tiny.ppj", "Calc.mpas"});
   const ReportRun oneArg =
-      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global",
-                                 "Total", "--global", "Flag", "\"Tiny.ppj\" , Calc.mpas"});
+      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global", "Total",
+                                 "--global", "Flag", "\"Tiny.ppj\" , Calc.mpas"});
   EXPECT_EQ(oneArg.status, 0);
   EXPECT_EQ(oneArg.out, twoArgs.out);
 }
@@ -114,9 +114,9 @@ TEST(Report, AFailedReloadReportsTheErrorAndTheModelAsItIs) {
 }
 
 TEST(Report, WithSourceAddsTheNormalisedLinesAndTheirStates) {
-  const ReportRun run = RunIn(FixtureDir("Tiny"), {"--format", "json", "--with-source",
-                                                   "--hide-file", "Hide.txt", "Tiny.ppj",
-                                                   "Calc.mpas"});
+  const ReportRun run = RunIn(
+      FixtureDir("Tiny"),
+      {"--format", "json", "--with-source", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
   ASSERT_EQ(run.status, 0);
   const json report = json::parse(run.out);
   ASSERT_EQ(report["sourceLines"].size(), 27u);
@@ -127,14 +127,14 @@ TEST(Report, WithSourceAddsTheNormalisedLinesAndTheirStates) {
 
 TEST(Report, TextOfTheBundledExampleShowsTheWindowsHeadings) {
   TempProject project(ExampleDir());
-  const ReportRun run =
-      RunIn(project.Root(), {"--hide-file", "RamSizes_ToHide.txt", "--global", "MotorRunning",
-                             "Blinker.ppj", "Motor.mpas"});
+  const ReportRun run = RunIn(project.Root(), {"--hide-file", "RamSizes_ToHide.txt", "--global",
+                                               "MotorRunning", "Blinker.ppj", "Motor.mpas"});
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* heading :
        {"Unit Routines", "Routine Parameters", "Local Variables of Routine",
         "Eliminated Local Vars of Routine", "Used Global Identifiers in Routine",
-        "Other Routines called from Routine", "Routines using Global Identifier \"MotorRunning\""}) {
+        "Other Routines called from Routine",
+        "Routines using Global Identifier \"MotorRunning\""}) {
     EXPECT_NE(run.out.find(heading), std::string::npos) << heading;
   }
   EXPECT_NE(run.out.find("Device:            P18F45K22"), std::string::npos);

@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("vantrel_support_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path_ =
+        fs::temp_directory_path() /
+        ("vantrel_support_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -116,10 +117,20 @@ TEST(IntegerParse, AcceptsWhatTheListingWrites) {
     const char* text;
     std::int64_t expected;
   } cases[] = {
-      {"0", 0},           {"16", 16},        {"$10", 16},          {"0x10", 16},
-      {"0X10", 16},       {"x10", 16},       {"X1f", 31},          {"  42", 42},
-      {"+7", 7},          {"-7", -7},        {"-$10", -16},        {"007", 7},
-      {"2147483647", 2147483647},            {"-2147483648", -2147483648LL},
+      {"0", 0},
+      {"16", 16},
+      {"$10", 16},
+      {"0x10", 16},
+      {"0X10", 16},
+      {"x10", 16},
+      {"X1f", 31},
+      {"  42", 42},
+      {"+7", 7},
+      {"-7", -7},
+      {"-$10", -16},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483648LL},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToInt32(c.text), c.expected) << c.text;
   EXPECT_EQ(StrToInt32("$FFFFFFFF"), -1);
@@ -130,9 +141,9 @@ TEST(IntegerParse, AcceptsWhatTheListingWrites) {
 }
 
 TEST(IntegerParse, RejectsJunkWithTheTextInTheMessage) {
-  const char* junk[] = {"",    "abc", " ",   "\t1", "1 ",  "1x",        "0x",  "$",
-                        "+",   "--1", "1.5", "$G",  "0x1g", "2147483648", "-2147483649",
-                        "$100000000"};
+  const char* junk[] = {"",     "abc",        " ",           "\t1",       "1 ",  "1x",
+                        "0x",   "$",          "+",           "--1",       "1.5", "$G",
+                        "0x1g", "2147483648", "-2147483649", "$100000000"};
   for (const char* text : junk) {
     try {
       StrToInt32(text);
@@ -174,8 +185,8 @@ TEST(DisplayText, Utf8PassesLatin1Converts) {
   EXPECT_EQ(ToDisplayUtf8("plain"), "plain");
   EXPECT_EQ(ToDisplayUtf8("Gr\xc3\xbc\xc3\x9f"), "Gr\xc3\xbc\xc3\x9f");
   EXPECT_EQ(ToDisplayUtf8("Gr\xfc\xdf"), "Gr\xc3\xbc\xc3\x9f");
-  EXPECT_EQ(ToDisplayUtf8("\xc3"), "\xc3\x83");          // truncated sequence
-  EXPECT_EQ(ToDisplayUtf8("\xc0\xaf"), "\xc3\x80\xc2\xaf");  // overlong form
+  EXPECT_EQ(ToDisplayUtf8("\xc3"), "\xc3\x83");                          // truncated sequence
+  EXPECT_EQ(ToDisplayUtf8("\xc0\xaf"), "\xc3\x80\xc2\xaf");              // overlong form
   EXPECT_EQ(ToDisplayUtf8("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");  // surrogate
   EXPECT_EQ(Latin1ToUtf8(std::string("\x00\xff", 2)), std::string("\x00\xc3\xbf", 3));
 }
@@ -197,7 +208,8 @@ TEST(Folders, FolderOfAndFileNameOf) {
 TEST(SimpleIniFile, DefaultNameComesFromCurrentDirectoryAndExecutable) {
   EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj", "C:\\Tools\\Vantrel.exe"),
             std::string("D:\\Proj") + kNativeSeparator + "Vantrel.ini");
-  EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj\\", "C:\\Tools\\Vantrel.exe"), "D:\\Proj\\Vantrel.ini");
+  EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj\\", "C:\\Tools\\Vantrel.exe"),
+            "D:\\Proj\\Vantrel.ini");
   EXPECT_EQ(MakeDefaultIniFileName("/home/u/proj", "/opt/bin/vantrel"), "/home/u/proj/vantrel.ini");
   EXPECT_EQ(MakeDefaultIniFileName("/", "/opt/bin/vantrel"), "/vantrel.ini");
   EXPECT_EQ(TSimpleIniFile("").IniFileName(), DefaultIniFileName());

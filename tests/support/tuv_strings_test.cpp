@@ -14,12 +14,8 @@ TEST(StripQuotes, RemovesEveryQuoteAtEitherEndOnly) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"\"\"\"", ""},
-      {"a\"b", "a\"b"},
-      {"\"C:\\P\\Blink.ppj\"", "C:\\P\\Blink.ppj"},
-      {"\"\"x\"\"\"", "x"},
-      {" \"x\" ", " \"x\" "},
-      {"", ""},
+      {"\"\"\"", ""},       {"a\"b", "a\"b"},       {"\"C:\\P\\Blink.ppj\"", "C:\\P\\Blink.ppj"},
+      {"\"\"x\"\"\"", "x"}, {" \"x\" ", " \"x\" "}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(StripQuotes(c.in), c.out) << c.in;
 }
@@ -61,12 +57,8 @@ TEST(SplitAt, CutsAtFirstSeparator) {
     const char* before;
     const char* after;
   } cases[] = {
-      {"abc", ",", "", ""},
-      {"a,", ",", "a", ""},
-      {"a,b,c", ",", "a", "b,c"},
-      {",b", ",", "", "b"},
-      {"a::b", "::", "a", "b"},
-      {"abc", "", "", ""},
+      {"abc", ",", "", ""}, {"a,", ",", "a", ""},     {"a,b,c", ",", "a", "b,c"},
+      {",b", ",", "", "b"}, {"a::b", "::", "a", "b"}, {"abc", "", "", ""},
   };
   for (const auto& c : cases) {
     const auto [before, after] = SplitAt(c.text, c.sep);
@@ -144,9 +136,9 @@ TEST(IsNumber, SignDigitsAndSeparators) {
     const char* text;
     bool expected;
   } cases[] = {
-      {"12", true},   {" -3 ", true}, {"+", true},     {"1.5", true},  {"1..2", true},
-      {"", false},    {"1e5", false}, {"0x1F", false}, {"12-3", false}, {"a1", false},
-      {"  ", false},  {"-", true},    {"$FF", false},  {"1,5", false}, {"\t7\t", true},
+      {"12", true},  {" -3 ", true}, {"+", true},     {"1.5", true},   {"1..2", true},
+      {"", false},   {"1e5", false}, {"0x1F", false}, {"12-3", false}, {"a1", false},
+      {"  ", false}, {"-", true},    {"$FF", false},  {"1,5", false},  {"\t7\t", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsNumber(c.text), c.expected) << c.text;
 }
