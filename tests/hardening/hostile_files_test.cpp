@@ -1,0 +1,358 @@
+// Files that are not what a build leaves behind: NUL bytes, other line ends, binary garbage,
+// folders, dangling links, FIFOs and devices. Each is reported with its message, nothing blocks,
+// and the program goes on.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "hardening_support.h"
+#include "project/model.h"
+#include "project/reload.h"
+#include "support/errors.h"
+#include "support/text_file.h"
+
+namespace vantrel::hardening {
+namespace {
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path Example() { return fs::path(VANTREL_EXAMPLES_DIR) / "Blinker"; }
+
+// The example project copied into the scratch folder.
+void CopyExample(const ScratchFolder& folder) {
+  for (const auto& entry : fs::directory_iterator(Example())) {
+    fs::copy(entry.path(), folder.Root() / entry.path().filename());
+  }
+}
+
+ReportRun ReportOnExample(const ScratchFolder& folder, const std::string& unit = "Motor.mpas") {
+  ReportRun run = RunReportWith({"--format", "json", "--global", "MotorRunning", "--hide-file",
+                                 folder.Path("RamSizes_ToHide.txt"), folder.Path("Blinker.ppj"),
+                                 folder.Path(unit)});
+  run.document = json::parse(run.out);
+  return run;
+}
+
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += lineEnd;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Bytes of every value, a line end now and then; the same bytes on every run.
+std::string Garbage(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+const std::set<std::string> kAnalysisFailures = {"Range check error", "Integer overflow"};
+
+bool IsAllowedFailure(const std::string& message) {
+  return message.empty() || kAnalysisFailures.contains(message) ||
+         (message.starts_with("'") && message.ends_with("' is not a valid integer value"));
+}
+
+// A FIFO that nothing writes to. Should a reader block on it after all, the guard opens it for
+// writing after a while, so the test fails instead of hanging.
+class FifoGuard {
+ public:
+  explicit FifoGuard(std::string path) : path_(std::move(path)) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+      ADD_FAILURE() << "mkfifo " << path_ << " failed";
+      return;
+    }
+    watchdog_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (released_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+      unblocked_ = true;
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~FifoGuard() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    released_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+  }
+  bool HadToUnblock() const { return unblocked_; }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+  std::atomic<bool> unblocked_ = false;
+  std::thread watchdog_;
+};
+
+TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListing) {
+  ScratchProject project;
+  project.Write("P.lst", std::string(1 << 20, '\0'));
+  const ReportRun run = project.Report();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReloadError(run), "");
+  EXPECT_EQ(run.document["messages"], json::array({kNoRoutinesMessage}));
+  EXPECT_TRUE(run.document["routineTable"].empty());
+  EXPECT_TRUE(run.document["moduleList"].empty());
+}
+
+TEST(HostileListing, ANulByteEndsTheListingWhereItStands) {
+  ScratchProject project;
+  Listing listing;
+  listing.variables.push_back("0x31 [1] Motor_Start_j");
+  std::string text = listing.Text();
+  text.insert(text.find("0x31"), 1, '\0');
+  project.Write("P.lst", text);
+  const ReportRun run = project.Report();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.document["variableTable"].size(), 1u);
+}
+
+class LineEnds : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LineEnds, GiveTheSameAnalysisAsTheCompilersCrLf) {
+  ScratchFolder original;
+  CopyExample(original);
+  ScratchFolder changed;
+  CopyExample(changed);
+  for (const char* name : {"Blinker.lst", "Motor.mpas", "Blinker.ppj_callertable.txt"}) {
+    changed.Write(name, WithLineEnds(ReadFile(Example() / name), GetParam()));
+  }
+  ReportRun expected = ReportOnExample(original);
+  ReportRun actual = ReportOnExample(changed);
+  ASSERT_EQ(actual.status, 0) << actual.err;
+  ASSERT_FALSE(actual.document["routines"].empty());
+  expected.document.erase("paths");
+  actual.document.erase("paths");
+  EXPECT_EQ(actual.document, expected.document);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, LineEnds, ::testing::Values("\r", "\n", "\n\r"),
+                         [](const auto& test) {
+                           const std::string ends = test.param;
+                           return ends == "\r"   ? std::string("OnlyCr")
+                                  : ends == "\n" ? std::string("OnlyLf")
+                                                 : std::string("LfCr");
+                         });
+
+TEST(HostileListing, BinaryGarbageEndsWithAnAnalysisMessageOrNone) {
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    ScratchProject project;
+    project.Write("P.lst", Garbage(1 << 20, seed));
+    const ReportRun run = project.Report();
+    EXPECT_TRUE(IsAllowedFailure(ReloadError(run))) << ReloadError(run);
+  }
+}
+
+TEST(HostileListing, GarbageInsideBothSectionsEndsWithAnAnalysisMessageOrNone) {
+  const std::string listing = ReadFile(Example() / "Blinker.lst");
+  const std::size_t sections = listing.find("//** Routines locations **");
+  ASSERT_NE(sections, std::string::npos);
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    ScratchFolder folder;
+    CopyExample(folder);
+    std::string text = listing;
+    // Garbage lines between the data lines, and data lines with garbage in them.
+    std::mt19937 random(seed);
+    for (int k = 0; k < 8; ++k) {
+      const std::size_t at = sections + random() % (text.size() - sections);
+      text.insert(at, Garbage(1 + random() % 300, seed * 100 + static_cast<std::uint32_t>(k)));
+    }
+    folder.Write("Blinker.lst", text);
+    const ReportRun run = ReportOnExample(folder);
+    EXPECT_TRUE(IsAllowedFailure(ReloadError(run))) << "seed " << seed << ": " << ReloadError(run);
+    for (const json& routine : run.document["routines"]) {
+      const std::string error =
+          routine["error"].is_null() ? "" : routine["error"].get<std::string>();
+      EXPECT_TRUE(IsAllowedFailure(error)) << "seed " << seed << ": " << error;
+    }
+  }
+}
+
+TEST(HostileUnit, BinaryGarbageEndsWithAnAnalysisMessageOrNone) {
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    ScratchFolder folder;
+    CopyExample(folder);
+    std::string unit = ReadFile(Example() / "Motor.mpas");
+    unit.insert(unit.size() / 2, Garbage(4096, seed));
+    folder.Write("Motor.mpas", unit);
+    const ReportRun run = ReportOnExample(folder);
+    EXPECT_TRUE(IsAllowedFailure(ReloadError(run))) << "seed " << seed << ": " << ReloadError(run);
+    for (const json& routine : run.document["routines"]) {
+      const std::string error =
+          routine["error"].is_null() ? "" : routine["error"].get<std::string>();
+      EXPECT_TRUE(IsAllowedFailure(error)) << "seed " << seed << ": " << error;
+    }
+  }
+}
+
+// --- Files that cannot be read ----------------------------------------------------------------
+
+std::string CannotOpen(const std::string& path, const std::string& reason) {
+  return "Cannot open file \"" + AbsolutePath(path) + "\". " + reason;
+}
+
+struct UnreadableCase {
+  const char* name;
+  const char* file;  // the project's file that is replaced
+  std::function<void(const std::string& path)> make;
+  const char* reason;  // the system's reason in the file-open error; null: the listing is missing
+};
+
+void MakeFolder(const std::string& path) { fs::create_directory(path); }
+void MakeDanglingLink(const std::string& path) { fs::create_symlink(path + ".gone", path); }
+void MakeLinkLoop(const std::string& path) { fs::create_symlink(path, path); }
+void MakeDeviceLink(const std::string& path) { fs::create_symlink("/dev/zero", path); }
+
+const UnreadableCase kUnreadable[] = {
+    {"UnitIsAFolder", "Motor.mpas", MakeFolder, "Is a directory"},
+    {"UnitIsADanglingLink", "Motor.mpas", MakeDanglingLink, "No such file or directory"},
+    {"UnitIsADevice", "Motor.mpas", MakeDeviceLink, "Not a regular file"},
+    {"CallerTableIsAFolder", "P.ppj_callertable.txt", MakeFolder, "Is a directory"},
+    {"CallerTableIsALinkLoop", "P.ppj_callertable.txt", MakeLinkLoop,
+     "Too many levels of symbolic links"},
+    {"ListingIsAFolder", "P.lst", MakeFolder, nullptr},
+    {"ListingIsADanglingLink", "P.lst", MakeDanglingLink, nullptr},
+};
+
+class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(Unreadable, IsReportedWithItsMessage) {
+  const UnreadableCase& c = GetParam();
+  ScratchProject project;
+  const std::string path = project.Path(c.file);
+  fs::remove(path);
+  c.make(path);
+  const ReportRun run = project.Report();
+  EXPECT_EQ(run.status, 1);
+  if (c.reason == nullptr) {
+    EXPECT_EQ(ReloadError(run), "");
+    EXPECT_EQ(run.document["messages"], json::array({MissingListingMessage(path)}));
+  } else {
+    EXPECT_EQ(ReloadError(run), CannotOpen(path, c.reason));
+    // The first reload found no routines before it failed: that message comes first.
+    EXPECT_EQ(run.document["messages"], json::array({kNoRoutinesMessage}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, Unreadable, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Fifo, AsUnitFileIsReportedAtOnce) {
+  ScratchProject project;
+  fs::remove(project.Path("Motor.mpas"));
+  FifoGuard fifo(project.Path("Motor.mpas"));
+  const ReportRun run = project.Report();
+  EXPECT_FALSE(fifo.HadToUnblock()) << "the load waited for a writer";
+  EXPECT_EQ(ReloadError(run), CannotOpen(project.Path("Motor.mpas"), "Not a regular file"));
+}
+
+TEST(Fifo, AsCallerTableIsReportedAtOnce) {
+  ScratchProject project;
+  fs::remove(project.Path("P.ppj_callertable.txt"));
+  FifoGuard fifo(project.Path("P.ppj_callertable.txt"));
+  const ReportRun run = project.Report();
+  EXPECT_FALSE(fifo.HadToUnblock()) << "the load waited for a writer";
+  EXPECT_EQ(ReloadError(run),
+            CannotOpen(project.Path("P.ppj_callertable.txt"), "Not a regular file"));
+}
+
+TEST(Fifo, AsListingIsAMissingListing) {
+  ScratchProject project;
+  fs::remove(project.Path("P.lst"));
+  FifoGuard fifo(project.Path("P.lst"));
+  const ReportRun run = project.Report();
+  EXPECT_FALSE(fifo.HadToUnblock());
+  EXPECT_EQ(run.document["messages"], json::array({MissingListingMessage(project.Path("P.lst"))}));
+}
+
+TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
+  ScratchProject project;
+  fs::remove(project.Project());
+  FifoGuard projectFifo(project.Project());
+  FifoGuard hideFifo(project.Path("Hide.txt"));
+  const ReportRun run = RunReportWith({"--format", "json", "--hide-file", project.Path("Hide.txt"),
+                                       project.Project(), project.Path("Motor.mpas")});
+  EXPECT_FALSE(projectFifo.HadToUnblock() || hideFifo.HadToUnblock());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const json document = json::parse(run.out);
+  EXPECT_EQ(document["deviceName"], "");
+  EXPECT_TRUE(document["hideList"].empty());
+}
+
+// --- The program goes on ------------------------------------------------------------------------
+
+class QuietHost final : public ReloadHost {
+ public:
+  void ShowWaitCursor() override {}
+  void RestoreCursor() override { ++cursorRestored; }
+  void SetReloadEnabled(bool) override {}
+  void ClearLists() override {}
+  void FillUnitRoutines(const StringList&) override {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void UpdateControls() override { ++controlsUpdated; }
+  void Pause(int) override {}
+  void ProcessEvents() override {}
+  std::vector<std::string> messages;
+  int cursorRestored = 0;
+  int controlsUpdated = 0;
+};
+
+TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
+  ScratchProject project;
+  fs::remove(project.Path("Motor.mpas"));
+  fs::create_directory(project.Path("Motor.mpas"));
+  AnalysisModel model;
+  model.ProjectFile = project.Project();
+  model.UnitFile = project.Path("Motor.mpas");
+  model.ListingFile = project.Path("P.lst");
+  model.CallerTableFile = project.Path("P.ppj_callertable.txt");
+  QuietHost host;
+  try {
+    Reload(model, host);
+    ADD_FAILURE() << "a folder loaded as the unit";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), CannotOpen(model.UnitFile, "Is a directory"));
+  }
+  EXPECT_EQ(host.cursorRestored, 1);
+  EXPECT_EQ(host.controlsUpdated, 1);
+
+  fs::remove(project.Path("Motor.mpas"));
+  project.Write("Motor.mpas", MotorUnit());
+  Reload(model, host);
+  ASSERT_EQ(model.UnitRoutines.Count(), 1u);
+  EXPECT_EQ(model.UnitRoutines[0], "Start");
+  EXPECT_EQ(host.messages, std::vector<std::string>{kNoRoutinesMessage});
+}
+
+}  // namespace
+}  // namespace vantrel::hardening
