@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "listing/data_line.h"
 #include "listing/name_index.h"
 #include "support/errors.h"
 #include "support/tuv_strings.h"
@@ -13,8 +15,6 @@ namespace vantrel {
 namespace {
 
 constexpr std::string_view kBoundaryMark = "//**";
-constexpr std::size_t kMaxTableEntries = 65536;  // the tables count their entries in 16 bits
-constexpr std::size_t kMaxNameLength = 255;
 
 // The module list with an index of its names, so that the thousands of labels of one module
 // do not each scan the list. Exact comparison, as AddModule does it.
@@ -136,12 +136,10 @@ void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
   // "0100 [4]    Motor_Start": only the name after the "]" counts.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();
-    const std::string_view line = lines.at(i);
-    const std::size_t open = CheckedU8(Pos("[", line));
-    const std::size_t close = CheckedU8(Pos("]", line));
-    if (open == 0 || close == 0) continue;
+    const std::optional<DataLine> data = SplitDataLine(lines.at(i));
+    if (!data) continue;
     if (model.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
-    std::string name(TrimView(line.substr(close, kMaxNameLength)));
+    std::string name(data->name);
     sectionRoutineNames.Add(name);
     model.RoutineTable.push_back(ProcedureItem{std::move(name), std::string()});
   }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "listing/analyse_listing.h"
+#include "listing/data_line.h"
 #include "listing/name_index.h"
 #include "support/errors.h"
 #include "support/integer_parse.h"
@@ -16,8 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kMaxTableEntries = 65536;  // the tables count their entries in 16 bits
-constexpr std::size_t kMaxNameLength = 255;
 constexpr std::uint64_t kAddressMask = 0x1FFFFFFF;
 
 // Removes one leading "_".
@@ -205,23 +204,18 @@ void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
   // "0x0030 [2] Motor_Start_speed": address, size in brackets, name.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();
-    const std::string_view line = lines.at(i);
-    const std::size_t open = CheckedU8(Pos("[", line));
-    const std::size_t close = CheckedU8(Pos("]", line));
-    if (open == 0 || close == 0) continue;
-    const std::string_view name = TrimView(line.substr(close, kMaxNameLength));
-    const std::string_view sizeText =
-        close > open + 1 ? line.substr(open, close - open - 1) : std::string_view();
+    const std::optional<DataLine> data = SplitDataLine(lines.at(i));
+    if (!data) continue;
     // A hidden name is left out before its size is read, so its size may be anything.
-    if (hidden && hidden->IndexOf(name) >= 0) continue;
-    const std::int32_t size = StrToInt32(TrimView(sizeText));
+    if (hidden && hidden->IndexOf(data->name) >= 0) continue;
+    const std::int32_t size = StrToInt32(TrimView(data->size));
     if (size <= 0) continue;
-    const std::string_view addressText = TrimView(line.substr(0, open - 1));
+    const std::string_view addressText = TrimView(data->address);
     if (model.VariableTable.size() >= kMaxTableEntries) throw RangeError();
     // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
     const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));
     model.VariableTable.push_back(VariableItem{
-        RewritePrefix(name), static_cast<std::uint32_t>(size),
+        RewritePrefix(data->name), static_cast<std::uint32_t>(size),
         static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
   }
 }

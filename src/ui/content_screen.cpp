@@ -207,6 +207,15 @@ void TContentForm::SelectMatch(std::size_t position) {
   SetSelection(position - 1, searchText_.size());
 }
 
+void TContentForm::ShowSearchResult(std::size_t found) {
+  if (found > 0) {
+    findPosition_ = ToFindPosition(static_cast<std::int64_t>(found));
+    SelectMatch(found);
+  } else {
+    CollapseSelection();
+  }
+}
+
 void TContentForm::CollapseSelection() {
   QTextCursor cursor = Memo1->textCursor();
   cursor.setPosition(cursor.selectionStart());
@@ -251,13 +260,7 @@ void TContentForm::Button3Click() {
   std::string entry = searchText_;
   if (dialogs_.InputQuery(kSearchCaption, kSearchPrompt, entry)) searchText_ = entry;
   if (!searchText_.empty()) {
-    const std::size_t found = SearchFrom(UpperCase(searchText_), UpperCase(Text()), 1);
-    if (found > 0) {
-      findPosition_ = ToFindPosition(static_cast<std::int64_t>(found));
-      SelectMatch(found);
-    } else {
-      CollapseSelection();
-    }
+    ShowSearchResult(SearchFrom(UpperCase(searchText_), UpperCase(Text()), 1));
     Memo1->setFocus();
   }
   UpdateButtons();
@@ -273,14 +276,8 @@ void TContentForm::Button4Click() {
   // The search goes on while the advanced position still lies within the text, so that a
   // match ending the text is found too ("aa" holds two matches of "a").
   if (static_cast<std::size_t>(findPosition_) > text.size()) return;
-  const std::size_t found =
-      SearchFrom(UpperCase(searchText_), UpperCase(text), static_cast<std::size_t>(findPosition_));
-  if (found > 0) {
-    findPosition_ = ToFindPosition(static_cast<std::int64_t>(found));
-    SelectMatch(found);
-  } else {
-    CollapseSelection();
-  }
+  ShowSearchResult(
+      SearchFrom(UpperCase(searchText_), UpperCase(text), static_cast<std::size_t>(findPosition_)));
   Memo1->setFocus();
 }
 

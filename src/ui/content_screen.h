@@ -99,6 +99,8 @@ class TContentForm : public QWidget {
   }
   void SelectMatch(std::size_t position);
   void CollapseSelection();
+  // A match (1-based) becomes FindPosition and the selection; no match (0) collapses it.
+  void ShowSearchResult(std::size_t found);
 
   Dialogs& dialogs_;
   AnchorLayout anchors_;

@@ -1,0 +1,24 @@
+#include "listing/data_line.h"
+
+#include "support/errors.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+constexpr std::size_t kMaxNameLength = 255;
+}  // namespace
+
+std::optional<DataLine> SplitDataLine(std::string_view line) {
+  const std::size_t open = CheckedU8(Pos("[", line));
+  const std::size_t close = CheckedU8(Pos("]", line));
+  if (open == 0 || close == 0) return std::nullopt;
+  DataLine parts;
+  parts.address = line.substr(0, open - 1);
+  // "]" before "[" (or right after it) leaves the size empty.
+  if (close > open + 1) parts.size = line.substr(open, close - open - 1);
+  parts.name = TrimView(line.substr(close, kMaxNameLength));
+  return parts;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,24 @@
+#pragma once
+// The data lines of the listing's two sections: "0x0030 [2] Motor_Start_speed" holds an
+// address, a size in brackets and a name.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace vantrel {
+
+// Both tables count their entries in 16 bits.
+inline constexpr std::size_t kMaxTableEntries = 65536;
+
+struct DataLine {
+  std::string_view address;  // the text before the first "[", untrimmed
+  std::string_view size;     // the text between the first "[" and the first "]", untrimmed
+  std::string_view name;     // at most 255 characters after the first "]", trimmed
+};
+
+// Nothing for a line that lacks "[" or "]". The brackets' positions are held in 8 bits, so a
+// first "[" or "]" beyond position 255 is a range error.
+std::optional<DataLine> SplitDataLine(std::string_view line);
+
+}  // namespace vantrel
