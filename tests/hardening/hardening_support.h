@@ -1,11 +1,21 @@
 #pragma once
-// Hostile projects on disk and the report command run on them in-process.
+// Hostile projects on disk, the report command run on them in-process, and the built programs
+// run as child processes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,5 +155,78 @@ class ScratchProject : public ScratchFolder {
     return RunJsonReport(Project(), Path(unit));
   }
 };
+
+// --- Child processes --------------------------------------------------------------------------
+
+// Sanitizer builds: their runtime's memory says nothing about the program's, and LeakSanitizer
+// cannot run under a tracer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderSanitizers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderSanitizers = true;
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+
+inline std::string ReportProgram() {
+  return std::string(VANTREL_BINARY_DIR) + "/src/vantrel-report";
+}
+
+struct ChildRun {
+  int exitStatus = -1;  // -1 when it did not exit normally
+  long peakRssKb = 0;   // the child's peak resident set size
+};
+
+// Runs a program with its standard output and error in files; extraEnvironment entries
+// ("NAME=value") come after the test's own environment and win over it.
+inline std::optional<ChildRun> RunChild(const std::vector<std::string>& args,
+                                        const std::string& stdoutFile,
+                                        const std::string& stderrFile,
+                                        const std::vector<std::string>& extraEnvironment = {}) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& extra : extraEnvironment) {
+      replaced =
+          replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+    }
+    if (!replaced) environment.push_back(entry);
+  }
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+  ChildRun run;
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakRssKb = usage.ru_maxrss;
+  return run;
+}
+
+inline std::string ReadWholeFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 }  // namespace vantrel::hardening

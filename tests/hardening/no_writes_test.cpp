@@ -1,0 +1,123 @@
+// Vantrel never writes a file: the report program runs on the bundled example under strace, and
+// no file may be opened for writing, created, renamed, removed, truncated or changed otherwise.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hardening_support.h"
+
+namespace vantrel::hardening {
+namespace {
+
+// Calls that change the file system whatever their arguments.
+const std::set<std::string> kChangingCalls = {
+    "creat",     "rename",      "renameat",     "renameat2",    "unlink",    "unlinkat",
+    "truncate",  "ftruncate",   "mkdir",        "mkdirat",      "rmdir",     "link",
+    "linkat",    "symlink",     "symlinkat",    "chmod",        "fchmod",    "fchmodat",
+    "chown",     "fchown",      "lchown",       "fchownat",     "utime",     "utimes",
+    "utimensat", "futimesat",   "mknod",        "mknodat",      "setxattr",  "lsetxattr",
+    "fsetxattr", "removexattr", "lremovexattr", "fremovexattr", "fallocate", "copy_file_range"};
+
+// Opening calls: open, openat, openat2; they change nothing unless opened for writing.
+const std::set<std::string> kOpeningCalls = {"open", "openat", "openat2"};
+const char* const kWritingFlags[] = {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"};
+
+std::string Strace() {
+  for (const char* candidate : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
+    if (fs::exists(candidate)) return candidate;
+  }
+  return "";
+}
+
+// "1234  openat(AT_FDCWD, \"x\", O_RDONLY) = 3" -> "openat"; "" for other lines.
+std::string CallName(const std::string& line) {
+  std::size_t at = 0;
+  while (at < line.size() &&
+         (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' ')) {
+    ++at;
+  }
+  const std::size_t open = line.find('(', at);
+  if (open == std::string::npos) return "";
+  const std::string name = line.substr(at, open - at);
+  for (const char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return "";
+  }
+  return name;
+}
+
+struct TracedRun {
+  const char* name;
+  std::vector<std::string> arguments;  // after the program; {example} stands for its folder
+};
+
+const TracedRun kRuns[] = {
+    {"Text",
+     {"--hide-file", "{example}/RamSizes_ToHide.txt", "{example}/Blinker.ppj",
+      "{example}/Motor.mpas"}},
+    {"JsonWithGlobalsAndSource",
+     {"--format", "json", "--with-source", "--global", "MotorSpeed", "--global", "TickCount",
+      "--hide-file", "{example}/RamSizes_ToHide.txt",
+      "{example}/Blinker.ppj,{example}/Blinker.mpas"}},
+    {"MissingListing", {"{example}/NoSuchProject.ppj", "{example}/Motor.mpas"}},
+};
+
+class NoWrites : public ::testing::TestWithParam<TracedRun> {};
+
+TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/install-deps installs it)";
+  ScratchFolder folder;
+  const auto probe = RunChild({strace, "-f", "-o", "/dev/null", "true"}, folder.Path("probe.out"),
+                              folder.Path("probe.err"));
+  if (!probe || probe->exitStatus != 0) {
+    GTEST_SKIP() << "strace cannot trace here (ptrace not permitted?): "
+                 << ReadWholeFile(folder.Root() / "probe.err");
+  }
+
+  const std::string example = std::string(VANTREL_EXAMPLES_DIR) + "/Blinker";
+  std::vector<std::string> command = {
+      strace, "-f", "-qq", "-o", folder.Path("trace"), "-e", "trace=%file,%desc", ReportProgram()};
+  for (std::string argument : GetParam().arguments) {
+    for (std::size_t at; (at = argument.find("{example}")) != std::string::npos;) {
+      argument.replace(at, 9, example);
+    }
+    command.push_back(argument);
+  }
+  // LeakSanitizer cannot work under a tracer; the sanitizer test run covers leaks.
+  const auto run =
+      RunChild(command, folder.Path("out"), folder.Path("err"), {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(run.has_value()) << "cannot run " << strace;
+  ASSERT_NE(run->exitStatus, -1) << ReadWholeFile(folder.Root() / "err");
+  ASSERT_NE(ReadWholeFile(folder.Root() / "out"), "");
+
+  std::istringstream trace(ReadWholeFile(folder.Root() / "trace"));
+  std::string line;
+  std::size_t opens = 0;
+  std::string changes;
+  while (std::getline(trace, line)) {
+    const std::string call = CallName(line);
+    if (kChangingCalls.contains(call)) changes += "  " + line + "\n";
+    if (kOpeningCalls.contains(call)) {
+      ++opens;
+      for (const char* flag : kWritingFlags) {
+        if (line.find(flag) != std::string::npos) {
+          changes += "  " + line + "\n";
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(opens, 0u) << "the trace shows no open at all; was the program traced?";
+  EXPECT_EQ(changes, "") << "file system changes by " << ReportProgram() << ":\n" << changes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, NoWrites, ::testing::ValuesIn(kRuns),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace vantrel::hardening
