@@ -381,6 +381,8 @@ const std::string& ScratchIniFile() {
 }  // namespace
 
 int FuzzListing(const std::uint8_t* data, std::size_t size) {
+  // Whatever the bytes, the text shown for them is UTF-8.
+  Expect(IsValidUtf8(ToDisplayUtf8(AsText(data, size))), "ToDisplayUtf8", "no UTF-8");
   AnalysisModel model;
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
   model.HideList = FuzzHideList();
