@@ -17,6 +17,7 @@
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
 #include "listing/literal_reference.h"
+#include "plain_line_rules.h"
 #include "project/command_line.h"
 #include "project/model.h"
 #include "project/reload.h"
@@ -233,6 +234,52 @@ void CheckIdentifierExtraction(const StringList& lines) {
   }
 }
 
+// The word tests of the unit routine locator and the routine analysis.
+struct WordTest {
+  std::string_view word;
+  CharSet before;
+  CharSet after;
+};
+
+const WordTest kWordTests[] = {
+    {"Implementation", {}, {' '}},
+    {"Procedure", {}, {' '}},
+    {"Function", {}, {' '}},
+    {"forward", {' ', ';'}, {' ', ';'}},
+    {"external", {' ', ';'}, {' ', ';'}},
+    {"Var", {}, {' '}},
+    {"Begin", {' '}, {' '}},
+    {"End", {' '}, {' ', '.', ';'}},
+};
+
+// Every line through the analysis's line rules and through their plain versions. Before the
+// routine locator the lines are as loaded; after it, normalised.
+void CheckLineRules(const AnalysisModel& model, bool normalised) {
+  for (std::size_t i = 0; i < model.SourceLines.Count(); ++i) {
+    const std::string& line = model.SourceLines[i];
+    const std::string where = " on line " + std::to_string(i) + " " + Quoted(line);
+    Expect(IsCommentLine(model, i) == plain::IsCommentLine(model, i), "IsCommentLine",
+           "differs from the plain rule" + where);
+    for (const WordTest& test : kWordTests) {
+      std::size_t fast = 0;
+      std::size_t slow = 0;
+      const Outcome a = Allowing(
+          "FindWord", [&] { fast = FindWord(model, i, test.word, test.before, test.after); });
+      const Outcome b = Allowing("plain FindWord", [&] {
+        slow = plain::FindWord(model, i, test.word, test.before, test.after);
+      });
+      Expect(a == b && fast == slow, "FindWord",
+             std::string(test.word) + " gives " + std::to_string(fast) + ", the plain rule " +
+                 std::to_string(slow) + where);
+    }
+    if (normalised) continue;
+    Expect(RemoveSpaceBeforeSemicolon(model, i) == plain::RemoveSpaceBeforeSemicolon(model, i),
+           "RemoveSpaceBeforeSemicolon", "differs from the plain rule" + where);
+    Expect(StripComments(line) == plain::StripComments(line), "StripComments",
+           "differs from the plain rule" + where);
+  }
+}
+
 bool IsSortedIgnoringCase(const StringList& list) {
   for (std::size_t i = 1; i < list.Count(); ++i) {
     if (CompareUpper(list[i - 1], list[i]) > 0) return false;
@@ -291,12 +338,14 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
   NoFailure("ComputeLineStates", [&] { ComputeLineStates(model); });
   CheckLineStates(model);
   CheckIdentifierExtraction(model.SourceLines);
+  CheckLineRules(model, false);
 
   const Outcome located = Allowing("LocateUnitRoutines", [&] { LocateUnitRoutines(model); });
   Expect(model.UnitRoutineStarts.size() == model.UnitRoutines.Count(), "LocateUnitRoutines",
          "UnitRoutineStarts and UnitRoutines differ in length");
   if (located.failed) return;
   CheckUnitRoutines(model);
+  CheckLineRules(model, true);
 
   // A fuzzed listing may give the unit thousands of routines; a few show the analysis.
   const std::size_t analysed = std::min<std::size_t>(model.UnitRoutines.Count(), maxRoutines);
