@@ -215,6 +215,30 @@ TEST(HostileUnit, BinaryGarbageEndsWithAnAnalysisMessageOrNone) {
   }
 }
 
+TEST(HostileUnit, OnlyNulBytesReadAsAnEmptySource) {
+  ScratchProject project;
+  project.Write("Motor.mpas", std::string(1 << 16, '\0'));
+  const ReportRun run = project.Report();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.document["isUnitFile"], false);
+  ASSERT_EQ(run.document["unitRoutines"].size(), 1u);
+  EXPECT_EQ(run.document["unitRoutines"][0]["start"], 0);
+  EXPECT_EQ(RoutineError(run, "Start"), "");
+}
+
+TEST(HostileSettings, GarbageProjectAndHideFilesReadAsSomeOrNoSettings) {
+  for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+    ScratchProject project;
+    project.Write("P.ppj", "[DEVICE]\r\nName=X\r\n" + Garbage(1 << 16, seed));
+    project.Write("Hide.txt", "[X]\r\n" + Garbage(1 << 16, seed + 100));
+    const ReportRun run =
+        RunReportWith({"--format", "json", "--hide-file", project.Path("Hide.txt"),
+                       project.Project(), project.Path("Motor.mpas")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(json::accept(run.out));
+  }
+}
+
 // --- Files that cannot be read ----------------------------------------------------------------
 
 std::string CannotOpen(const std::string& path, const std::string& reason) {
