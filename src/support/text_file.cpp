@@ -1,8 +1,10 @@
 #include "support/text_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +42,14 @@ struct FileCloser {
 // Opens a regular file for reading. The open never waits: a FIFO without a writer would
 // otherwise hold the reload forever, and a device such as /dev/zero would never end.
 std::FILE* OpenRegularFile(const std::string& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) FailToOpen(path, EISDIR);
+  errno = 0;
+  std::FILE* opened = std::fopen(path.c_str(), "rb");
+  if (opened == nullptr) FailToOpen(path, errno != 0 ? errno : EACCES);
+  return opened;
+#else
   errno = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FailToOpen(path, errno != 0 ? errno : EACCES);
@@ -58,6 +68,7 @@ std::FILE* OpenRegularFile(const std::string& path) {
     FailToOpen(path, error != 0 ? error : EIO);
   }
   return file;
+#endif
 }
 
 }  // namespace
