@@ -1,0 +1,196 @@
+// Damaged or hostile files behind the main window: each failure reaches the error box with its
+// message, and once the files are sound again Reload and the lists work as before.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ui/content_screen.h"
+#include "ui/main_window.h"
+#include "ui/wait_cursor.h"
+#include "ui_test_support.h"
+
+namespace vantrel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ClickEntry;
+using testing::RecordingDialogs;
+using testing::RowOf;
+using testing::WaitUntil;
+
+const std::string kExampleDir = std::string(VANTREL_EXAMPLES_DIR) + "/Blinker";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Replaces the first occurrence of what in the file; the test fails when it is missing.
+void ReplaceInFile(const std::string& path, const std::string& what, const std::string& with) {
+  std::string text = ReadAll(path);
+  const std::size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what;
+  text.replace(at, what.size(), with);
+  WriteAll(path, text);
+}
+
+class ExampleFolder {
+ public:
+  ExampleFolder() {
+    for (const auto& entry : fs::directory_iterator(kExampleDir)) {
+      fs::copy(entry.path(), Path(entry.path().filename().string()));
+    }
+  }
+  std::string Path(const std::string& name) const {
+    return QDir(folder_.path()).filePath(QString::fromStdString(name)).toStdString();
+  }
+  // Puts the example's own file back in place of whatever now stands there.
+  void Restore(const std::string& name) const {
+    fs::remove_all(Path(name));
+    fs::copy(kExampleDir + "/" + name, Path(name));
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
+
+struct HostileCase {
+  const char* name;
+  const char* file;  // the example file that is damaged, then restored
+  std::function<void(const ExampleFolder&)> damage;
+  const char* clickRoutine;  // nullptr: the start-up reload fails
+  std::function<std::string(const ExampleFolder&)> expectedError;
+};
+
+std::string Fixed(const char* text) { return text; }
+
+const HostileCase kCases[] = {
+    {"BracketBeyondPosition255", "Blinker.lst",
+     [](const ExampleFolder& f) {
+       ReplaceInFile(f.Path("Blinker.lst"), "0x0000      [12]    Utils_Clamp",
+                     "0x0000" + std::string(250, ' ') + "[12]    Utils_Clamp");
+     },
+     nullptr, [](const ExampleFolder&) { return Fixed("Range check error."); }},
+    {"JunkVariableAddress", "Blinker.lst",
+     [](const ExampleFolder& f) {
+       ReplaceInFile(f.Path("Blinker.lst"), "0x0000      [1]    R0", "0xZZ      [1]    R0");
+     },
+     nullptr, [](const ExampleFolder&) { return Fixed("'0xZZ' is not a valid integer value."); }},
+    {"UnitIsAFolder", "Motor.mpas",
+     [](const ExampleFolder& f) {
+       fs::remove(f.Path("Motor.mpas"));
+       fs::create_directory(f.Path("Motor.mpas"));
+     },
+     nullptr,
+     [](const ExampleFolder& f) {
+       return "Cannot open file \"" + f.Path("Motor.mpas") + "\". Is a directory.";
+     }},
+    {"BinaryGarbageUnit", "Motor.mpas",
+     [](const ExampleFolder& f) {
+       std::string garbage;
+       for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 255 + 1);
+       WriteAll(f.Path("Motor.mpas"), garbage);
+     },
+     nullptr, nullptr},
+    {"TwoHundredFiftySixNestedBegins", "Motor.mpas",
+     [](const ExampleFolder& f) {
+       std::ostringstream body;
+       for (int i = 0; i < 256; ++i) body << "begin\n";
+       for (int i = 0; i < 256; ++i) body << "end;\n";
+       ReplaceInFile(f.Path("Motor.mpas"), "procedure Stop;\nbegin\n",
+                     "procedure Stop;\n" + body.str() + "begin\n");
+     },
+     "Stop", [](const ExampleFolder&) { return Fixed("Integer overflow."); }},
+};
+
+class HostileInputs : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void TearDown() override {
+    form.reset();
+    RestoreCursor();
+  }
+
+  void Start() {
+    form = std::make_unique<TForm1>(dialogs, "\"/opt/vantrel/vantrel\" " +
+                                                 example.Path("Blinker.ppj") + "," +
+                                                 example.Path("Motor.mpas"));
+    form->SetContentForm(&viewer);
+    form->SetHideFile(kExampleDir + "/RamSizes_ToHide.txt");
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
+  }
+
+  void ClickRoutine(const std::string& name) {
+    const int row = RowOf(*form->ListBox1, name);
+    ASSERT_GE(row, 0) << name;
+    ClickEntry(*form->ListBox1, row);
+  }
+
+  void ExpectIdle() {
+    EXPECT_FALSE(IsWaitCursorShown());
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_FALSE(form->Busy());
+  }
+
+  ExampleFolder example;
+  RecordingDialogs dialogs;
+  TContentForm viewer{dialogs};
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_P(HostileInputs, AreReportedAndTheWindowWorksOnceTheFilesAreSound) {
+  const HostileCase& c = GetParam();
+  // What the sound example shows, for the comparison after the repair.
+  Start();
+  ASSERT_TRUE(dialogs.errors.empty());
+  const std::vector<std::string> routines = form->ListBox1->Entries();
+  ClickRoutine("Ramp");
+  const std::vector<std::string> rampParameters = form->ListBox2->Entries();
+  ASSERT_FALSE(rampParameters.empty());
+
+  c.damage(example);
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  if (c.clickRoutine != nullptr) {
+    ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+    ClickRoutine(c.clickRoutine);
+  }
+  if (c.expectedError) {
+    ASSERT_FALSE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.errors.back(), c.expectedError(example));
+  } else {
+    // Garbage may give an analysis failure or none; either way it is no crash and no hang.
+    for (const std::string& error : dialogs.errors) {
+      EXPECT_TRUE(error == "Range check error." || error == "Integer overflow.") << error;
+    }
+  }
+  ExpectIdle();
+
+  example.Restore(c.file);
+  const std::size_t errorsBefore = dialogs.errors.size();
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  EXPECT_EQ(dialogs.errors.size(), errorsBefore);
+  EXPECT_EQ(form->ListBox1->Entries(), routines);
+  ClickRoutine("Ramp");
+  EXPECT_EQ(form->ListBox2->Entries(), rampParameters);
+  EXPECT_EQ(dialogs.errors.size(), errorsBefore);
+  ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ui, HostileInputs, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace vantrel::ui
