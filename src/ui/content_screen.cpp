@@ -68,11 +68,28 @@ int TMemo::TypedCharacter(const QKeyEvent& event) {
 void TMemo::keyPressEvent(QKeyEvent* event) {
   const int typed = TypedCharacter(*event);
   if (typed < 0) {
+    // An Alt combination that carries text (Alt+X, AltGr characters) would be inserted by the
+    // text box; it types nothing here. Keys without text (arrows, Delete) still work.
+    if ((event->modifiers() & Qt::AltModifier) && !event->text().isEmpty() &&
+        event->text().at(0).isPrint()) {
+      event->accept();
+      return;
+    }
     QPlainTextEdit::keyPressEvent(event);
     return;
   }
   int key = typed;
   emit KeyPress(key);
+  event->accept();
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+  // Text an input method commits (dead keys, compose, other scripts) is typed text as well: the
+  // handler sees each character and none of it reaches the text.
+  for (const QChar character : event->commitString()) {
+    int key = character.unicode();
+    emit KeyPress(key);
+  }
   event->accept();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -338,6 +340,25 @@ TEST_F(ViewerTest, ControlKeysRunTheButtonsAndNoTypedCharacterReachesTheText) {
   QTest::keyClick(viewer.Memo1, Qt::Key_V, Qt::ControlModifier);
   QTest::keyClick(viewer.Memo1, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(viewer.Text(), before);
+}
+
+TEST_F(ViewerTest, AltCombinationsAndInputMethodTextNeverReachTheText) {
+  ShowLines({"abc"});
+  const std::string before = viewer.Text();
+  std::vector<int> handled;
+  QObject::connect(viewer.Memo1, &TMemo::KeyPress, [&](int& key) { handled.push_back(key); });
+
+  QTest::keyClick(viewer.Memo1, Qt::Key_X, Qt::AltModifier);
+  // AltGr arrives as Ctrl+Alt with the character it types.
+  QKeyEvent altGr(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@");
+  QApplication::sendEvent(viewer.Memo1, &altGr);
+  QInputMethodEvent composed;
+  composed.setCommitString(QStringLiteral("\u00e9x"));
+  QApplication::sendEvent(viewer.Memo1, &composed);
+
+  EXPECT_EQ(viewer.Text(), before);
+  // The committed characters went through the handler, which discarded each (0).
+  EXPECT_EQ(handled, (std::vector<int>{0, 0}));
 }
 
 TEST_F(ViewerTest, AccessKeysPressTheButtons) {

@@ -404,6 +404,27 @@ TEST_F(MainWindowTest, ParameterLocalAndResultClicksClearTheirSelection) {
   EXPECT_EQ(form->ListBox7->SelectedIndex(), 0);
 }
 
+TEST_F(MainWindowTest, OnlyTheLeftButtonSelects) {
+  StartExample();
+  ClickRoutine("Ramp");
+  const auto lists = RoutineLists();
+  for (TListBox* list : {form->ListBox1, form->ListBox2, form->ListBox4, form->ListBox5}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    ASSERT_GT(list->Count(), 0);
+    const int selectedBefore = list->SelectedIndex();
+    const int row = list->Count() - 1;
+    const QPoint entry = list->visualItemRect(list->item(row)).center();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      QTest::mouseClick(list->viewport(), button, Qt::NoModifier, entry);
+      QTest::mouseDClick(list->viewport(), button, Qt::NoModifier, entry);
+    }
+    EXPECT_EQ(list->SelectedIndex(), selectedBefore);
+  }
+  EXPECT_EQ(form->Model().SelectedRoutine, "Ramp");
+  EXPECT_EQ(RoutineLists(), lists);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(MainWindowTest, ClicksThatSelectNothingDoNothing) {
   Start(CommandLine("P.ppj", "U.mpas"));  // no listing: every list stays empty
   dialogs.shown.clear();
