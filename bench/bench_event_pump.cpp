@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,15 +43,8 @@ void BM_PumpProcessNow(benchmark::State& state) {
 BENCHMARK(BM_PumpProcessNow);
 
 const std::vector<std::string>& LargeListing() {
-  static const std::vector<std::string> lines = [] {
-    vantrel::bench::GeneratorOptions options;
-    options.routines = 65536;
-    options.variables = 65536;
-    options.codeLines = 1000000;
-    options.units = 400;
-    options.seed = 2024;
-    return vantrel::bench::GenerateListing(options);
-  }();
+  static const std::vector<std::string> lines =
+      vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions());
   return lines;
 }
 

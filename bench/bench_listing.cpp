@@ -6,9 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "../tests/listing/literal_reference.h"
@@ -23,29 +21,22 @@ namespace {
 using vantrel::AnalysisModel;
 using vantrel::NoEventPump;
 
-// The largest listing the tables allow: 65,536 routines and variables, a million code lines.
-constexpr std::uint32_t kLargeCount = 65536;
-constexpr std::uint32_t kLargeCodeLines = 1000000;
-constexpr std::uint32_t kLargeUnits = 400;
-// The size at which the plain reference still finishes in seconds.
-constexpr std::uint32_t kRatioCount = 20000;
-constexpr std::uint32_t kRatioCodeLines = 300000;
-constexpr std::uint32_t kRatioUnits = 120;
+const std::vector<std::string>& LargeListing() {
+  static const std::vector<std::string> lines =
+      vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions());
+  return lines;
+}
 
-const std::vector<std::string>& Listing(std::uint32_t count, std::uint32_t codeLines,
-                                        std::uint32_t units) {
-  static std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::vector<std::string>>
-      cache;
-  auto& lines = cache[{count, codeLines, units}];
-  if (lines.empty()) {
-    vantrel::bench::GeneratorOptions options;
-    options.routines = count;
-    options.variables = count;
-    options.codeLines = codeLines;
-    options.units = units;
-    options.seed = 2024;
-    lines = vantrel::bench::GenerateListing(options);
-  }
+// The size at which the plain reference still finishes in seconds.
+const std::vector<std::string>& RatioListing() {
+  static const std::vector<std::string> lines = [] {
+    vantrel::bench::GeneratorOptions options = vantrel::bench::LargestListingOptions();
+    options.routines = 20000;
+    options.variables = 20000;
+    options.codeLines = 300000;
+    options.units = 120;
+    return vantrel::bench::GenerateListing(options);
+  }();
   return lines;
 }
 
@@ -62,8 +53,7 @@ class ListingFile {
     path_ = (std::filesystem::temp_directory_path() /
              ("vantrel_bench_listing_" + std::to_string(::getpid()) + ".lst"))
                 .string();
-    std::ofstream(path_, std::ios::binary)
-        << vantrel::bench::JoinListing(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+    std::ofstream(path_, std::ios::binary) << vantrel::bench::JoinListing(LargeListing());
   }
   ~ListingFile() { std::filesystem::remove(path_); }
   const std::string& Path() const { return path_; }
@@ -107,7 +97,7 @@ BENCHMARK(BM_LargeListingLoadFromFile)->Unit(benchmark::kMillisecond);
 // --- The analysis of the large listing -----------------------------------------------------------
 
 void BM_LargeAnalyseListing(benchmark::State& state) {
-  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
   for (auto _ : state) vantrel::AnalyseListing(model, pump);
   SetCounters(state, model);
@@ -115,14 +105,14 @@ void BM_LargeAnalyseListing(benchmark::State& state) {
 BENCHMARK(BM_LargeAnalyseListing)->Unit(benchmark::kMillisecond);
 
 void BM_LargeReadRoutineSection(benchmark::State& state) {
-  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
   for (auto _ : state) vantrel::ReadRoutineSection(model, pump);
 }
 BENCHMARK(BM_LargeReadRoutineSection)->Unit(benchmark::kMillisecond);
 
 void BM_LargeReadAndSortVariables(benchmark::State& state) {
-  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
   for (auto _ : state) {
     vantrel::ReadVariableSection(model, pump);
@@ -132,7 +122,7 @@ void BM_LargeReadAndSortVariables(benchmark::State& state) {
 BENCHMARK(BM_LargeReadAndSortVariables)->Unit(benchmark::kMillisecond);
 
 void BM_LargeResolveOwnership(benchmark::State& state) {
-  AnalysisModel model = ModelWith(Listing(kLargeCount, kLargeCodeLines, kLargeUnits));
+  AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
   vantrel::ReadRoutineSection(model, pump);
   vantrel::ReadVariableSection(model, pump);
@@ -150,7 +140,7 @@ BENCHMARK(BM_LargeResolveOwnership)->Unit(benchmark::kMillisecond);
 // --- Indexed against plain, at 20,000 routines and variables ------------------------------------
 
 void BM_RatioAnalyseListing(benchmark::State& state) {
-  AnalysisModel model = ModelWith(Listing(kRatioCount, kRatioCodeLines, kRatioUnits));
+  AnalysisModel model = ModelWith(RatioListing());
   NoEventPump pump;
   for (auto _ : state) vantrel::AnalyseListing(model, pump);
   SetCounters(state, model);
@@ -158,7 +148,7 @@ void BM_RatioAnalyseListing(benchmark::State& state) {
 BENCHMARK(BM_RatioAnalyseListing)->Unit(benchmark::kMillisecond);
 
 void BM_RatioLiteralAnalyseListing(benchmark::State& state) {
-  AnalysisModel model = ModelWith(Listing(kRatioCount, kRatioCodeLines, kRatioUnits));
+  AnalysisModel model = ModelWith(RatioListing());
   NoEventPump pump;
   for (auto _ : state) vantrel::literal::AnalyseListing(model, pump);
   SetCounters(state, model);

@@ -534,4 +534,14 @@ std::string JoinListing(const std::vector<std::string>& lines) {
   return text;
 }
 
+GeneratorOptions LargestListingOptions() {
+  GeneratorOptions options;
+  options.routines = 65536;
+  options.variables = 65536;
+  options.codeLines = 1000000;
+  options.units = 400;
+  options.seed = 2024;
+  return options;
+}
+
 }  // namespace vantrel::bench

@@ -22,6 +22,10 @@ struct GeneratorOptions {
   bool tangled = false;
 };
 
+// The listing of a large project that the benchmarks time: the most routines and variables the
+// tables take (65,536 each) and a million code lines from 400 units.
+GeneratorOptions LargestListingOptions();
+
 // The lines of a listing with a code part (labels, markers, instructions) and both sections.
 std::vector<std::string> GenerateListing(const GeneratorOptions& options);
 

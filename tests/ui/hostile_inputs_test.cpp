@@ -2,32 +2,23 @@
 // message, and once the files are sound again Reload and the lists work as before.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "ui/content_screen.h"
-#include "ui/main_window.h"
+#include "main_window_fixture.h"
 #include "ui/wait_cursor.h"
-#include "ui_test_support.h"
 
 namespace vantrel::ui {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ClickEntry;
-using testing::RecordingDialogs;
-using testing::RowOf;
-using testing::WaitUntil;
-
-const std::string kExampleDir = std::string(VANTREL_EXAMPLES_DIR) + "/Blinker";
+using testing::ExampleCopy;
+using testing::MainWindowTest;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,114 +38,70 @@ void ReplaceInFile(const std::string& path, const std::string& what, const std::
   WriteAll(path, text);
 }
 
-class ExampleFolder {
- public:
-  ExampleFolder() {
-    for (const auto& entry : fs::directory_iterator(kExampleDir)) {
-      fs::copy(entry.path(), Path(entry.path().filename().string()));
-    }
-  }
-  std::string Path(const std::string& name) const {
-    return QDir(folder_.path()).filePath(QString::fromStdString(name)).toStdString();
-  }
-  // Puts the example's own file back in place of whatever now stands there.
-  void Restore(const std::string& name) const {
-    fs::remove_all(Path(name));
-    fs::copy(kExampleDir + "/" + name, Path(name));
-  }
-
- private:
-  QTemporaryDir folder_;
-};
-
 struct HostileCase {
   const char* name;
   const char* file;  // the example file that is damaged, then restored
-  std::function<void(const ExampleFolder&)> damage;
+  std::function<void(const ExampleCopy&)> damage;
   const char* clickRoutine;  // nullptr: the start-up reload fails
-  std::function<std::string(const ExampleFolder&)> expectedError;
+  std::function<std::string(const ExampleCopy&)> expectedError;
 };
 
 std::string Fixed(const char* text) { return text; }
 
 const HostileCase kCases[] = {
     {"BracketBeyondPosition255", "Blinker.lst",
-     [](const ExampleFolder& f) {
+     [](const ExampleCopy& f) {
        ReplaceInFile(f.Path("Blinker.lst"), "0x0000      [12]    Utils_Clamp",
                      "0x0000" + std::string(250, ' ') + "[12]    Utils_Clamp");
      },
-     nullptr, [](const ExampleFolder&) { return Fixed("Range check error."); }},
+     nullptr, [](const ExampleCopy&) { return Fixed("Range check error."); }},
     {"JunkVariableAddress", "Blinker.lst",
-     [](const ExampleFolder& f) {
+     [](const ExampleCopy& f) {
        ReplaceInFile(f.Path("Blinker.lst"), "0x0000      [1]    R0", "0xZZ      [1]    R0");
      },
-     nullptr, [](const ExampleFolder&) { return Fixed("'0xZZ' is not a valid integer value."); }},
+     nullptr, [](const ExampleCopy&) { return Fixed("'0xZZ' is not a valid integer value."); }},
     {"UnitIsAFolder", "Motor.mpas",
-     [](const ExampleFolder& f) {
+     [](const ExampleCopy& f) {
        fs::remove(f.Path("Motor.mpas"));
        fs::create_directory(f.Path("Motor.mpas"));
      },
      nullptr,
-     [](const ExampleFolder& f) {
+     [](const ExampleCopy& f) {
        return "Cannot open file \"" + f.Path("Motor.mpas") + "\". Is a directory.";
      }},
     {"BinaryGarbageUnit", "Motor.mpas",
-     [](const ExampleFolder& f) {
+     [](const ExampleCopy& f) {
        std::string garbage;
        for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 255 + 1);
        WriteAll(f.Path("Motor.mpas"), garbage);
      },
      nullptr, nullptr},
     {"TwoHundredFiftySixNestedBegins", "Motor.mpas",
-     [](const ExampleFolder& f) {
+     [](const ExampleCopy& f) {
        std::ostringstream body;
        for (int i = 0; i < 256; ++i) body << "begin\n";
        for (int i = 0; i < 256; ++i) body << "end;\n";
        ReplaceInFile(f.Path("Motor.mpas"), "procedure Stop;\nbegin\n",
                      "procedure Stop;\n" + body.str() + "begin\n");
      },
-     "Stop", [](const ExampleFolder&) { return Fixed("Integer overflow."); }},
+     "Stop", [](const ExampleCopy&) { return Fixed("Integer overflow."); }},
 };
 
-class HostileInputs : public ::testing::TestWithParam<HostileCase> {
+class HostileInputs : public MainWindowTest, public ::testing::WithParamInterface<HostileCase> {
  protected:
-  void TearDown() override {
-    form.reset();
-    RestoreCursor();
-  }
-
-  void Start() {
-    form = std::make_unique<TForm1>(dialogs, "\"/opt/vantrel/vantrel\" " +
-                                                 example.Path("Blinker.ppj") + "," +
-                                                 example.Path("Motor.mpas"));
-    form->SetContentForm(&viewer);
-    form->SetHideFile(kExampleDir + "/RamSizes_ToHide.txt");
-    form->show();
-    ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
-  }
-
-  void ClickRoutine(const std::string& name) {
-    const int row = RowOf(*form->ListBox1, name);
-    ASSERT_GE(row, 0) << name;
-    ClickEntry(*form->ListBox1, row);
-  }
-
   void ExpectIdle() {
     EXPECT_FALSE(IsWaitCursorShown());
     EXPECT_TRUE(form->Button4->isEnabled());
     EXPECT_FALSE(form->Busy());
   }
 
-  ExampleFolder example;
-  RecordingDialogs dialogs;
-  TContentForm viewer{dialogs};
-  std::unique_ptr<TForm1> form;
+  ExampleCopy example;
 };
 
 TEST_P(HostileInputs, AreReportedAndTheWindowWorksOnceTheFilesAreSound) {
   const HostileCase& c = GetParam();
   // What the sound example shows, for the comparison after the repair.
-  Start();
+  Start(example.CommandLine());
   ASSERT_TRUE(dialogs.errors.empty());
   const std::vector<std::string> routines = form->ListBox1->Entries();
   ClickRoutine("Ramp");
