@@ -10,7 +10,7 @@
 
 #include "generator.h"
 #include "listing/analyse_listing.h"
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "support/string_list.h"
 #include "ui/qt_event_pump.h"
 
@@ -54,7 +54,8 @@ void AnalyseLargeListing(benchmark::State& state) {
   AnalysisModel model;
   model.ListingLines = vantrel::StringList(LargeListing());
   Pump pump;
-  for (auto _ : state) vantrel::AnalyseListing(model, pump);
+  for (auto _ : state)
+    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
   state.counters["lines"] = static_cast<double>(model.ListingLines.Count());
 }
 

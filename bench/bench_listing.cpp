@@ -12,7 +12,7 @@
 #include "../tests/listing/literal_reference.h"
 #include "generator.h"
 #include "listing/analyse_listing.h"
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
 
@@ -69,8 +69,8 @@ const std::string& LargeListingPath() {
 
 void SetCounters(benchmark::State& state, const AnalysisModel& model) {
   state.counters["lines"] = static_cast<double>(model.ListingLines.Count());
-  state.counters["routines"] = static_cast<double>(model.RoutineTable.size());
-  state.counters["variables"] = static_cast<double>(model.VariableTable.size());
+  state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());
+  state.counters["variables"] = static_cast<double>(model.Listing.VariableTable.size());
 }
 
 // --- The floor: reading and splitting the listing ------------------------------------------------
@@ -99,7 +99,8 @@ BENCHMARK(BM_LargeListingLoadFromFile)->Unit(benchmark::kMillisecond);
 void BM_LargeAnalyseListing(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
-  for (auto _ : state) vantrel::AnalyseListing(model, pump);
+  for (auto _ : state)
+    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
   SetCounters(state, model);
 }
 BENCHMARK(BM_LargeAnalyseListing)->Unit(benchmark::kMillisecond);
@@ -107,7 +108,7 @@ BENCHMARK(BM_LargeAnalyseListing)->Unit(benchmark::kMillisecond);
 void BM_LargeReadRoutineSection(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
-  for (auto _ : state) vantrel::ReadRoutineSection(model, pump);
+  for (auto _ : state) vantrel::ReadRoutineSection(model.ListingLines, model.Listing, pump);
 }
 BENCHMARK(BM_LargeReadRoutineSection)->Unit(benchmark::kMillisecond);
 
@@ -115,8 +116,8 @@ void BM_LargeReadAndSortVariables(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
   for (auto _ : state) {
-    vantrel::ReadVariableSection(model, pump);
-    vantrel::SortVariableTable(model);
+    vantrel::ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+    vantrel::SortVariableTable(model.Listing);
   }
 }
 BENCHMARK(BM_LargeReadAndSortVariables)->Unit(benchmark::kMillisecond);
@@ -124,15 +125,15 @@ BENCHMARK(BM_LargeReadAndSortVariables)->Unit(benchmark::kMillisecond);
 void BM_LargeResolveOwnership(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
   NoEventPump pump;
-  vantrel::ReadRoutineSection(model, pump);
-  vantrel::ReadVariableSection(model, pump);
-  vantrel::SortVariableTable(model);
-  const std::vector<vantrel::VariableItem> unresolved = model.VariableTable;
+  vantrel::ReadRoutineSection(model.ListingLines, model.Listing, pump);
+  vantrel::ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+  vantrel::SortVariableTable(model.Listing);
+  const std::vector<vantrel::VariableItem> unresolved = model.Listing.VariableTable;
   for (auto _ : state) {
     state.PauseTiming();
-    model.VariableTable = unresolved;
+    model.Listing.VariableTable = unresolved;
     state.ResumeTiming();
-    vantrel::ResolveOwnership(model);
+    vantrel::ResolveOwnership(model.Listing);
   }
 }
 BENCHMARK(BM_LargeResolveOwnership)->Unit(benchmark::kMillisecond);
@@ -142,7 +143,8 @@ BENCHMARK(BM_LargeResolveOwnership)->Unit(benchmark::kMillisecond);
 void BM_RatioAnalyseListing(benchmark::State& state) {
   AnalysisModel model = ModelWith(RatioListing());
   NoEventPump pump;
-  for (auto _ : state) vantrel::AnalyseListing(model, pump);
+  for (auto _ : state)
+    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
   SetCounters(state, model);
 }
 BENCHMARK(BM_RatioAnalyseListing)->Unit(benchmark::kMillisecond);

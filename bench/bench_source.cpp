@@ -35,11 +35,12 @@ void BM_FindRoutinesUsingGlobal(benchmark::State& state) {
   std::size_t users = 0;
   for (auto _ : state) {
     StringList result;
-    FindRoutinesUsingGlobal(model, Unit().sharedGlobal, result, pump);
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, Unit().sharedGlobal, result, model.Results,
+                            pump);
     users = result.Count();
     benchmark::DoNotOptimize(result);
   }
-  state.counters["routines"] = static_cast<double>(model.UnitRoutines.Count());
+  state.counters["routines"] = static_cast<double>(model.Unit.UnitRoutines.Count());
   state.counters["users"] = static_cast<double>(users);
 }
 BENCHMARK(BM_FindRoutinesUsingGlobal)->Unit(benchmark::kMillisecond);
@@ -49,11 +50,12 @@ BENCHMARK(BM_FindRoutinesUsingGlobal)->Unit(benchmark::kMillisecond);
 void BM_FindRoutinesUsingGlobalLinear(benchmark::State& state) {
   AnalysisModel& model = LoadedModel();
   NoEventPump pump;
-  const testing::LinearNameLookup linear(model);
+  const testing::LinearNameLookup linear(model.Listing);
   std::size_t users = 0;
   for (auto _ : state) {
     StringList result;
-    FindRoutinesUsingGlobal(model, Unit().sharedGlobal, result, pump, linear);
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, Unit().sharedGlobal, result, model.Results,
+                            pump, linear);
     users = result.Count();
     benchmark::DoNotOptimize(result);
   }
@@ -64,10 +66,11 @@ BENCHMARK(BM_FindRoutinesUsingGlobalLinear)->Unit(benchmark::kMillisecond)->Iter
 // One click on a routine: the indexes are checked against the tables, then one analysis.
 void BM_AnalyseRoutine(benchmark::State& state) {
   AnalysisModel& model = LoadedModel();
-  const std::size_t k = model.UnitRoutines.Count() / 2;
+  const std::size_t k = model.Unit.UnitRoutines.Count() / 2;
   for (auto _ : state) {
-    AnalyseRoutine(model, model.UnitRoutineStarts[k], model.UnitRoutines[k]);
-    benchmark::DoNotOptimize(model.UsedGlobals);
+    AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts[k],
+                   model.Unit.UnitRoutines[k], model.Results);
+    benchmark::DoNotOptimize(model.Results.UsedGlobals);
   }
 }
 BENCHMARK(BM_AnalyseRoutine)->Unit(benchmark::kMicrosecond);
@@ -77,12 +80,12 @@ void BM_LocateUnitRoutines(benchmark::State& state) {
   const StringList loaded(Unit().sourceLines);
   for (auto _ : state) {
     state.PauseTiming();
-    model.SourceLines = loaded;
-    TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
+    model.Unit.SourceLines = loaded;
+    TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
     state.ResumeTiming();
-    ComputeLineStates(model);
-    LocateUnitRoutines(model);
-    benchmark::DoNotOptimize(model.UnitRoutineStarts);
+    ComputeLineStates(model.Unit);
+    LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+    benchmark::DoNotOptimize(model.Unit.UnitRoutineStarts);
   }
 }
 BENCHMARK(BM_LocateUnitRoutines)->Unit(benchmark::kMillisecond);
@@ -90,8 +93,8 @@ BENCHMARK(BM_LocateUnitRoutines)->Unit(benchmark::kMillisecond);
 void BM_BuildNameIndexes(benchmark::State& state) {
   AnalysisModel model = LoadedModel();
   for (auto _ : state) {
-    BuildNameIndexes(model);
-    benchmark::DoNotOptimize(model.Lookup);
+    BuildNameIndexes(model.Listing);
+    benchmark::DoNotOptimize(model.Listing.Lookup);
   }
 }
 BENCHMARK(BM_BuildNameIndexes)->Unit(benchmark::kMillisecond);

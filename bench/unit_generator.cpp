@@ -278,16 +278,16 @@ GeneratedUnit GenerateUnit(const UnitOptions& options) {
 }
 
 void LoadGeneratedUnit(const GeneratedUnit& unit, AnalysisModel& model) {
-  model.UnitFile = unit.unitFile;
+  model.Unit.UnitFile = unit.unitFile;
   model.ListingLines = StringList(unit.listingLines);
-  model.RoutineTable = unit.routineTable;
-  model.VariableTable = unit.variableTable;
-  model.GlobalNames = StringList(unit.globalNames);
-  BuildNameIndexes(model);
-  model.SourceLines = StringList(unit.sourceLines);
-  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
-  ComputeLineStates(model);
-  LocateUnitRoutines(model);
+  model.Listing.RoutineTable = unit.routineTable;
+  model.Listing.VariableTable = unit.variableTable;
+  model.Listing.GlobalNames = StringList(unit.globalNames);
+  BuildNameIndexes(model.Listing);
+  model.Unit.SourceLines = StringList(unit.sourceLines);
+  TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  ComputeLineStates(model.Unit);
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
 }
 
 }  // namespace vantrel::bench

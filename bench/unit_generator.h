@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "project/model.h"
+#include "model/analysis_model.h"
 
 namespace vantrel::bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "source/comment_states.h"
 #include "source/word_matching.h"
 #include "support/errors.h"
@@ -16,10 +16,10 @@
 namespace vantrel::fuzz::plain {
 
 inline bool IsCommentLine(const AnalysisModel& model, std::size_t i) {
-  const std::string t = Trim(model.SourceLines.Get(i));
+  const std::string t = Trim(model.Unit.SourceLines.Get(i));
   if (t.empty()) return false;
   if (Pos("//", t) == 1) return true;
-  return LineCommentStates(t, model.LineStates.at(i).StartState)[0] != 0;
+  return LineCommentStates(t, model.Unit.LineStates.at(i).StartState)[0] != 0;
 }
 
 inline std::string StripComments(std::string_view line) {
@@ -35,9 +35,9 @@ inline std::string StripComments(std::string_view line) {
 }
 
 inline std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::size_t i) {
-  std::string t = model.SourceLines.Get(i);
+  std::string t = model.Unit.SourceLines.Get(i);
   if (t.empty()) return t;
-  const CommentState start = model.LineStates.at(i).StartState;
+  const CommentState start = model.Unit.LineStates.at(i).StartState;
   TLineComments states = LineCommentStates(t, start);
   std::size_t p = Pos(" ;", t);
   while (p > 0 && states[p - 1] == 0) {
@@ -50,10 +50,10 @@ inline std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::s
 
 inline std::size_t FindWord(const AnalysisModel& model, std::size_t i, std::string_view word,
                             const CharSet& before, const CharSet& after) {
-  const std::string l = UpperCase(Trim(model.SourceLines.Get(i)));
+  const std::string l = UpperCase(Trim(model.Unit.SourceLines.Get(i)));
   const std::size_t n = l.size();
   const std::size_t s = Pos("//", l);
-  const TLineComments states = LineCommentStates(l, model.LineStates.at(i).StartState);
+  const TLineComments states = LineCommentStates(l, model.Unit.LineStates.at(i).StartState);
   const std::string w = UpperCase(Trim(word));
   const std::size_t m = w.size();
   const std::size_t p = CheckedU16(Pos(w, l));

@@ -17,9 +17,9 @@
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
 #include "listing/literal_reference.h"
+#include "model/analysis_model.h"
 #include "plain_line_rules.h"
 #include "project/command_line.h"
-#include "project/model.h"
 #include "project/reload.h"
 #include "source/comment_states.h"
 #include "source/linear_name_lookup.h"
@@ -126,23 +126,23 @@ StringList FuzzHideList() {
 
 void CompareListingTables(const AnalysisModel& indexed, const AnalysisModel& literal) {
   constexpr std::string_view kStage = "AnalyseListing against the plain reference";
-  Expect(indexed.RoutineTable.size() == literal.RoutineTable.size(), kStage,
-         "RoutineTable has " + std::to_string(indexed.RoutineTable.size()) + " rows, expected " +
-             std::to_string(literal.RoutineTable.size()));
-  for (std::size_t i = 0; i < indexed.RoutineTable.size(); ++i) {
-    const ProcedureItem& a = indexed.RoutineTable[i];
-    const ProcedureItem& b = literal.RoutineTable[i];
+  Expect(indexed.Listing.RoutineTable.size() == literal.Listing.RoutineTable.size(), kStage,
+         "RoutineTable has " + std::to_string(indexed.Listing.RoutineTable.size()) +
+             " rows, expected " + std::to_string(literal.Listing.RoutineTable.size()));
+  for (std::size_t i = 0; i < indexed.Listing.RoutineTable.size(); ++i) {
+    const ProcedureItem& a = indexed.Listing.RoutineTable[i];
+    const ProcedureItem& b = literal.Listing.RoutineTable[i];
     Expect(a == b, kStage,
            "RoutineTable row " + std::to_string(i) + ": " + Quoted(a.Name) + "/" +
                Quoted(a.Module) + ", expected " + Quoted(b.Name) + "/" + Quoted(b.Module));
   }
-  Expect(indexed.ModuleList == literal.ModuleList, kStage, "ModuleList differs");
-  Expect(indexed.VariableTable.size() == literal.VariableTable.size(), kStage,
-         "VariableTable has " + std::to_string(indexed.VariableTable.size()) + " rows, expected " +
-             std::to_string(literal.VariableTable.size()));
-  for (std::size_t i = 0; i < indexed.VariableTable.size(); ++i) {
-    const VariableItem& a = indexed.VariableTable[i];
-    const VariableItem& b = literal.VariableTable[i];
+  Expect(indexed.Listing.ModuleList == literal.Listing.ModuleList, kStage, "ModuleList differs");
+  Expect(indexed.Listing.VariableTable.size() == literal.Listing.VariableTable.size(), kStage,
+         "VariableTable has " + std::to_string(indexed.Listing.VariableTable.size()) +
+             " rows, expected " + std::to_string(literal.Listing.VariableTable.size()));
+  for (std::size_t i = 0; i < indexed.Listing.VariableTable.size(); ++i) {
+    const VariableItem& a = indexed.Listing.VariableTable[i];
+    const VariableItem& b = literal.Listing.VariableTable[i];
     Expect(a == b, kStage,
            "VariableTable row " + std::to_string(i) + ": " + Quoted(a.Name) + "/" +
                Quoted(a.Module) + "/" + Quoted(a.Routine) + " size " + std::to_string(a.Size) +
@@ -150,38 +150,39 @@ void CompareListingTables(const AnalysisModel& indexed, const AnalysisModel& lit
                Quoted(b.Module) + "/" + Quoted(b.Routine) + " size " + std::to_string(b.Size) +
                " address " + std::to_string(b.Address));
   }
-  Expect(indexed.GlobalNames == literal.GlobalNames, kStage, "GlobalNames differs");
+  Expect(indexed.Listing.GlobalNames == literal.Listing.GlobalNames, kStage, "GlobalNames differs");
 }
 
 void CheckListingTables(const AnalysisModel& model) {
   constexpr std::string_view kStage = "AnalyseListing result";
-  Expect(model.RoutineTable.size() <= 65536 && model.VariableTable.size() <= 65536, kStage,
-         "a table beyond 65536 rows");
-  if (!model.ModuleList.empty()) {
-    Expect(model.ModuleList.size() >= 4 && model.ModuleList[0].Name == kUnknownModule &&
-               model.ModuleList[1].Name == kGlobalModule &&
-               model.ModuleList[2].Name == kAllModule &&
-               model.ModuleList[3].Name == kAllWithoutUnknownModule,
+  Expect(model.Listing.RoutineTable.size() <= 65536 && model.Listing.VariableTable.size() <= 65536,
+         kStage, "a table beyond 65536 rows");
+  if (!model.Listing.ModuleList.empty()) {
+    Expect(model.Listing.ModuleList.size() >= 4 &&
+               model.Listing.ModuleList[0].Name == kUnknownModule &&
+               model.Listing.ModuleList[1].Name == kGlobalModule &&
+               model.Listing.ModuleList[2].Name == kAllModule &&
+               model.Listing.ModuleList[3].Name == kAllWithoutUnknownModule,
            kStage, "ModuleList does not begin with the four pseudo-modules");
   }
-  for (std::size_t i = 0; i < model.ModuleList.size(); ++i) {
+  for (std::size_t i = 0; i < model.Listing.ModuleList.size(); ++i) {
     for (std::size_t k = 0; k < i; ++k) {
-      Expect(model.ModuleList[i].Name != model.ModuleList[k].Name, kStage,
-             "ModuleList holds " + Quoted(model.ModuleList[i].Name) + " twice");
+      Expect(model.Listing.ModuleList[i].Name != model.Listing.ModuleList[k].Name, kStage,
+             "ModuleList holds " + Quoted(model.Listing.ModuleList[i].Name) + " twice");
     }
   }
   std::vector<std::string> globals;
-  for (const VariableItem& v : model.VariableTable) {
+  for (const VariableItem& v : model.Listing.VariableTable) {
     Expect(v.Size >= 1 && v.Size <= 2147483647u, kStage, "a size out of 1..2147483647");
     Expect(v.Address <= 0x1FFFFFFFu, kStage, "an address beyond 29 bits");
     Expect(!v.Module.empty() || !v.Routine.empty(), kStage,
            "variable " + Quoted(v.Name) + " without module and routine");
     if (v.Routine.empty()) globals.push_back(v.Name);
   }
-  Expect(model.GlobalNames.Lines() == globals, kStage,
+  Expect(model.Listing.GlobalNames.Lines() == globals, kStage,
          "GlobalNames is not the names of the rows without routine");
   // Every name reaches the screen through the display conversion.
-  for (const ProcedureItem& p : model.RoutineTable) {
+  for (const ProcedureItem& p : model.Listing.RoutineTable) {
     Expect(IsValidUtf8(ToDisplayUtf8(p.Name)), kStage, "display text of a name is no UTF-8");
   }
 }
@@ -190,14 +191,14 @@ void CheckListingTables(const AnalysisModel& model) {
 
 void CheckLineStates(const AnalysisModel& model) {
   constexpr std::string_view kStage = "ComputeLineStates";
-  Expect(model.LineStates.size() == model.SourceLines.Count(), kStage,
+  Expect(model.Unit.LineStates.size() == model.Unit.SourceLines.Count(), kStage,
          "LineStates and SourceLines differ in length");
   CommentState previous = 0;
-  for (std::size_t i = 0; i < model.LineStates.size(); ++i) {
-    const LineStatesEntry& entry = model.LineStates[i];
+  for (std::size_t i = 0; i < model.Unit.LineStates.size(); ++i) {
+    const LineStatesEntry& entry = model.Unit.LineStates[i];
     Expect(entry.StartState == previous && entry.EndState <= 2, kStage,
            "line " + std::to_string(i) + " does not start where the line before ended");
-    const std::string& line = model.SourceLines[i];
+    const std::string& line = model.Unit.SourceLines[i];
     const TLineComments states = LineCommentStates(line, entry.StartState);
     Expect(states.back() == entry.EndState, kStage,
            "EndState of line " + std::to_string(i) + " differs from LineCommentStates");
@@ -255,16 +256,16 @@ const WordTest kWordTests[] = {
 // Every line through the analysis's line rules and through their plain versions. Before the
 // routine locator the lines are as loaded; after it, normalised.
 void CheckLineRules(const AnalysisModel& model, bool normalised) {
-  for (std::size_t i = 0; i < model.SourceLines.Count(); ++i) {
-    const std::string& line = model.SourceLines[i];
+  for (std::size_t i = 0; i < model.Unit.SourceLines.Count(); ++i) {
+    const std::string& line = model.Unit.SourceLines[i];
     const std::string where = " on line " + std::to_string(i) + " " + Quoted(line);
-    Expect(IsCommentLine(model, i) == plain::IsCommentLine(model, i), "IsCommentLine",
+    Expect(IsCommentLine(model.Unit, i) == plain::IsCommentLine(model, i), "IsCommentLine",
            "differs from the plain rule" + where);
     for (const WordTest& test : kWordTests) {
       std::size_t fast = 0;
       std::size_t slow = 0;
       const Outcome a = Allowing(
-          "FindWord", [&] { fast = FindWord(model, i, test.word, test.before, test.after); });
+          "FindWord", [&] { fast = FindWord(model.Unit, i, test.word, test.before, test.after); });
       const Outcome b = Allowing("plain FindWord", [&] {
         slow = plain::FindWord(model, i, test.word, test.before, test.after);
       });
@@ -273,7 +274,7 @@ void CheckLineRules(const AnalysisModel& model, bool normalised) {
                  std::to_string(slow) + where);
     }
     if (normalised) continue;
-    Expect(RemoveSpaceBeforeSemicolon(model, i) == plain::RemoveSpaceBeforeSemicolon(model, i),
+    Expect(RemoveSpaceBeforeSemicolon(model.Unit, i) == plain::RemoveSpaceBeforeSemicolon(model, i),
            "RemoveSpaceBeforeSemicolon", "differs from the plain rule" + where);
     Expect(StripComments(line) == plain::StripComments(line), "StripComments",
            "differs from the plain rule" + where);
@@ -289,7 +290,7 @@ bool IsSortedIgnoringCase(const StringList& list) {
 
 void CheckUnitRoutines(const AnalysisModel& model) {
   constexpr std::string_view kStage = "LocateUnitRoutines result";
-  const StringList& names = model.UnitRoutines;
+  const StringList& names = model.Unit.UnitRoutines;
   std::size_t mains = 0;
   for (const std::string& name : names) mains += name == "main" ? 1 : 0;
   if (mains > 1) return;  // equal "main" entries compare as smaller both ways
@@ -307,8 +308,9 @@ struct RoutineLists {
 };
 
 RoutineLists ListsOf(const AnalysisModel& model) {
-  return {model.Parameters,      model.LocalVariables, model.EliminatedLocals,
-          model.UsedIdentifiers, model.CalledRoutines, model.UsedGlobals};
+  return {model.Results.Parameters,       model.Results.LocalVariables,
+          model.Results.EliminatedLocals, model.Results.UsedIdentifiers,
+          model.Results.CalledRoutines,   model.Results.UsedGlobals};
 }
 
 void CheckRoutineLists(const AnalysisModel& model, const std::string& routineName) {
@@ -333,32 +335,37 @@ void CheckRoutineLists(const AnalysisModel& model, const std::string& routineNam
 // With compareLookups the analysis also runs on plain table scans and must agree.
 void RunSource(AnalysisModel& model, std::string_view source, std::size_t globalChoice,
                bool compareLookups, std::size_t maxRoutines) {
-  model.SourceLines = StringList(SplitLines(source));
-  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
-  NoFailure("ComputeLineStates", [&] { ComputeLineStates(model); });
+  model.Unit.SourceLines = StringList(SplitLines(source));
+  TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  NoFailure("ComputeLineStates", [&] { ComputeLineStates(model.Unit); });
   CheckLineStates(model);
-  CheckIdentifierExtraction(model.SourceLines);
+  CheckIdentifierExtraction(model.Unit.SourceLines);
   CheckLineRules(model, false);
 
-  const Outcome located = Allowing("LocateUnitRoutines", [&] { LocateUnitRoutines(model); });
-  Expect(model.UnitRoutineStarts.size() == model.UnitRoutines.Count(), "LocateUnitRoutines",
-         "UnitRoutineStarts and UnitRoutines differ in length");
+  const Outcome located = Allowing("LocateUnitRoutines", [&] {
+    LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+  });
+  Expect(model.Unit.UnitRoutineStarts.size() == model.Unit.UnitRoutines.Count(),
+         "LocateUnitRoutines", "UnitRoutineStarts and UnitRoutines differ in length");
   if (located.failed) return;
   CheckUnitRoutines(model);
   CheckLineRules(model, true);
 
   // A fuzzed listing may give the unit thousands of routines; a few show the analysis.
-  const std::size_t analysed = std::min<std::size_t>(model.UnitRoutines.Count(), maxRoutines);
+  const std::size_t analysed = std::min<std::size_t>(model.Unit.UnitRoutines.Count(), maxRoutines);
   for (std::size_t i = 0; i < analysed; ++i) {
-    const std::string name = model.UnitRoutines[i];
-    const std::uint32_t start = model.UnitRoutineStarts[i];
-    const Outcome indexed = Allowing("AnalyseRoutine", [&] { AnalyseRoutine(model, start, name); });
+    const std::string name = model.Unit.UnitRoutines[i];
+    const std::uint32_t start = model.Unit.UnitRoutineStarts[i];
+    const Outcome indexed = Allowing("AnalyseRoutine", [&] {
+      AnalyseRoutine(model.Listing, model.Unit, start, name, model.Results);
+    });
     const RoutineLists indexedLists = ListsOf(model);
     if (!indexed.failed) CheckRoutineLists(model, name);
     if (compareLookups) {
-      const testing::LinearNameLookup linear(model);
-      const Outcome scanned =
-          Allowing("AnalyseRoutine", [&] { AnalyseRoutine(model, start, name, linear); });
+      const testing::LinearNameLookup linear(model.Listing);
+      const Outcome scanned = Allowing("AnalyseRoutine", [&] {
+        AnalyseRoutine(model.Listing, model.Unit, start, name, model.Results, linear);
+      });
       Expect(indexed == scanned && indexedLists == ListsOf(model),
              "AnalyseRoutine against plain table scans",
              "routine " + Quoted(name) + ": " + Describe(indexed) + " against " +
@@ -366,14 +373,16 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
     }
   }
 
-  if (model.GlobalNames.Empty()) return;
-  const std::string global = model.GlobalNames[globalChoice % model.GlobalNames.Count()];
+  if (model.Listing.GlobalNames.Empty()) return;
+  const std::string global =
+      model.Listing.GlobalNames[globalChoice % model.Listing.GlobalNames.Count()];
   StringList users;
   NoEventPump pump;
-  const Outcome searched = Allowing("FindRoutinesUsingGlobal",
-                                    [&] { FindRoutinesUsingGlobal(model, global, users, pump); });
+  const Outcome searched = Allowing("FindRoutinesUsingGlobal", [&] {
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, global, users, model.Results, pump);
+  });
   for (std::size_t i = 0; i < users.Count(); ++i) {
-    Expect(model.UnitRoutines.IndexOf(users[i]) >= 0, "FindRoutinesUsingGlobal",
+    Expect(model.Unit.UnitRoutines.IndexOf(users[i]) >= 0, "FindRoutinesUsingGlobal",
            Quoted(users[i]) + " is no routine of the unit");
     for (std::size_t k = 0; k < i; ++k) {
       Expect(!EqualsIgnoringCaseLatin1(users[i], users[k]), "FindRoutinesUsingGlobal",
@@ -386,7 +395,7 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
 // The module of "main" in the fuzzed tables, so that the program's source meets its routines.
 std::string UnitFileFor(const AnalysisModel& model) {
   std::string module;
-  for (const ProcedureItem& routine : model.RoutineTable) {
+  for (const ProcedureItem& routine : model.Listing.RoutineTable) {
     if (EqualsUpper(routine.Name, "MAIN")) return "C:\\Proj\\" + routine.Module + ".mpas";
     if (module.empty()) module = routine.Module;
   }
@@ -400,8 +409,9 @@ const AnalysisModel& ExampleModel() {
     m.ListingLines = StringList(SplitLines(ExampleListing()));
     m.HideList = FuzzHideList();
     NoEventPump pump;
-    NoFailure("the example listing", [&] { AnalyseListing(m, pump); });
-    BuildNameIndexes(m);
+    NoFailure("the example listing",
+              [&] { AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump); });
+    BuildNameIndexes(m.Listing);
     return m;
   }();
   return model;
@@ -437,7 +447,9 @@ int FuzzListing(const std::uint8_t* data, std::size_t size) {
   model.HideList = FuzzHideList();
   AnalysisModel reference = model;
   NoEventPump pump;
-  const Outcome indexed = Allowing("AnalyseListing", [&] { AnalyseListing(model, pump); });
+  const Outcome indexed = Allowing("AnalyseListing", [&] {
+    AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  });
   const Outcome literal =
       Allowing("reference AnalyseListing", [&] { literal::AnalyseListing(reference, pump); });
   Expect(indexed == literal, "AnalyseListing against the plain reference",
@@ -446,8 +458,8 @@ int FuzzListing(const std::uint8_t* data, std::size_t size) {
   if (indexed.failed) return 0;
   CheckListingTables(model);
 
-  BuildNameIndexes(model);
-  model.UnitFile = UnitFileFor(model);
+  BuildNameIndexes(model.Listing);
+  model.Unit.UnitFile = UnitFileFor(model);
   RunSource(model, ExampleProgram(), 0, true, 8);
   return 0;
 }
@@ -457,7 +469,7 @@ int FuzzUnitSource(const std::uint8_t* data, std::size_t size) {
   static constexpr std::array<const char*, 3> kUnits = {"C:\\Proj\\Blinker.mpas",
                                                         "C:\\Proj\\Motor.mpas", "Utils.MPAS"};
   AnalysisModel model = ExampleModel();
-  model.UnitFile = kUnits[data[0] % kUnits.size()];
+  model.Unit.UnitFile = kUnits[data[0] % kUnits.size()];
   RunSource(model, AsText(data + 1, size - 1), data[0] / kUnits.size(), false, 1000);
   return 0;
 }
@@ -515,7 +527,7 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   NoFailure("ReadDeviceName", [&] { device = ReadDeviceName(file); });
   AnalysisModel model;
   NoEventPump pump;
-  NoFailure("LoadHideList", [&] { LoadHideList(model, file, device, pump); });
+  NoFailure("LoadHideList", [&] { LoadHideList(model.HideList, file, device, pump); });
   StringList entries;
   NoFailure("ReadSectionValues", [&] { TSimpleIniFile(file).ReadSectionValues(device, entries); });
   Expect(entries.Count() == model.HideList.Count(), "LoadHideList",

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/host.h"
-#include "project/model.h"
 #include "project/reload.h"
 #include "source/routine_analysis.h"
 #include "support/display_text.h"
@@ -105,40 +105,40 @@ std::optional<std::string> Guarded(Action action) {
 
 void RunAnalyses(Report& report, const ReportOptions& options) {
   AnalysisModel& model = report.model;
-  for (std::size_t i = 0; i < model.UnitRoutines.Count(); ++i) {
+  const UnitState& unit = model.Unit;
+  RoutineResults& results = model.Results;
+  for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
     RoutineReport routine;
-    routine.name = model.UnitRoutines[i];
-    routine.start = model.UnitRoutineStarts.at(i);
-    routine.error = Guarded([&] { AnalyseRoutine(model, routine.start, routine.name); });
-    routine.parameters = model.Parameters;
-    routine.localVariables = model.LocalVariables;
-    routine.eliminatedLocals = model.EliminatedLocals;
-    routine.usedGlobals = model.UsedGlobals;
-    routine.calledRoutines = model.CalledRoutines;
-    routine.usedIdentifiers = model.UsedIdentifiers;
+    routine.name = unit.UnitRoutines[i];
+    routine.start = unit.UnitRoutineStarts.at(i);
+    routine.error =
+        Guarded([&] { AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results); });
+    routine.parameters = results.Parameters;
+    routine.localVariables = results.LocalVariables;
+    routine.eliminatedLocals = results.EliminatedLocals;
+    routine.usedGlobals = results.UsedGlobals;
+    routine.calledRoutines = results.CalledRoutines;
+    routine.usedIdentifiers = results.UsedIdentifiers;
     report.routines.push_back(std::move(routine));
   }
   NoEventPump pump;
   for (const std::string& global : options.globals) {
     GlobalReport entry;
     entry.name = global;
-    entry.error = Guarded([&] { FindRoutinesUsingGlobal(model, global, entry.users, pump); });
+    entry.error = Guarded(
+        [&] { FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump); });
     report.globals.push_back(std::move(entry));
   }
 }
 
 Report BuildReport(const ReportOptions& options) {
   Report report;
-  const ProjectPaths paths = PathsFromArguments(options.files);
   AnalysisModel& model = report.model;
-  model.ProjectFile = paths.ProjectFile;
-  model.UnitFile = paths.UnitFile;
-  model.ListingFile = paths.ListingFile;
-  model.CallerTableFile = paths.CallerTableFile;
+  model.Paths = PathsFromArguments(options.files);
 
   ReportHost host;
-  report.deviceName = ReadDeviceName(model.ProjectFile);
-  const bool listingExists = FileExists(model.ListingFile);
+  report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
+  const bool listingExists = FileExists(model.Paths.ListingFile);
   report.error = Guarded([&] { RunStartup(model, host, options.hideFile); });
   report.messages = host.messages;
   report.reloadCompleted = listingExists && !report.error;
@@ -165,35 +165,37 @@ ordered_json OptionalText(const std::optional<std::string>& text) {
 ordered_json ToJson(const Report& report, bool withSource) {
   const AnalysisModel& m = report.model;
   ordered_json j;
-  j["paths"] = {{"projectFile", Text(m.ProjectFile)},
-                {"unitFile", Text(m.UnitFile)},
-                {"listingFile", Text(m.ListingFile)},
-                {"callerTableFile", Text(m.CallerTableFile)}};
+  j["paths"] = {{"projectFile", Text(m.Paths.ProjectFile)},
+                {"unitFile", Text(m.Paths.UnitFile)},
+                {"listingFile", Text(m.Paths.ListingFile)},
+                {"callerTableFile", Text(m.Paths.CallerTableFile)}};
   j["deviceName"] = Text(report.deviceName);
   j["hideList"] = TextArray(m.HideList);
   j["messages"] = TextArray(report.messages);
   j["error"] = OptionalText(report.error);
   j["routineTable"] = ordered_json::array();
-  for (const ProcedureItem& p : m.RoutineTable) {
+  for (const ProcedureItem& p : m.Listing.RoutineTable) {
     j["routineTable"].push_back({{"name", Text(p.Name)}, {"module", Text(p.Module)}});
   }
   j["moduleList"] = ordered_json::array();
-  for (const ModuleItem& module : m.ModuleList) j["moduleList"].push_back(Text(module.Name));
+  for (const ModuleItem& module : m.Listing.ModuleList)
+    j["moduleList"].push_back(Text(module.Name));
   j["variableTable"] = ordered_json::array();
-  for (const VariableItem& v : m.VariableTable) {
+  for (const VariableItem& v : m.Listing.VariableTable) {
     j["variableTable"].push_back({{"name", Text(v.Name)},
                                   {"size", v.Size},
                                   {"address", v.Address},
                                   {"module", Text(v.Module)},
                                   {"routine", Text(v.Routine)}});
   }
-  j["globalNames"] = TextArray(m.GlobalNames);
-  j["isProgramFile"] = m.IsProgramFile;
-  j["isUnitFile"] = m.IsUnitFile;
+  j["globalNames"] = TextArray(m.Listing.GlobalNames);
+  const UnitState& unit = m.Unit;
+  j["isProgramFile"] = unit.IsProgramFile;
+  j["isUnitFile"] = unit.IsUnitFile;
   j["unitRoutines"] = ordered_json::array();
-  for (std::size_t i = 0; i < m.UnitRoutines.Count(); ++i) {
-    const std::uint32_t start = i < m.UnitRoutineStarts.size() ? m.UnitRoutineStarts[i] : 0;
-    j["unitRoutines"].push_back({{"name", Text(m.UnitRoutines[i])}, {"start", start}});
+  for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
+    const std::uint32_t start = i < unit.UnitRoutineStarts.size() ? unit.UnitRoutineStarts[i] : 0;
+    j["unitRoutines"].push_back({{"name", Text(unit.UnitRoutines[i])}, {"start", start}});
   }
   j["routines"] = ordered_json::array();
   for (const RoutineReport& r : report.routines) {
@@ -211,9 +213,9 @@ ordered_json ToJson(const Report& report, bool withSource) {
   for (const GlobalReport& g : report.globals)
     j["globalUsers"][Latin1ToUtf8(g.name)] = TextArray(g.users);
   if (withSource) {
-    j["sourceLines"] = TextArray(m.SourceLines);
+    j["sourceLines"] = TextArray(unit.SourceLines);
     j["lineStates"] = ordered_json::array();
-    for (const LineStatesEntry& s : m.LineStates) {
+    for (const LineStatesEntry& s : unit.LineStates) {
       j["lineStates"].push_back({s.StartState, s.EndState});
     }
   }
@@ -231,17 +233,17 @@ void PrintList(std::ostream& out, const std::string& heading, const StringList& 
 
 void PrintText(std::ostream& out, const Report& report) {
   const AnalysisModel& m = report.model;
-  out << "Project file:      " << ToDisplayUtf8(m.ProjectFile) << "\n"
-      << "Unit file:         " << ToDisplayUtf8(m.UnitFile) << "\n"
-      << "Listing file:      " << ToDisplayUtf8(m.ListingFile) << "\n"
-      << "Caller table file: " << ToDisplayUtf8(m.CallerTableFile) << "\n"
+  out << "Project file:      " << ToDisplayUtf8(m.Paths.ProjectFile) << "\n"
+      << "Unit file:         " << ToDisplayUtf8(m.Paths.UnitFile) << "\n"
+      << "Listing file:      " << ToDisplayUtf8(m.Paths.ListingFile) << "\n"
+      << "Caller table file: " << ToDisplayUtf8(m.Paths.CallerTableFile) << "\n"
       << "Device:            " << ToDisplayUtf8(report.deviceName) << "\n";
   for (const std::string& message : report.messages) {
     out << "Message:           " << ToDisplayUtf8(message) << "\n";
   }
   if (!report.reloadCompleted) return;
   out << "\n";
-  PrintList(out, "Unit Routines", m.UnitRoutines, "");
+  PrintList(out, "Unit Routines", m.Unit.UnitRoutines, "");
   for (const RoutineReport& r : report.routines) {
     out << "\nRoutine " << ToDisplayUtf8(r.name) << " (start " << r.start << ")\n";
     PrintList(out, "Routine Parameters", r.parameters, "  ");

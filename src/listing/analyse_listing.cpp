@@ -125,44 +125,45 @@ void AddModule(std::vector<ModuleItem>& modules, std::string_view name) {
   modules.push_back(ModuleItem{std::string(name)});
 }
 
-void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
-  model.RoutineTable.clear();
-  model.ModuleList.clear();
-  const SectionRange range = LocateSection(model.ListingLines, kRoutinesHeader, pump);
+void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, EventPump& pump) {
+  tables.RoutineTable.clear();
+  tables.ModuleList.clear();
+  const SectionRange range = LocateSection(listingLines, kRoutinesHeader, pump);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
 
-  const std::vector<std::string>& lines = model.ListingLines.Lines();
+  const std::vector<std::string>& lines = listingLines.Lines();
   StringList sectionRoutineNames;  // the names as read; labels are looked up by these
   // "0100 [4]    Motor_Start": only the name after the "]" counts.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();
     const std::optional<DataLine> data = SplitDataLine(lines.at(i));
     if (!data) continue;
-    if (model.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
+    if (tables.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
     std::string name(data->name);
     sectionRoutineNames.Add(name);
-    model.RoutineTable.push_back(ProcedureItem{std::move(name), std::string()});
+    tables.RoutineTable.push_back(ProcedureItem{std::move(name), std::string()});
   }
 
-  ModuleListBuilder modules(model.ModuleList);
+  ModuleListBuilder modules(tables.ModuleList);
   modules.Add(kUnknownModule);
   modules.Add(kGlobalModule);
   modules.Add(kAllModule);
   modules.Add(kAllWithoutUnknownModule);
 
-  ScanLabels(lines, range.FirstDataLine, sectionRoutineNames, model.RoutineTable, modules, pump);
+  ScanLabels(lines, range.FirstDataLine, sectionRoutineNames, tables.RoutineTable, modules, pump);
 }
 
-void AnalyseListing(AnalysisModel& model, EventPump& pump) {
-  model.RoutineTable.clear();
-  model.VariableTable.clear();
-  model.ModuleList.clear();
-  model.GlobalNames.Clear();
-  ReadRoutineSection(model, pump);
-  ReadVariableSection(model, pump);
-  SortVariableTable(model);
-  ResolveOwnership(model);
-  CollectGlobalNames(model);
+void AnalyseListing(const StringList& listingLines, const StringList& hideList,
+                    ListingTables& tables, EventPump& pump) {
+  tables.RoutineTable.clear();
+  tables.VariableTable.clear();
+  tables.ModuleList.clear();
+  tables.GlobalNames.Clear();
+  ReadRoutineSection(listingLines, tables, pump);
+  ReadVariableSection(listingLines, hideList, tables, pump);
+  SortVariableTable(tables);
+  ResolveOwnership(tables);
+  CollectGlobalNames(tables);
 }
 
 }  // namespace vantrel

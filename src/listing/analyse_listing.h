@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "project/model.h"
+#include "model/listing_tables.h"
 #include "support/event_pump.h"
 #include "support/string_list.h"
 
@@ -26,16 +26,19 @@ SectionRange LocateSection(const StringList& lines, std::string_view header, Eve
 // Appends name to the module list unless an entry equals it exactly.
 void AddModule(std::vector<ModuleItem>& modules, std::string_view name);
 
-// Rebuilds RoutineTable, ModuleList, VariableTable and GlobalNames from ListingLines and
-// HideList. A failure ends it at once; the tables keep what they held at that moment.
-void AnalyseListing(AnalysisModel& model, EventPump& pump);
+// Rebuilds RoutineTable, ModuleList, VariableTable and GlobalNames of tables from the
+// listing's lines and the hide list. A failure ends it at once; the tables keep what they held
+// at that moment.
+void AnalyseListing(const StringList& listingLines, const StringList& hideList,
+                    ListingTables& tables, EventPump& pump);
 
 // The steps, each usable on its own (tests, benchmarks); AnalyseListing runs them in this order
 // after its reset. The two reads and CollectGlobalNames empty the tables they fill first.
-void ReadRoutineSection(AnalysisModel& model, EventPump& pump);
-void ReadVariableSection(AnalysisModel& model, EventPump& pump);
-void SortVariableTable(AnalysisModel& model);
-void ResolveOwnership(AnalysisModel& model);
-void CollectGlobalNames(AnalysisModel& model);
+void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, EventPump& pump);
+void ReadVariableSection(const StringList& listingLines, const StringList& hideList,
+                         ListingTables& tables, EventPump& pump);
+void SortVariableTable(ListingTables& tables);
+void ResolveOwnership(ListingTables& tables);
+void CollectGlobalNames(ListingTables& tables);
 
 }  // namespace vantrel

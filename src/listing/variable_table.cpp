@@ -190,17 +190,18 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
 
 }  // namespace
 
-void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
-  model.VariableTable.clear();
-  const SectionRange range = LocateSection(model.ListingLines, kVariablesHeader, pump);
+void ReadVariableSection(const StringList& listingLines, const StringList& hideList,
+                         ListingTables& tables, EventPump& pump) {
+  tables.VariableTable.clear();
+  const SectionRange range = LocateSection(listingLines, kVariablesHeader, pump);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
     return;
   }
   std::optional<FoldedListIndex> hidden;
-  if (!model.HideList.Empty()) hidden.emplace(model.HideList);
+  if (!hideList.Empty()) hidden.emplace(hideList);
 
-  const std::vector<std::string>& lines = model.ListingLines.Lines();
+  const std::vector<std::string>& lines = listingLines.Lines();
   // "0x0030 [2] Motor_Start_speed": address, size in brackets, name.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();
@@ -211,17 +212,17 @@ void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
     const std::int32_t size = StrToInt32(TrimView(data->size));
     if (size <= 0) continue;
     const std::string_view addressText = TrimView(data->address);
-    if (model.VariableTable.size() >= kMaxTableEntries) throw RangeError();
+    if (tables.VariableTable.size() >= kMaxTableEntries) throw RangeError();
     // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
     const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));
-    model.VariableTable.push_back(VariableItem{
+    tables.VariableTable.push_back(VariableItem{
         RewritePrefix(data->name), static_cast<std::uint32_t>(size),
         static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
   }
 }
 
-void SortVariableTable(AnalysisModel& model) {
-  std::vector<VariableItem>& table = model.VariableTable;
+void SortVariableTable(ListingTables& tables) {
+  std::vector<VariableItem>& table = tables.VariableTable;
   if (table.size() < 2) return;
   const auto compare = [&table](std::int64_t a, std::int64_t b) {
     // Byte-wise and case-sensitive: "Zeta" < "_zeta" < "alpha".
@@ -240,18 +241,18 @@ void SortVariableTable(AnalysisModel& model) {
   QuickSort(0, static_cast<std::int64_t>(table.size()) - 1, compare, exchange);
 }
 
-void ResolveOwnership(AnalysisModel& model) {
-  const OwnerIndex index(model.ModuleList, model.RoutineTable);
+void ResolveOwnership(ListingTables& tables) {
+  const OwnerIndex index(tables.ModuleList, tables.RoutineTable);
   std::string upperName;
-  for (VariableItem& variable : model.VariableTable) {
-    ResolveOne(variable, model.ModuleList, model.RoutineTable, index, upperName);
+  for (VariableItem& variable : tables.VariableTable) {
+    ResolveOne(variable, tables.ModuleList, tables.RoutineTable, index, upperName);
   }
 }
 
-void CollectGlobalNames(AnalysisModel& model) {
-  model.GlobalNames.Clear();
-  for (const VariableItem& variable : model.VariableTable) {
-    if (variable.Routine.empty()) model.GlobalNames.Add(variable.Name);
+void CollectGlobalNames(ListingTables& tables) {
+  tables.GlobalNames.Clear();
+  for (const VariableItem& variable : tables.VariableTable) {
+    if (variable.Routine.empty()) tables.GlobalNames.Add(variable.Name);
   }
 }
 

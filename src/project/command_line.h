@@ -5,15 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel {
+#include "model/project_paths.h"
 
-struct ProjectPaths {
-  std::string ProjectFile;
-  std::string UnitFile;
-  std::string ListingFile;      // the project's path with ".lst" as extension
-  std::string CallerTableFile;  // the project's path followed by "_callertable.txt"
-  friend bool operator==(const ProjectPaths&, const ProjectPaths&) = default;
-};
+namespace vantrel {
 
 // Derives the paths from the whole command line, executable token first.
 ProjectPaths DerivePaths(std::string_view commandLine);

@@ -20,18 +20,18 @@ std::string ReadDeviceName(const std::string& projectFile) {
   return TSimpleIniFile(projectFile).ReadString("DEVICE", "Name", "");
 }
 
-void LoadHideList(AnalysisModel& model, const std::string& hideFile, const std::string& deviceName,
+void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
                   EventPump& pump) {
-  model.HideList.Clear();
+  hideList.Clear();
   if (!FileExists(hideFile)) return;
   pump.ProcessEvents();
-  TSimpleIniFile(hideFile).ReadSectionValues(deviceName, model.HideList);
+  TSimpleIniFile(hideFile).ReadSectionValues(deviceName, hideList);
   pump.ProcessEvents();
   // Each entry is "key=value"; only the value names a variable to hide.
-  for (std::size_t i = 0; i < model.HideList.Count(); ++i) {
-    const std::string& entry = model.HideList[i];
+  for (std::size_t i = 0; i < hideList.Count(); ++i) {
+    const std::string& entry = hideList[i];
     const std::size_t equals = entry.find('=');
-    if (equals != std::string::npos) model.HideList.Put(i, entry.substr(equals + 1));
+    if (equals != std::string::npos) hideList.Put(i, entry.substr(equals + 1));
     pump.ProcessEvents();
   }
 }
@@ -43,12 +43,12 @@ std::string MissingListingMessage(const std::string& listingFile) {
 namespace {
 
 // The unit source may be held open for writing by the IDE for a moment: one retry.
-void LoadSourceWithRetry(AnalysisModel& model, ReloadHost& host) {
+void LoadSourceWithRetry(UnitState& unit, ReloadHost& host) {
   try {
-    model.SourceLines.LoadFromFile(model.UnitFile);
+    unit.SourceLines.LoadFromFile(unit.UnitFile);
   } catch (const std::exception&) {
     host.Pause(kSourceRetryPauseMs);
-    model.SourceLines.LoadFromFile(model.UnitFile);
+    unit.SourceLines.LoadFromFile(unit.UnitFile);
   }
 }
 
@@ -56,31 +56,33 @@ void LoadAndAnalyse(AnalysisModel& model, ReloadHost& host) {
   host.SetReloadEnabled(false);
   host.ShowWaitCursor();
   host.ClearLists();
-  model.ListingLines.LoadFromFile(model.ListingFile);
-  model.CallerTableLines.LoadFromFile(model.CallerTableFile);
-  AnalyseListing(model, host);
-  BuildNameIndexes(model);
+  model.ListingLines.LoadFromFile(model.Paths.ListingFile);
+  model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing, host);
+  BuildNameIndexes(model.Listing);
   host.ProcessEvents();
   host.Pause(kPauseAfterListingMs);
-  if (!model.UnitFile.empty()) LoadSourceWithRetry(model, host);
-  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
-  ComputeLineStates(model);
-  LocateUnitRoutines(model);
-  host.FillUnitRoutines(model.UnitRoutines);
+  UnitState& unit = model.Unit;
+  unit.UnitFile = model.Paths.UnitFile;
+  if (!unit.UnitFile.empty()) LoadSourceWithRetry(unit, host);
+  TrimLines(unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  ComputeLineStates(unit);
+  LocateUnitRoutines(model.Listing, model.ListingLines, unit);
+  host.FillUnitRoutines(unit.UnitRoutines);
 }
 
 void CleanUp(const AnalysisModel& model, ReloadHost& host) {
   host.RestoreCursor();
-  if (model.UnitRoutines.Empty()) host.ShowMessage(kNoRoutinesMessage);
+  if (model.Unit.UnitRoutines.Empty()) host.ShowMessage(kNoRoutinesMessage);
   host.UpdateControls();
 }
 
 }  // namespace
 
 void Reload(AnalysisModel& model, ReloadHost& host) {
-  if (!FileExists(model.ListingFile)) {
+  if (!FileExists(model.Paths.ListingFile)) {
     host.RestoreCursor();
-    host.ShowMessage(MissingListingMessage(model.ListingFile));
+    host.ShowMessage(MissingListingMessage(model.Paths.ListingFile));
     host.UpdateControls();
     return;
   }
@@ -95,8 +97,8 @@ void Reload(AnalysisModel& model, ReloadHost& host) {
 }
 
 void RunStartup(AnalysisModel& model, ReloadHost& host, const std::string& hideFile) {
-  const std::string deviceName = ReadDeviceName(model.ProjectFile);
-  LoadHideList(model, hideFile, deviceName, host);
+  const std::string deviceName = ReadDeviceName(model.Paths.ProjectFile);
+  LoadHideList(model.HideList, hideFile, deviceName, host);
   Reload(model, host);
   host.UpdateControls();
 }

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "model/analysis_model.h"
 #include "project/host.h"
-#include "project/model.h"
 #include "support/event_pump.h"
 
 namespace vantrel {
@@ -20,9 +20,9 @@ std::string DefaultHideFilePath();
 // "DEVICE"/"Name" of the project file; empty when absent or unreadable.
 std::string ReadDeviceName(const std::string& projectFile);
 
-// Fills model.HideList with the values of the device's section of the hide file (each entry
-// cut after its first "="). A missing hide file leaves the list empty.
-void LoadHideList(AnalysisModel& model, const std::string& hideFile, const std::string& deviceName,
+// Fills hideList with the values of the device's section of the hide file (each entry cut
+// after its first "="). A missing hide file leaves the list empty.
+void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
                   EventPump& pump);
 
 // The start-up timer's work: device name, hide list, one reload, UpdateControls. The reload's

@@ -75,28 +75,28 @@ CommentState CommentStateAt(std::string_view line, CommentState start, std::size
   return result;
 }
 
-CommentState LineStartState(const AnalysisModel& model, std::size_t lineIndex) {
-  if (lineIndex >= model.LineStates.size()) throw RangeError();
-  return model.LineStates[lineIndex].StartState;
+CommentState LineStartState(const UnitState& unit, std::size_t lineIndex) {
+  if (lineIndex >= unit.LineStates.size()) throw RangeError();
+  return unit.LineStates[lineIndex].StartState;
 }
 
-void ComputeLineStates(AnalysisModel& model) {
-  const std::size_t count = model.SourceLines.Count();
-  model.LineStates.assign(count, LineStatesEntry{});
+void ComputeLineStates(UnitState& unit) {
+  const std::size_t count = unit.SourceLines.Count();
+  unit.LineStates.assign(count, LineStatesEntry{});
   CommentState st = kCode;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& line = model.SourceLines[i];
-    model.LineStates[i].StartState = st;
+    const std::string& line = unit.SourceLines[i];
+    unit.LineStates[i].StartState = st;
     st = CommentStateAt(line, st, line.size());
-    model.LineStates[i].EndState = st;
+    unit.LineStates[i].EndState = st;
   }
 }
 
-bool IsCommentLine(const AnalysisModel& model, std::size_t lineIndex) {
-  const std::string_view t = TrimView(model.SourceLines.Get(lineIndex));
+bool IsCommentLine(const UnitState& unit, std::size_t lineIndex) {
+  const std::string_view t = TrimView(unit.SourceLines.Get(lineIndex));
   if (t.empty()) return false;
   if (StartsWith(t, "//")) return true;
-  return CommentStateAt(t, LineStartState(model, lineIndex), 0) != kCode;
+  return CommentStateAt(t, LineStartState(unit, lineIndex), 0) != kCode;
 }
 
 std::string StripComments(std::string_view line) {
@@ -113,10 +113,10 @@ std::string StripComments(std::string_view line) {
   return Trim(kept);
 }
 
-std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::size_t lineIndex) {
-  std::string t = model.SourceLines.Get(lineIndex);
+std::string RemoveSpaceBeforeSemicolon(const UnitState& unit, std::size_t lineIndex) {
+  std::string t = unit.SourceLines.Get(lineIndex);
   if (t.empty()) return t;
-  const CommentState start = LineStartState(model, lineIndex);
+  const CommentState start = LineStartState(unit, lineIndex);
   // One blank at a time; the first " ;" whose blank lies in a comment ends the loop.
   std::size_t p = Pos(" ;", t);
   while (p > 0 && CommentStateAt(t, start, p - 1) == kCode) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/model.h"
+#include "model/unit_state.h"
 
 namespace vantrel {
 
@@ -16,15 +16,15 @@ TLineComments LineCommentStates(std::string_view line, CommentState start);
 // without building the whole array: the machine stops once that entry is settled.
 CommentState CommentStateAt(std::string_view line, CommentState start, std::size_t entry);
 
-// StartState of model.LineStates[lineIndex]; an index beyond LineStates is a range error.
-CommentState LineStartState(const AnalysisModel& model, std::size_t lineIndex);
+// StartState of unit.LineStates[lineIndex]; an index beyond LineStates is a range error.
+CommentState LineStartState(const UnitState& unit, std::size_t lineIndex);
 
-// Replaces model.LineStates from model.SourceLines.
-void ComputeLineStates(AnalysisModel& model);
+// Replaces unit.LineStates from unit.SourceLines.
+void ComputeLineStates(UnitState& unit);
 
-bool IsCommentLine(const AnalysisModel& model, std::size_t lineIndex);
+bool IsCommentLine(const UnitState& unit, std::size_t lineIndex);
 std::string StripComments(std::string_view line);
-std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::size_t lineIndex);
+std::string RemoveSpaceBeforeSemicolon(const UnitState& unit, std::size_t lineIndex);
 std::string BlankStringLiterals(std::string_view line);
 
 }  // namespace vantrel

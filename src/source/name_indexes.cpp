@@ -1,10 +1,9 @@
-#include "source/name_indexes.h"
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "model/listing_tables.h"
 #include "source/name_keys.h"
 #include "source/routine_analysis.h"
 #include "support/tuv_strings.h"
@@ -65,13 +64,13 @@ class FlatNameSet {
 }  // namespace
 
 // Hash tables over the listing's tables, built from a copy of the names they index. The copy
-// also tells whether the model's tables still hold the same names.
+// also tells whether the tables still hold the same names.
 class NameIndexData final : public NameLookup {
  public:
-  explicit NameIndexData(const AnalysisModel& model)
-      : routineNames_(RoutineNamesOf(model)),
-        globalNames_(model.GlobalNames.Lines()),
-        variableRoutines_(VariableRoutinesOf(model)),
+  explicit NameIndexData(const ListingTables& tables)
+      : routineNames_(RoutineNamesOf(tables)),
+        globalNames_(tables.GlobalNames.Lines()),
+        variableRoutines_(VariableRoutinesOf(tables)),
         routines_(routineNames_),
         globals_(globalNames_) {
     // The copies are complete and never change from here on, so views into them stay valid.
@@ -80,18 +79,18 @@ class NameIndexData final : public NameLookup {
     }
   }
 
-  bool BuiltFrom(const AnalysisModel& model) const {
-    if (model.RoutineTable.size() != routineNames_.size() ||
-        model.GlobalNames.Count() != globalNames_.size() ||
-        model.VariableTable.size() != variableRoutines_.size()) {
+  bool BuiltFrom(const ListingTables& tables) const {
+    if (tables.RoutineTable.size() != routineNames_.size() ||
+        tables.GlobalNames.Count() != globalNames_.size() ||
+        tables.VariableTable.size() != variableRoutines_.size()) {
       return false;
     }
     for (std::size_t i = 0; i < routineNames_.size(); ++i) {
-      if (model.RoutineTable[i].Name != routineNames_[i]) return false;
+      if (tables.RoutineTable[i].Name != routineNames_[i]) return false;
     }
-    if (model.GlobalNames.Lines() != globalNames_) return false;
+    if (tables.GlobalNames.Lines() != globalNames_) return false;
     for (std::size_t i = 0; i < variableRoutines_.size(); ++i) {
-      if (model.VariableTable[i].Routine != variableRoutines_[i]) return false;
+      if (tables.VariableTable[i].Routine != variableRoutines_[i]) return false;
     }
     return true;
   }
@@ -107,20 +106,20 @@ class NameIndexData final : public NameLookup {
   }
 
  private:
-  static std::vector<std::string> RoutineNamesOf(const AnalysisModel& model) {
+  static std::vector<std::string> RoutineNamesOf(const ListingTables& tables) {
     std::vector<std::string> names;
-    names.reserve(model.RoutineTable.size());
-    for (const ProcedureItem& routine : model.RoutineTable) names.push_back(routine.Name);
+    names.reserve(tables.RoutineTable.size());
+    for (const ProcedureItem& routine : tables.RoutineTable) names.push_back(routine.Name);
     return names;
   }
-  static std::vector<std::string> VariableRoutinesOf(const AnalysisModel& model) {
+  static std::vector<std::string> VariableRoutinesOf(const ListingTables& tables) {
     std::vector<std::string> routines;
-    routines.reserve(model.VariableTable.size());
-    for (const VariableItem& variable : model.VariableTable) routines.push_back(variable.Routine);
+    routines.reserve(tables.VariableTable.size());
+    for (const VariableItem& variable : tables.VariableTable) routines.push_back(variable.Routine);
     return routines;
   }
 
-  // What the indexes were built from, to tell whether the model's tables still hold it.
+  // What the indexes were built from, to tell whether the tables still hold it.
   std::vector<std::string> routineNames_;
   std::vector<std::string> globalNames_;
   std::vector<std::string> variableRoutines_;
@@ -131,13 +130,13 @@ class NameIndexData final : public NameLookup {
       variableRows_;
 };
 
-void BuildNameIndexes(AnalysisModel& model) {
-  model.Lookup.Data = std::make_shared<const NameIndexData>(model);
+void BuildNameIndexes(ListingTables& tables) {
+  tables.Lookup.Data = std::make_shared<const NameIndexData>(tables);
 }
 
-std::shared_ptr<const NameLookup> CurrentNameLookup(AnalysisModel& model) {
-  if (!model.Lookup.Data || !model.Lookup.Data->BuiltFrom(model)) BuildNameIndexes(model);
-  return model.Lookup.Data;
+std::shared_ptr<const NameLookup> CurrentNameLookup(const ListingTables& tables) {
+  if (tables.Lookup.Data && tables.Lookup.Data->BuiltFrom(tables)) return tables.Lookup.Data;
+  return std::make_shared<const NameIndexData>(tables);
 }
 
 }  // namespace vantrel

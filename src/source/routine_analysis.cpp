@@ -35,37 +35,37 @@ bool IsMain(std::string_view routineName) { return EqualsUpper(routineName, "MAI
 
 }  // namespace
 
-void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::string& name,
-                    const NameLookup& lookup) {
+void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::uint32_t startLine,
+                    const std::string& name, RoutineResults& results, const NameLookup& lookup) {
   // A copy: the caller may pass an entry of one of the lists emptied below (a called routine).
   const std::string routineName = name;
-  model.Parameters.Clear();
-  model.LocalVariables.Clear();
-  model.UsedIdentifiers.Clear();
-  model.UsedGlobals.Clear();
-  model.CalledRoutines.Clear();
-  model.EliminatedLocals.Clear();
+  results.Parameters.Clear();
+  results.LocalVariables.Clear();
+  results.UsedIdentifiers.Clear();
+  results.UsedGlobals.Clear();
+  results.CalledRoutines.Clear();
+  results.EliminatedLocals.Clear();
   StringList declaredNames;
   ListLookupKeys declaredKeys;
   ListLookupKeys usedKeys;
   std::string varSectionText;
-  const std::string unitBaseName = UnitBaseNameOf(model.UnitFile);
+  const std::string unitBaseName = UnitBaseNameOf(unit.UnitFile);
   const bool isMain = IsMain(routineName);
 
   // The routine's own variables: the listing names their routine and module.
   std::vector<std::size_t> rows;
   lookup.VariableRowsOf(routineName, rows);
   for (const std::size_t row : rows) {
-    if (row >= model.VariableTable.size()) throw RangeError();
-    const VariableItem& variable = model.VariableTable[row];
+    if (row >= listing.VariableTable.size()) throw RangeError();
+    const VariableItem& variable = listing.VariableTable[row];
     if (!EqualsUpper(variable.Module, unitBaseName)) continue;
     if (Contains(variable.Name, "FARG")) {
       const std::size_t keep = variable.Name.size() > kParameterSuffixLength
                                    ? variable.Name.size() - kParameterSuffixLength
                                    : 0;
-      model.Parameters.Add(variable.Name.substr(0, keep));
+      results.Parameters.Add(variable.Name.substr(0, keep));
     } else {
-      model.LocalVariables.Add(variable.Name);
+      results.LocalVariables.Add(variable.Name);
     }
   }
 
@@ -74,19 +74,19 @@ void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::st
   bool inBody = isMain;
   std::uint8_t blockDepth = isMain ? 1 : 0;
 
-  for (std::size_t i = startLine; i < model.SourceLines.Count(); ++i) {
-    if (IsCommentLine(model, i)) continue;
-    if (FindWord(model, i, "Var", kNoChars, kBlank) > 0) {
+  for (std::size_t i = startLine; i < unit.SourceLines.Count(); ++i) {
+    if (IsCommentLine(unit, i)) continue;
+    if (FindWord(unit, i, "Var", kNoChars, kBlank) > 0) {
       inVarSection = true;
       inBody = false;
     }
-    if (FindWord(model, i, "Begin", kBlank, kBlank) > 0) {
+    if (FindWord(unit, i, "Begin", kBlank, kBlank) > 0) {
       if (inVarSection) ExtractIdentifiers(varSectionText, declaredNames, declaredKeys);
       inVarSection = false;
       inBody = true;
       blockDepth = IncrementU8(blockDepth);
     }
-    const std::string& line = model.SourceLines[i];
+    const std::string& line = unit.SourceLines[i];
     if (inVarSection) {
       // "a, b: byte;" contributes "a, b;". Earlier lines left no ":" behind, so the first
       // ":" of the text is the first of this line.
@@ -96,67 +96,70 @@ void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::st
       if (colon != std::string::npos) varSectionText.resize(colon);
       varSectionText += ';';
     }
-    if (inBody) ExtractIdentifiers(line, model.UsedIdentifiers, usedKeys);
-    if (FindWord(model, i, "End", kBlank, kEndFollowers) > 0) {
+    if (inBody) ExtractIdentifiers(line, results.UsedIdentifiers, usedKeys);
+    if (FindWord(unit, i, "End", kBlank, kEndFollowers) > 0) {
       if (blockDepth > 0) --blockDepth;
       if (blockDepth == 0) break;
     }
   }
 
-  const UpperNameSet locals = TrimmedNames(model.LocalVariables);
+  const UpperNameSet locals = TrimmedNames(results.LocalVariables);
   if (!isMain) {
     for (const std::string& declared : declaredNames) {
-      if (!locals.contains(TrimView(declared))) model.EliminatedLocals.Add(declared);
+      if (!locals.contains(TrimView(declared))) results.EliminatedLocals.Add(declared);
     }
   }
 
-  const UpperNameSet eliminated = TrimmedNames(model.EliminatedLocals);
-  const UpperNameSet parameters = TrimmedNames(model.Parameters);
-  for (const std::string& identifier : model.UsedIdentifiers) {
+  const UpperNameSet eliminated = TrimmedNames(results.EliminatedLocals);
+  const UpperNameSet parameters = TrimmedNames(results.Parameters);
+  for (const std::string& identifier : results.UsedIdentifiers) {
     const std::string_view key = TrimView(identifier);
     if (lookup.IsRoutine(identifier)) {
-      model.CalledRoutines.Add(identifier);
+      results.CalledRoutines.Add(identifier);
     } else if (locals.contains(key) || eliminated.contains(key) || parameters.contains(key)) {
       continue;
     } else if (lookup.IsGlobal(identifier)) {
-      model.UsedGlobals.Add(identifier);
+      results.UsedGlobals.Add(identifier);
     }
   }
 
-  SortStringList(model.Parameters);
-  SortStringList(model.LocalVariables);
-  SortStringList(model.UsedIdentifiers);
-  SortStringList(model.CalledRoutines);
-  SortStringList(model.UsedGlobals);
-  SortStringList(model.EliminatedLocals);
+  SortStringList(results.Parameters);
+  SortStringList(results.LocalVariables);
+  SortStringList(results.UsedIdentifiers);
+  SortStringList(results.CalledRoutines);
+  SortStringList(results.UsedGlobals);
+  SortStringList(results.EliminatedLocals);
 }
 
-void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::string& routineName) {
-  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model);
-  AnalyseRoutine(model, startLine, routineName, *lookup);
+void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::uint32_t startLine,
+                    const std::string& routineName, RoutineResults& results) {
+  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(listing);
+  AnalyseRoutine(listing, unit, startLine, routineName, results, *lookup);
 }
 
-void FindRoutinesUsingGlobal(AnalysisModel& model, const std::string& globalName,
-                             StringList& result, EventPump& pump, const NameLookup& lookup) {
-  const std::size_t count = model.UnitRoutineStarts.size();
+void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
+                             const std::string& globalName, StringList& result,
+                             RoutineResults& results, EventPump& pump, const NameLookup& lookup) {
+  const std::size_t count = unit.UnitRoutineStarts.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (i >= model.UnitRoutineStarts.size()) throw RangeError();
+    if (i >= unit.UnitRoutineStarts.size()) throw RangeError();
     // A copy: the name must outlive anything the event pump lets run.
-    const std::string routineName = model.UnitRoutines.Get(i);
-    AnalyseRoutine(model, model.UnitRoutineStarts[i], routineName, lookup);
-    if (model.UsedGlobals.IndexOf(globalName) >= 0 && result.IndexOf(routineName) < 0) {
+    const std::string routineName = unit.UnitRoutines.Get(i);
+    AnalyseRoutine(listing, unit, unit.UnitRoutineStarts[i], routineName, results, lookup);
+    if (results.UsedGlobals.IndexOf(globalName) >= 0 && result.IndexOf(routineName) < 0) {
       result.Add(routineName);
     }
     pump.ProcessEvents();
   }
 }
 
-void FindRoutinesUsingGlobal(AnalysisModel& model, const std::string& globalName,
-                             StringList& result, EventPump& pump) {
+void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
+                             const std::string& globalName, StringList& result,
+                             RoutineResults& results, EventPump& pump) {
   // The tables do not change during a search (the reload is disabled meanwhile), so the
   // indexes are checked once for the whole search.
-  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model);
-  FindRoutinesUsingGlobal(model, globalName, result, pump, *lookup);
+  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(listing);
+  FindRoutinesUsingGlobal(listing, unit, globalName, result, results, pump, *lookup);
 }
 
 }  // namespace vantrel

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "project/model.h"
+#include "model/listing_tables.h"
+#include "model/routine_results.h"
+#include "model/unit_state.h"
 #include "support/event_pump.h"
 #include "support/string_list.h"
 
 namespace vantrel {
 
-// The three questions the analysis asks of the listing's tables. The model's own indexes
+// The three questions the analysis asks of the listing's tables. The listing tables' own indexes
 // answer them per name; a plain scan of the tables gives the same answers.
 class NameLookup {
  public:
@@ -30,27 +32,34 @@ class NameLookup {
                               std::vector<std::size_t>& rows) const = 0;
 };
 
-// Builds the model's name indexes from RoutineTable, GlobalNames and VariableTable. The reload
+// Builds the tables' name indexes from RoutineTable, GlobalNames and VariableTable. The reload
 // calls it after the listing analysis.
-void BuildNameIndexes(AnalysisModel& model);
+void BuildNameIndexes(ListingTables& tables);
 
-// The model's name indexes, rebuilt first when the tables no longer hold what they were built
-// from (or they were never built).
-std::shared_ptr<const NameLookup> CurrentNameLookup(AnalysisModel& model);
+// The tables' name indexes when they still hold what the indexes were built from; otherwise
+// (or when they were never built) indexes built afresh for this call, leaving the tables as
+// they are.
+std::shared_ptr<const NameLookup> CurrentNameLookup(const ListingTables& tables);
 
-// Refills the six per-routine lists of the model.
-void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::string& routineName);
+// Refills the six per-routine lists of results for the routine of the unit that starts at
+// startLine.
+void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::uint32_t startLine,
+                    const std::string& routineName, RoutineResults& results);
 
-// Appends to result the unit routines whose used globals hold globalName. Calls
-// pump.ProcessEvents() after each routine, so a window can show each entry as it comes.
-void FindRoutinesUsingGlobal(AnalysisModel& model, const std::string& globalName,
-                             StringList& result, EventPump& pump);
+// Appends to result the unit routines whose used globals hold globalName; results holds the
+// last routine's lists afterwards. Calls pump.ProcessEvents() after each routine, so a window
+// can show each entry as it comes.
+void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
+                             const std::string& globalName, StringList& result,
+                             RoutineResults& results, EventPump& pump);
 
-// The same two with the table lookups given; the lookup must answer for the model's current
+// The same two with the table lookups given; the lookup must answer for the listing's current
 // tables. The two above use CurrentNameLookup.
-void AnalyseRoutine(AnalysisModel& model, std::uint32_t startLine, const std::string& routineName,
+void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::uint32_t startLine,
+                    const std::string& routineName, RoutineResults& results,
                     const NameLookup& lookup);
-void FindRoutinesUsingGlobal(AnalysisModel& model, const std::string& globalName,
-                             StringList& result, EventPump& pump, const NameLookup& lookup);
+void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
+                             const std::string& globalName, StringList& result,
+                             RoutineResults& results, EventPump& pump, const NameLookup& lookup);
 
 }  // namespace vantrel

@@ -24,11 +24,11 @@ const CharSet kBlank{' '};
 const CharSet kBlankOrSemicolon{' ', ';'};
 
 // The unit's lines are rewritten in place before any heading test reads them.
-void NormaliseLine(AnalysisModel& model, std::size_t i) {
-  model.SourceLines.Put(i, Trim(model.SourceLines[i]));
-  model.SourceLines.Put(i, RemoveSpaceBeforeSemicolon(model, i));
-  model.SourceLines.Put(i, StripComments(model.SourceLines[i]));
-  model.SourceLines.Put(i, BlankStringLiterals(model.SourceLines[i]));
+void NormaliseLine(UnitState& unit, std::size_t i) {
+  unit.SourceLines.Put(i, Trim(unit.SourceLines[i]));
+  unit.SourceLines.Put(i, RemoveSpaceBeforeSemicolon(unit, i));
+  unit.SourceLines.Put(i, StripComments(unit.SourceLines[i]));
+  unit.SourceLines.Put(i, BlankStringLiterals(unit.SourceLines[i]));
 }
 
 // Text before the first occurrence of c; the position is a 16-bit value.
@@ -94,66 +94,67 @@ std::string UnitBaseNameOf(std::string_view path) {
   return std::string(name);
 }
 
-void LocateUnitRoutines(AnalysisModel& model) {
-  const std::string unitBaseName = UnitBaseNameOf(model.UnitFile);
+void LocateUnitRoutines(const ListingTables& listing, const StringList& listingLines,
+                        UnitState& unit) {
+  const std::string unitBaseName = UnitBaseNameOf(unit.UnitFile);
 
-  model.UnitRoutines.Clear();
-  for (const ProcedureItem& routine : model.RoutineTable) {
-    if (EqualsUpper(routine.Module, unitBaseName)) model.UnitRoutines.Add(routine.Name);
+  unit.UnitRoutines.Clear();
+  for (const ProcedureItem& routine : listing.RoutineTable) {
+    if (EqualsUpper(routine.Module, unitBaseName)) unit.UnitRoutines.Add(routine.Name);
   }
-  model.UnitRoutineStarts.assign(model.UnitRoutines.Count(), 0);
+  unit.UnitRoutineStarts.assign(unit.UnitRoutines.Count(), 0);
 
-  model.IsProgramFile = false;
-  model.IsUnitFile = false;
-  if (!model.SourceLines.Empty()) {
-    const std::string first = UpperCase(TrimView(model.SourceLines[0]));
-    model.IsProgramFile = StartsWith(first, "PROGRAM");
-    model.IsUnitFile = StartsWith(first, "UNIT");
+  unit.IsProgramFile = false;
+  unit.IsUnitFile = false;
+  if (!unit.SourceLines.Empty()) {
+    const std::string first = UpperCase(TrimView(unit.SourceLines[0]));
+    unit.IsProgramFile = StartsWith(first, "PROGRAM");
+    unit.IsUnitFile = StartsWith(first, "UNIT");
   }
 
   // IndexOfName's answer (the first entry equal when trimmed, ignoring case) for every
   // heading, without scanning the routines once per heading.
   std::unordered_map<std::string_view, std::size_t, UpperHash, UpperEqual> firstIndexOf;
-  for (std::size_t k = 0; k < model.UnitRoutines.Count(); ++k) {
-    firstIndexOf.emplace(TrimView(model.UnitRoutines[k]), k);
+  for (std::size_t k = 0; k < unit.UnitRoutines.Count(); ++k) {
+    firstIndexOf.emplace(TrimView(unit.UnitRoutines[k]), k);
   }
 
   bool inImplementation = false;
-  for (std::size_t i = 0; i < model.SourceLines.Count(); ++i) {
-    if (IsCommentLine(model, i)) continue;
-    NormaliseLine(model, i);
-    if (model.IsProgramFile) inImplementation = true;
-    if (model.IsUnitFile && !inImplementation &&
-        FindWord(model, i, "Implementation", kNoChars, kBlank) > 0) {
+  for (std::size_t i = 0; i < unit.SourceLines.Count(); ++i) {
+    if (IsCommentLine(unit, i)) continue;
+    NormaliseLine(unit, i);
+    if (unit.IsProgramFile) inImplementation = true;
+    if (unit.IsUnitFile && !inImplementation &&
+        FindWord(unit, i, "Implementation", kNoChars, kBlank) > 0) {
       inImplementation = true;
     }
     if (!inImplementation) continue;
-    const std::size_t pP = FindWord(model, i, "Procedure", kNoChars, kBlank);
-    const std::size_t pF = FindWord(model, i, "Function", kNoChars, kBlank);
-    const std::size_t pW = FindWord(model, i, "forward", kBlankOrSemicolon, kBlankOrSemicolon);
-    const std::size_t pE = FindWord(model, i, "external", kBlankOrSemicolon, kBlankOrSemicolon);
+    const std::size_t pP = FindWord(unit, i, "Procedure", kNoChars, kBlank);
+    const std::size_t pF = FindWord(unit, i, "Function", kNoChars, kBlank);
+    const std::size_t pW = FindWord(unit, i, "forward", kBlankOrSemicolon, kBlankOrSemicolon);
+    const std::size_t pE = FindWord(unit, i, "external", kBlankOrSemicolon, kBlankOrSemicolon);
     if ((pP == 0 && pF == 0) || pW > 0 || pE > 0) continue;
-    const std::string name = HeadingName(model.SourceLines[i], pP > 0);
+    const std::string name = HeadingName(unit.SourceLines[i], pP > 0);
     const auto found = firstIndexOf.find(TrimView(name));
     // A later heading of the same name wins.
     if (found != firstIndexOf.end())
-      model.UnitRoutineStarts[found->second] = CheckedNarrow<std::uint32_t>(i);
+      unit.UnitRoutineStarts[found->second] = CheckedNarrow<std::uint32_t>(i);
   }
 
-  const long mainIndex = IndexOfName("main", model.UnitRoutines);
+  const long mainIndex = IndexOfName("main", unit.UnitRoutines);
   if (mainIndex >= 0) {
     std::uint32_t start = 0;
-    if (StartOfMainFromListing(model.ListingLines, start)) {
-      model.UnitRoutineStarts[static_cast<std::size_t>(mainIndex)] = start;
+    if (StartOfMainFromListing(listingLines, start)) {
+      unit.UnitRoutineStarts[static_cast<std::size_t>(mainIndex)] = start;
     }
   }
 
-  SortUnitRoutines(model);
+  SortUnitRoutines(unit);
 }
 
-void SortUnitRoutines(AnalysisModel& model) {
-  StringList& names = model.UnitRoutines;
-  std::vector<std::uint32_t>& starts = model.UnitRoutineStarts;
+void SortUnitRoutines(UnitState& unit) {
+  StringList& names = unit.UnitRoutines;
+  std::vector<std::uint32_t>& starts = unit.UnitRoutineStarts;
   if (names.Count() < 2) return;
   if (starts.size() != names.Count()) throw RangeError();
   QuickSort(

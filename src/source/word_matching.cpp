@@ -95,13 +95,13 @@ void ScanIdentifiers(std::string_view text, Accept accept) {
 
 }  // namespace
 
-std::size_t FindWord(const AnalysisModel& model, std::size_t lineIndex, std::string_view word,
+std::size_t FindWord(const UnitState& unit, std::size_t lineIndex, std::string_view word,
                      const CharSet& beforeChars, const CharSet& afterChars) {
   // The line is taken trimmed and in upper case; upper-casing moves no character and changes
   // none the comment machine or the character sets look at, so the tests below read the
   // trimmed line and compare letters in upper case.
-  const std::string_view line = TrimView(model.SourceLines.Get(lineIndex));
-  const CommentState start = LineStartState(model, lineIndex);
+  const std::string_view line = TrimView(unit.SourceLines.Get(lineIndex));
+  const CommentState start = LineStartState(unit, lineIndex);
   const std::string_view w = TrimView(word);
   const std::size_t n = line.size();
   const std::size_t m = w.size();

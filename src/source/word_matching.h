@@ -6,7 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "project/model.h"
+#include "model/listing_tables.h"
+#include "model/unit_state.h"
 #include "source/name_keys.h"
 #include "support/string_list.h"
 
@@ -26,7 +27,7 @@ class CharSet {
 };
 
 // 1-based position of word in the trimmed, upper-cased line, or 0.
-std::size_t FindWord(const AnalysisModel& model, std::size_t lineIndex, std::string_view word,
+std::size_t FindWord(const UnitState& unit, std::size_t lineIndex, std::string_view word,
                      const CharSet& beforeChars, const CharSet& afterChars);
 
 bool IsReservedWord(std::string_view text);

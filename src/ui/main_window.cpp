@@ -219,17 +219,13 @@ void TForm1::ConnectHandlers() {
 // --- Start-up and reload -----------------------------------------------------------------------
 
 void TForm1::FormCreate(const std::string& commandLine) {
-  ProjectPaths paths = DerivePaths(commandLine);
-  model_.ProjectFile = std::move(paths.ProjectFile);
-  model_.UnitFile = std::move(paths.UnitFile);
-  model_.ListingFile = std::move(paths.ListingFile);
-  model_.CallerTableFile = std::move(paths.CallerTableFile);
-  model_.SelectedRoutine.clear();
-  model_.SelectedGlobal.clear();
+  model_.Paths = DerivePaths(commandLine);
+  state_.SelectedRoutine.clear();
+  state_.SelectedGlobal.clear();
 }
 
 void TForm1::FormShow() {
-  model_.SavedCaption = FromUserText(windowTitle());
+  state_.SavedCaption = FromUserText(windowTitle());
   Button4->setEnabled(false);
   ShowWaitCursor();
   pump_.ProcessNow();
@@ -247,12 +243,12 @@ void TForm1::Button4Click() {
   Reload(model_, *host_);
 }
 
-bool TForm1::ReloadAllowed() const { return !model_.UnitFile.empty() && !busy_; }
+bool TForm1::ReloadAllowed() const { return !model_.Paths.UnitFile.empty() && !busy_; }
 
 void TForm1::UpdateControls() {
   Button4->setEnabled(ReloadAllowed());
-  std::string caption = model_.SavedCaption;
-  if (!model_.UnitFile.empty()) caption += kFileCaptionSeparator + model_.UnitFile;
+  std::string caption = state_.SavedCaption;
+  if (!model_.Paths.UnitFile.empty()) caption += kFileCaptionSeparator + model_.Paths.UnitFile;
   setWindowTitle(ToDisplay(caption));
   const std::pair<QPushButton*, const TListBox*> copyButtons[] = {
       {ToClipBoardButton1, ListBox1}, {ToClipBoardButton2, ListBox2},
@@ -291,16 +287,18 @@ void TForm1::ListBox1Click() {
   ListBox1->AcceptSelection();
   BeginBusy();
   try {
-    if (static_cast<std::size_t>(index) >= model_.UnitRoutineStarts.size()) throw RangeError();
-    const std::uint32_t startLine = model_.UnitRoutineStarts[static_cast<std::size_t>(index)];
+    const std::vector<std::uint32_t>& starts = model_.Unit.UnitRoutineStarts;
+    if (static_cast<std::size_t>(index) >= starts.size()) throw RangeError();
+    const std::uint32_t startLine = starts[static_cast<std::size_t>(index)];
     const std::string name = ListBox1->Entry(index);
-    model_.SelectedRoutine = name;
-    AnalyseRoutine(model_, startLine, name);
-    ListBox2->SetEntries(model_.Parameters);
-    ListBox3->SetEntries(model_.LocalVariables);
-    ListBox7->SetEntries(model_.EliminatedLocals);
-    ListBox4->SetEntries(model_.UsedGlobals);
-    ListBox5->SetEntries(model_.CalledRoutines);
+    state_.SelectedRoutine = name;
+    RoutineResults& results = model_.Results;
+    AnalyseRoutine(model_.Listing, model_.Unit, startLine, name, results);
+    ListBox2->SetEntries(results.Parameters);
+    ListBox3->SetEntries(results.LocalVariables);
+    ListBox7->SetEntries(results.EliminatedLocals);
+    ListBox4->SetEntries(results.UsedGlobals);
+    ListBox5->SetEntries(results.CalledRoutines);
     ListBox6->ClearEntries();
   } catch (...) {
     EndBusyAfterFailure();
@@ -320,13 +318,14 @@ void TForm1::ListBox4Click() {
   const int index = ListBox4->SelectedIndex();
   if (index < 0) return;
   ListBox4->AcceptSelection();
-  model_.SelectedGlobal = ListBox4->Entry(index);
+  state_.SelectedGlobal = ListBox4->Entry(index);
   BeginBusy();
   StringList found;
   ListFillingPump pump(found, *ListBox6);
   try {
     ListBox6->ClearEntries();
-    FindRoutinesUsingGlobal(model_, model_.SelectedGlobal, found, pump);
+    FindRoutinesUsingGlobal(model_.Listing, model_.Unit, state_.SelectedGlobal, found,
+                            model_.Results, pump);
     pump.CopyNewEntries();
   } catch (...) {
     pump.CopyNewEntries();
@@ -367,25 +366,25 @@ void TForm1::CopyButtonClick(const TListBox& listBox, const char* titlePrefix,
 }
 
 void TForm1::ToClipBoardButton1Click() {
-  CopyButtonClick(*ListBox1, "Routines of Unit ", UnitTitleName(model_.UnitFile));
+  CopyButtonClick(*ListBox1, "Routines of Unit ", UnitTitleName(model_.Paths.UnitFile));
 }
 void TForm1::ToClipBoardButton2Click() {
-  CopyButtonClick(*ListBox2, "Routine parameters of ", model_.SelectedRoutine);
+  CopyButtonClick(*ListBox2, "Routine parameters of ", state_.SelectedRoutine);
 }
 void TForm1::ToClipBoardButton3Click() {
-  CopyButtonClick(*ListBox3, "Local Variables of ", model_.SelectedRoutine);
+  CopyButtonClick(*ListBox3, "Local Variables of ", state_.SelectedRoutine);
 }
 void TForm1::ToClipBoardButton4Click() {
-  CopyButtonClick(*ListBox7, "Eliminated Local Variables of ", model_.SelectedRoutine);
+  CopyButtonClick(*ListBox7, "Eliminated Local Variables of ", state_.SelectedRoutine);
 }
 void TForm1::ToClipBoardButton5Click() {
-  CopyButtonClick(*ListBox4, "Used Global Identifiers in ", model_.SelectedRoutine);
+  CopyButtonClick(*ListBox4, "Used Global Identifiers in ", state_.SelectedRoutine);
 }
 void TForm1::ToClipBoardButton6Click() {
-  CopyButtonClick(*ListBox5, "Other routines called from ", model_.SelectedRoutine);
+  CopyButtonClick(*ListBox5, "Other routines called from ", state_.SelectedRoutine);
 }
 void TForm1::ToClipBoardButton7Click() {
-  CopyButtonClick(*ListBox6, "Routines using Global Identifier ", model_.SelectedGlobal);
+  CopyButtonClick(*ListBox6, "Routines using Global Identifier ", state_.SelectedGlobal);
 }
 
 void TForm1::ShowListInViewer(const TListBox& listBox, const std::string& title) {

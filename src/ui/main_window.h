@@ -10,14 +10,22 @@
 #include <memory>
 #include <string>
 
+#include "model/analysis_model.h"
 #include "project/host.h"
-#include "project/model.h"
 #include "ui/content_screen.h"
 #include "ui/dialogs.h"
 #include "ui/list_box.h"
 #include "ui/qt_event_pump.h"
 
 namespace vantrel::ui {
+
+// What the window keeps of its own between clicks: the caption it was designed with and the
+// names the copy buttons put in their viewer titles.
+struct WindowState {
+  std::string SavedCaption;
+  std::string SelectedRoutine;
+  std::string SelectedGlobal;
+};
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -39,6 +47,7 @@ class TForm1 : public QWidget {
 
   AnalysisModel& Model() { return model_; }
   const AnalysisModel& Model() const { return model_; }
+  const WindowState& State() const { return state_; }
   // True while a routine analysis or a global usage search runs.
   bool Busy() const { return busy_; }
 
@@ -112,6 +121,7 @@ class TForm1 : public QWidget {
 
   Dialogs& dialogs_;
   AnalysisModel model_;
+  WindowState state_;
   std::unique_ptr<Host> host_;
   QtEventPump pump_;
   TContentForm* contentForm_ = nullptr;

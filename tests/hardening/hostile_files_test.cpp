@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "hardening_support.h"
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "project/reload.h"
 #include "support/errors.h"
 #include "support/text_file.h"
@@ -356,16 +356,16 @@ TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
   fs::remove(project.Path("Motor.mpas"));
   fs::create_directory(project.Path("Motor.mpas"));
   AnalysisModel model;
-  model.ProjectFile = project.Project();
-  model.UnitFile = project.Path("Motor.mpas");
-  model.ListingFile = project.Path("P.lst");
-  model.CallerTableFile = project.Path("P.ppj_callertable.txt");
+  model.Paths.ProjectFile = project.Project();
+  model.Paths.UnitFile = project.Path("Motor.mpas");
+  model.Paths.ListingFile = project.Path("P.lst");
+  model.Paths.CallerTableFile = project.Path("P.ppj_callertable.txt");
   QuietHost host;
   try {
     Reload(model, host);
     ADD_FAILURE() << "a folder loaded as the unit";
   } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.UnitFile, "Is a directory"));
+    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.UnitFile, "Is a directory"));
   }
   EXPECT_EQ(host.cursorRestored, 1);
   EXPECT_EQ(host.controlsUpdated, 1);
@@ -373,8 +373,8 @@ TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
   fs::remove(project.Path("Motor.mpas"));
   project.Write("Motor.mpas", MotorUnit());
   Reload(model, host);
-  ASSERT_EQ(model.UnitRoutines.Count(), 1u);
-  EXPECT_EQ(model.UnitRoutines[0], "Start");
+  ASSERT_EQ(model.Unit.UnitRoutines.Count(), 1u);
+  EXPECT_EQ(model.Unit.UnitRoutines[0], "Start");
   EXPECT_EQ(host.messages, std::vector<std::string>{kNoRoutinesMessage});
 }
 

@@ -107,8 +107,9 @@ void Count(const std::vector<std::string>& lines, const StringList& hidden, Cove
     ++coverage.failures;
     return;
   }
-  for (const ProcedureItem& r : model.RoutineTable) coverage.routineWithModule += !r.Module.empty();
-  for (const VariableItem& v : model.VariableTable) {
+  for (const ProcedureItem& r : model.Listing.RoutineTable)
+    coverage.routineWithModule += !r.Module.empty();
+  for (const VariableItem& v : model.Listing.VariableTable) {
     if (v.Module == kGlobalModule && v.Routine.empty()) {
       ++coverage.global;
     } else if (v.Module == kUnknownModule && v.Routine.empty()) {
@@ -137,8 +138,9 @@ TEST(Differential, TangledListingsGiveTheSameTables) {
     const StringList hidden = seed % 3 == 0 ? HiddenNames(lines, choice) : StringList();
     if (seed % 5 == 0) InsertFault(lines, choice);
 
-    const Outcome fast =
-        RunAnalysis(lines, hidden, [](AnalysisModel& m, EventPump& p) { AnalyseListing(m, p); });
+    const Outcome fast = RunAnalysis(lines, hidden, [](AnalysisModel& m, EventPump& p) {
+      AnalyseListing(m.ListingLines, m.HideList, m.Listing, p);
+    });
     const Outcome reference = RunAnalysis(
         lines, hidden, [](AnalysisModel& m, EventPump& p) { literal::AnalyseListing(m, p); });
     ASSERT_EQ(fast.message, reference.message) << "seed " << seed;
@@ -164,8 +166,9 @@ TEST(Differential, RealisticListingsGiveTheSameTables) {
     options.variables = 100 + seed * 30;
     options.codeLines = 2000;
     const std::vector<std::string> lines = bench::GenerateListing(options);
-    const Outcome fast = RunAnalysis(lines, StringList(),
-                                     [](AnalysisModel& m, EventPump& p) { AnalyseListing(m, p); });
+    const Outcome fast = RunAnalysis(lines, StringList(), [](AnalysisModel& m, EventPump& p) {
+      AnalyseListing(m.ListingLines, m.HideList, m.Listing, p);
+    });
     const Outcome reference = RunAnalysis(
         lines, StringList(), [](AnalysisModel& m, EventPump& p) { literal::AnalyseListing(m, p); });
     ASSERT_EQ(fast.message, "") << "seed " << seed;
@@ -190,16 +193,16 @@ TEST(Differential, OwnershipOnDrawnTables) {
     };
     AnalysisModel model;
     for (std::uint32_t i = 0, n = choice.Below(12); i < n; ++i) {
-      AddModule(model.ModuleList, draw(2));
+      AddModule(model.Listing.ModuleList, draw(2));
     }
     for (std::uint32_t i = 0, n = choice.Below(30); i < n; ++i) {
-      model.RoutineTable.push_back({draw(2), draw(1)});
+      model.Listing.RoutineTable.push_back({draw(2), draw(1)});
     }
     for (std::uint32_t i = 0, n = 1 + choice.Below(60); i < n; ++i) {
-      model.VariableTable.push_back({draw(5), 1, 0, "", ""});
+      model.Listing.VariableTable.push_back({draw(5), 1, 0, "", ""});
     }
     AnalysisModel reference = model;
-    ResolveOwnership(model);
+    ResolveOwnership(model.Listing);
     literal::ResolveOwnership(reference);
     ASSERT_EQ(DumpTables(model), DumpTables(reference)) << "seed " << seed;
   }
@@ -226,13 +229,13 @@ TEST(Generator, RealisticListingHasTheRequestedSize) {
   AnalysisModel model;
   model.ListingLines = StringList(bench::GenerateListing(options));
   NoEventPump pump;
-  AnalyseListing(model, pump);
-  EXPECT_EQ(model.RoutineTable.size(), 300u);
-  EXPECT_EQ(model.VariableTable.size(), 700u);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  EXPECT_EQ(model.Listing.RoutineTable.size(), 300u);
+  EXPECT_EQ(model.Listing.VariableTable.size(), 700u);
   EXPECT_NEAR(static_cast<double>(model.ListingLines.Count()), 5000 + 300 + 700 + 20, 100);
-  EXPECT_EQ(model.ModuleList.size(), 4u + 12u);
-  EXPECT_EQ(model.RoutineTable.back().Name, "main");
-  EXPECT_EQ(model.RoutineTable.back().Module, "Project");
+  EXPECT_EQ(model.Listing.ModuleList.size(), 4u + 12u);
+  EXPECT_EQ(model.Listing.RoutineTable.back().Name, "main");
+  EXPECT_EQ(model.Listing.RoutineTable.back().Module, "Project");
 }
 
 }  // namespace

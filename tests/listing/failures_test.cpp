@@ -32,13 +32,13 @@ std::vector<std::string> Listing(std::vector<std::string> code, std::vector<std:
 // The message AnalyseListing ends with, "" when it completes.
 std::string Analyse(AnalysisModel& model) {
   // Tables of an earlier analysis, which the reset must drop.
-  model.RoutineTable = {{"stale", "stale"}};
-  model.ModuleList = {{"stale"}};
-  model.VariableTable = {{"stale", 1, 1, "stale", "stale"}};
-  model.GlobalNames = StringList({"stale"});
+  model.Listing.RoutineTable = {{"stale", "stale"}};
+  model.Listing.ModuleList = {{"stale"}};
+  model.Listing.VariableTable = {{"stale", 1, 1, "stale", "stale"}};
+  model.Listing.GlobalNames = StringList({"stale"});
   CountingPump pump;
   try {
-    AnalyseListing(model, pump);
+    AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
   } catch (const VantrelError& error) {
     return error.what();
   }
@@ -154,10 +154,11 @@ TEST(FailureTableCounts, EntrySixtyFiveThousandFiveHundredThirtySevenFails) {
     AnalysisModel model =
         ModelOf(routines ? Listing({}, data, {}) : Listing({}, {"0 [1] A"}, data));
     EXPECT_EQ(Analyse(model), kRange);
-    EXPECT_EQ(routines ? model.RoutineTable.size() : model.VariableTable.size(), 65536u);
-    EXPECT_TRUE(model.GlobalNames.Empty());
-    if (!routines && !model.VariableTable.empty()) {
-      EXPECT_EQ(model.VariableTable.back().Module, "");  // not resolved
+    EXPECT_EQ(routines ? model.Listing.RoutineTable.size() : model.Listing.VariableTable.size(),
+              65536u);
+    EXPECT_TRUE(model.Listing.GlobalNames.Empty());
+    if (!routines && !model.Listing.VariableTable.empty()) {
+      EXPECT_EQ(model.Listing.VariableTable.back().Module, "");  // not resolved
     }
 
     data.pop_back();
@@ -170,7 +171,7 @@ TEST(FailureHiddenLine, IsSkippedBeforeItsSizeIsRead) {
   AnalysisModel model = ModelOf(Listing({}, {}, {"zz [abc] Secret", "1 [1] a"}));
   model.HideList = StringList({"SECRET"});
   EXPECT_EQ(Analyse(model), "");
-  EXPECT_EQ(model.GlobalNames, StringList({"a"}));
+  EXPECT_EQ(model.Listing.GlobalNames, StringList({"a"}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(GoldenListing, MotorProject) {
   model.ListingLines.LoadFromFile(FixturePath("motor.lst"));
   model.HideList.LoadFromFile(FixturePath("motor.hide"));
   CountingPump pump;
-  AnalyseListing(model, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
 
   const std::string actual = DumpTables(model);
   const std::string expectedPath = FixturePath("motor.expected");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "support/event_pump.h"
 #include "support/string_list.h"
 
@@ -28,7 +28,7 @@ inline AnalysisModel ModelOf(std::vector<std::string> lines) {
 
 inline std::string DumpRoutines(const AnalysisModel& model) {
   std::ostringstream out;
-  for (const ProcedureItem& routine : model.RoutineTable) {
+  for (const ProcedureItem& routine : model.Listing.RoutineTable) {
     out << routine.Name << " | " << routine.Module << "\n";
   }
   return out.str();
@@ -36,13 +36,13 @@ inline std::string DumpRoutines(const AnalysisModel& model) {
 
 inline std::string DumpModules(const AnalysisModel& model) {
   std::ostringstream out;
-  for (const ModuleItem& module : model.ModuleList) out << module.Name << "\n";
+  for (const ModuleItem& module : model.Listing.ModuleList) out << module.Name << "\n";
   return out.str();
 }
 
 inline std::string DumpVariables(const AnalysisModel& model) {
   std::ostringstream out;
-  for (const VariableItem& variable : model.VariableTable) {
+  for (const VariableItem& variable : model.Listing.VariableTable) {
     char address[16];
     std::snprintf(address, sizeof address, "0x%08X", variable.Address);
     out << variable.Name << " | " << variable.Size << " | " << address << " | " << variable.Module
@@ -53,7 +53,7 @@ inline std::string DumpVariables(const AnalysisModel& model) {
 
 inline std::string DumpGlobals(const AnalysisModel& model) {
   std::ostringstream out;
-  for (const std::string& name : model.GlobalNames) out << name << "\n";
+  for (const std::string& name : model.Listing.GlobalNames) out << name << "\n";
   return out.str();
 }
 

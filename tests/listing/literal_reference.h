@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "listing/analyse_listing.h"
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "support/errors.h"
 #include "support/event_pump.h"
 #include "support/integer_parse.h"
@@ -28,8 +28,8 @@ inline std::string Cut(const std::string& text, std::size_t count) {
 }
 
 inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
-  model.RoutineTable.clear();
-  model.ModuleList.clear();
+  model.Listing.RoutineTable.clear();
+  model.Listing.ModuleList.clear();
   const SectionRange range = LocateSection(model.ListingLines, kRoutinesHeader, pump);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
   const StringList& lines = model.ListingLines;
@@ -42,18 +42,18 @@ inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
       const std::uint8_t a = CheckedU8(Pos("[", line));
       const std::uint8_t b = CheckedU8(Pos("]", line));
       if (a != 0 && b != 0) {
-        if (model.RoutineTable.size() + 1 > 65536) throw RangeError();
+        if (model.Listing.RoutineTable.size() + 1 > 65536) throw RangeError();
         const std::string name = Trim(CopyRange(line, b + 1u, b + 255u));
-        model.RoutineTable.push_back(ProcedureItem{name, ""});
+        model.Listing.RoutineTable.push_back(ProcedureItem{name, ""});
         sectionRoutineNames.Add(name);
       }
     }
   }
 
-  AddModule(model.ModuleList, kUnknownModule);
-  AddModule(model.ModuleList, kGlobalModule);
-  AddModule(model.ModuleList, kAllModule);
-  AddModule(model.ModuleList, kAllWithoutUnknownModule);
+  AddModule(model.Listing.ModuleList, kUnknownModule);
+  AddModule(model.Listing.ModuleList, kGlobalModule);
+  AddModule(model.Listing.ModuleList, kAllModule);
+  AddModule(model.Listing.ModuleList, kAllWithoutUnknownModule);
 
   std::size_t j = 0;
   while (j < range.FirstDataLine && j < lines.Count()) {
@@ -84,9 +84,9 @@ inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
     if (p == 0) p = CheckedU8(Pos(".mbas", d));
     if (p != 0) d = d.substr(0, p - 1u);
     d = Trim(d);
-    ProcedureItem& routine = model.RoutineTable.at(static_cast<std::size_t>(k));
+    ProcedureItem& routine = model.Listing.RoutineTable.at(static_cast<std::size_t>(k));
     routine.Module = d;
-    AddModule(model.ModuleList, d);
+    AddModule(model.Listing.ModuleList, d);
     if (!d.empty() && routine.Name.rfind(d, 0) == 0) routine.Name.erase(0, d.size());
     routine.Name = Strip(routine.Name);
     j = static_cast<std::size_t>(m) + 1;
@@ -105,7 +105,7 @@ inline std::string RewritePrefix(std::string name) {
 
 // Both numbers are read before the row is added: a failing line adds no half-filled row.
 inline void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
-  model.VariableTable.clear();
+  model.Listing.VariableTable.clear();
   const SectionRange range = LocateSection(model.ListingLines, kVariablesHeader, pump);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
@@ -123,18 +123,18 @@ inline void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
     const std::int32_t size = StrToInt32(Trim(sizeText));
     if (size <= 0) continue;
     const std::string addressText = Trim(CopyRange(line, 1, a - 1u));
-    if (model.VariableTable.size() + 1 > 65536) throw RangeError();
+    if (model.Listing.VariableTable.size() + 1 > 65536) throw RangeError();
     const std::int64_t address = StrToInt64(addressText);
     VariableItem item;
     item.Name = RewritePrefix(name);
     item.Size = static_cast<std::uint32_t>(size);
     item.Address = static_cast<std::uint32_t>(static_cast<std::uint64_t>(address) & 0x1FFFFFFF);
-    model.VariableTable.push_back(item);
+    model.Listing.VariableTable.push_back(item);
   }
 }
 
 inline void SortVariableTable(AnalysisModel& model) {
-  auto& table = model.VariableTable;
+  auto& table = model.Listing.VariableTable;
   if (table.size() < 2) return;
   QuickSort(
       0, static_cast<std::int64_t>(table.size()) - 1,
@@ -154,12 +154,12 @@ inline void SortVariableTable(AnalysisModel& model) {
 }
 
 inline void ResolveOwnership(AnalysisModel& model) {
-  for (VariableItem& v : model.VariableTable) {
+  for (VariableItem& v : model.Listing.VariableTable) {
     const std::string name = v.Name;
     const std::string strippedName = Strip(name);
 
     std::string bestModule;
-    for (const ModuleItem& module : model.ModuleList) {
+    for (const ModuleItem& module : model.Listing.ModuleList) {
       if (UpperCase(strippedName).rfind(UpperCase(module.Name) + "_", 0) == 0 &&
           module.Name.size() > bestModule.size()) {
         bestModule = module.Name;
@@ -169,8 +169,8 @@ inline void ResolveOwnership(AnalysisModel& model) {
     std::string bestRoutine;
     std::size_t bestPosition = 0;
     std::uint16_t bestRoutineIndex = 0;
-    for (std::size_t j = 0; j < model.RoutineTable.size(); ++j) {
-      const std::string& routineName = model.RoutineTable[j].Name;
+    for (std::size_t j = 0; j < model.Listing.RoutineTable.size(); ++j) {
+      const std::string& routineName = model.Listing.RoutineTable[j].Name;
       std::string r = UpperCase(routineName);
       if (name.empty() || name[0] != '_') r = Strip(r);
       const std::size_t p = Pos(r + "_", UpperCase(name));
@@ -194,7 +194,7 @@ inline void ResolveOwnership(AnalysisModel& model) {
         v.Module = bestModule;
       } else {
         v.Name = Cut(strippedName, strippedRoutine.size() + 1);
-        v.Module = model.RoutineTable[bestRoutineIndex].Module;
+        v.Module = model.Listing.RoutineTable[bestRoutineIndex].Module;
         v.Routine = strippedRoutine;
       }
     } else if (!bestModule.empty()) {
@@ -202,7 +202,7 @@ inline void ResolveOwnership(AnalysisModel& model) {
       v.Module = bestModule;
     } else if (!bestRoutine.empty()) {
       v.Name = Cut(strippedName, strippedRoutine.size() + 1);
-      v.Module = model.RoutineTable[bestRoutineIndex].Module;
+      v.Module = model.Listing.RoutineTable[bestRoutineIndex].Module;
       v.Routine = strippedRoutine;
     }
 
@@ -218,17 +218,17 @@ inline void ResolveOwnership(AnalysisModel& model) {
 }
 
 inline void CollectGlobalNames(AnalysisModel& model) {
-  model.GlobalNames.Clear();
-  for (const VariableItem& v : model.VariableTable) {
-    if (v.Routine.empty()) model.GlobalNames.Add(v.Name);
+  model.Listing.GlobalNames.Clear();
+  for (const VariableItem& v : model.Listing.VariableTable) {
+    if (v.Routine.empty()) model.Listing.GlobalNames.Add(v.Name);
   }
 }
 
 inline void AnalyseListing(AnalysisModel& model, EventPump& pump) {
-  model.RoutineTable.clear();
-  model.VariableTable.clear();
-  model.ModuleList.clear();
-  model.GlobalNames.Clear();
+  model.Listing.RoutineTable.clear();
+  model.Listing.VariableTable.clear();
+  model.Listing.ModuleList.clear();
+  model.Listing.GlobalNames.Clear();
   literal::ReadRoutineSection(model, pump);
   literal::ReadVariableSection(model, pump);
   literal::SortVariableTable(model);

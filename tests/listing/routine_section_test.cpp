@@ -39,7 +39,7 @@ class RoutineStepTest : public ::testing::TestWithParam<RoutineCase> {};
 TEST_P(RoutineStepTest, BuildsRoutineTableAndModuleList) {
   AnalysisModel model = ModelOf(GetParam().lines);
   CountingPump pump;
-  ReadRoutineSection(model, pump);
+  ReadRoutineSection(model.ListingLines, model.Listing, pump);
   EXPECT_EQ(DumpRoutines(model), GetParam().routines);
   EXPECT_EQ(DumpModules(model), GetParam().modules);
 }
@@ -148,7 +148,7 @@ TEST(RoutineStepPump, YieldsOncePerLocatedLineRoutineLineAndScannedLine) {
   AnalysisModel model = ModelOf(Listing({"Motor_A:", "\tMOVF R0", ";Motor.mpas,1 :: a", "x"},
                                         {"0 [1] Motor_A", "0 [1] Motor_B"}));
   CountingPump pump;
-  ReadRoutineSection(model, pump);
+  ReadRoutineSection(model.ListingLines, model.Listing, pump);
   // LocateSection 9 lines, routine lines 2, label scan: line 0, then line 3 (the lines up to
   // the marker are skipped), then the header lines 4..6 (j < FirstDataLine = 7).
   EXPECT_EQ(pump.calls, 9 + 2 + 5);
@@ -157,7 +157,7 @@ TEST(RoutineStepPump, YieldsOncePerLocatedLineRoutineLineAndScannedLine) {
 TEST(RoutineStepPump, ALabelWithoutMarkerEndsTheScan) {
   AnalysisModel model = ModelOf(Listing({"Motor_A:", "x", "y"}, {"0 [1] Motor_A"}));
   CountingPump pump;
-  ReadRoutineSection(model, pump);
+  ReadRoutineSection(model.ListingLines, model.Listing, pump);
   EXPECT_EQ(pump.calls, 7 + 1 + 1);  // the scan stops at its first line
 }
 

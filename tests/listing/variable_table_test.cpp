@@ -46,7 +46,7 @@ TEST_P(ReadVariableSectionTest, MakesOneEntryPerAcceptedLine) {
   AnalysisModel model = ModelOf(VariablesListing(GetParam().data));
   model.HideList = StringList(GetParam().hidden);
   CountingPump pump;
-  ReadVariableSection(model, pump);
+  ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
   EXPECT_EQ(DumpVariables(model), GetParam().expected);
 }
 
@@ -103,8 +103,8 @@ TEST(ReadVariableSection, MissingOrEmptySectionMakesNoEntry) {
         std::vector<std::string>{"a", std::string(kVariablesHeader)}, VariablesListing({})}) {
     AnalysisModel model = ModelOf(lines);
     CountingPump pump;
-    ReadVariableSection(model, pump);
-    EXPECT_TRUE(model.VariableTable.empty());
+    ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+    EXPECT_TRUE(model.Listing.VariableTable.empty());
   }
 }
 
@@ -114,11 +114,11 @@ TEST(SortVariableTable, ByteWiseCaseSensitiveWholeEntries) {
   AnalysisModel model;
   const std::vector<std::string> names = {"alpha", "_zeta", "Zeta", "ab", "a", "\xE9", "Zeta", "B"};
   for (std::uint32_t i = 0; i < names.size(); ++i) {
-    model.VariableTable.push_back(VariableItem{names[i], i + 1, 100 + i, "", ""});
+    model.Listing.VariableTable.push_back(VariableItem{names[i], i + 1, 100 + i, "", ""});
   }
-  SortVariableTable(model);
+  SortVariableTable(model.Listing);
   std::vector<std::string> sorted;
-  for (const VariableItem& v : model.VariableTable) {
+  for (const VariableItem& v : model.Listing.VariableTable) {
     sorted.push_back(v.Name);
     // Size and address travel with their name.
     const auto original =
@@ -148,13 +148,15 @@ TEST_P(ResolveOwnershipTest, FindsModuleAndRoutine) {
   const OwnerCase& c = GetParam();
   AnalysisModel model;
   for (const char* pseudo : {kUnknownModule, kGlobalModule, kAllModule, kAllWithoutUnknownModule}) {
-    model.ModuleList.push_back(ModuleItem{pseudo});
+    model.Listing.ModuleList.push_back(ModuleItem{pseudo});
   }
-  for (const std::string& module : c.modules) model.ModuleList.push_back(ModuleItem{module});
-  for (const auto& [name, module] : c.routines) model.RoutineTable.push_back({name, module});
-  model.VariableTable.push_back(VariableItem{c.variable, 1, 0, "", ""});
-  ResolveOwnership(model);
-  const VariableItem& v = model.VariableTable.front();
+  for (const std::string& module : c.modules)
+    model.Listing.ModuleList.push_back(ModuleItem{module});
+  for (const auto& [name, module] : c.routines)
+    model.Listing.RoutineTable.push_back({name, module});
+  model.Listing.VariableTable.push_back(VariableItem{c.variable, 1, 0, "", ""});
+  ResolveOwnership(model.Listing);
+  const VariableItem& v = model.Listing.VariableTable.front();
   EXPECT_EQ(v.Name, c.name);
   EXPECT_EQ(v.Module, c.module);
   EXPECT_EQ(v.Routine, c.routine);
@@ -269,13 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CollectGlobalNames, TakesEveryEntryWithoutRoutineInTableOrder) {
   AnalysisModel model;
-  model.GlobalNames.Add("stale");
-  model.VariableTable = {{"b", 1, 0, "Motor", ""},
-                         {"x", 1, 0, "Motor", "Start"},
-                         {"a", 1, 0, "_Unknown__", ""},
-                         {"b", 1, 0, "_Global__", ""}};
-  CollectGlobalNames(model);
-  EXPECT_EQ(model.GlobalNames, StringList({"b", "a", "b"}));
+  model.Listing.GlobalNames.Add("stale");
+  model.Listing.VariableTable = {{"b", 1, 0, "Motor", ""},
+                                 {"x", 1, 0, "Motor", "Start"},
+                                 {"a", 1, 0, "_Unknown__", ""},
+                                 {"b", 1, 0, "_Global__", ""}};
+  CollectGlobalNames(model.Listing);
+  EXPECT_EQ(model.Listing.GlobalNames, StringList({"b", "a", "b"}));
 }
 
 }  // namespace

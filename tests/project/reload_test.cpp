@@ -29,10 +29,10 @@ AnalysisModel ModelFor(const std::string& project, const std::string& unit) {
   argv[1] = argument.c_str();
   const ProjectPaths paths = DerivePaths(CommandLineFromArgs(2, argv));
   AnalysisModel model;
-  model.ProjectFile = paths.ProjectFile;
-  model.UnitFile = paths.UnitFile;
-  model.ListingFile = paths.ListingFile;
-  model.CallerTableFile = paths.CallerTableFile;
+  model.Paths.ProjectFile = paths.ProjectFile;
+  model.Paths.UnitFile = paths.UnitFile;
+  model.Paths.ListingFile = paths.ListingFile;
+  model.Paths.CallerTableFile = paths.CallerTableFile;
   return model;
 }
 
@@ -51,19 +51,19 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
                                "normal cursor", "update controls", "update controls"}));
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(model.HideList.Lines(), (Lines{"__Lib_System_Temp", "FSR_Save"}));
-  EXPECT_EQ(model.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
-  ASSERT_EQ(model.UnitRoutineStarts.size(), 5u);
+  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
+  ASSERT_EQ(model.Unit.UnitRoutineStarts.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
     // Each start is the routine's heading in the implementation part.
-    const std::string& heading = model.SourceLines[model.UnitRoutineStarts[i]];
-    const std::string& name = model.UnitRoutines[i];
+    const std::string& heading = model.Unit.SourceLines[model.Unit.UnitRoutineStarts[i]];
+    const std::string& name = model.Unit.UnitRoutines[i];
     EXPECT_EQ(heading.substr(heading.find(' ') + 1, name.size()), name) << heading;
-    EXPECT_GT(model.UnitRoutineStarts[i], 21u);
+    EXPECT_GT(model.Unit.UnitRoutineStarts[i], 21u);
   }
-  EXPECT_TRUE(model.IsUnitFile);
-  EXPECT_EQ(model.LineStates.size(), model.SourceLines.Count());
+  EXPECT_TRUE(model.Unit.IsUnitFile);
+  EXPECT_EQ(model.Unit.LineStates.size(), model.Unit.SourceLines.Count());
   EXPECT_EQ(model.CallerTableLines.Count(), 3u);
-  for (const VariableItem& v : model.VariableTable) {
+  for (const VariableItem& v : model.Listing.VariableTable) {
     EXPECT_NE(v.Name, "__Lib_System_Temp");
     EXPECT_NE(v.Name, "FSR_Save");
   }
@@ -71,18 +71,20 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
 
 TEST_F(ExampleReload, TheAnalysisOfARoutineSeesEveryList) {
   Startup();
-  const long ramp = model.UnitRoutines.IndexOf("Ramp");
+  const long ramp = model.Unit.UnitRoutines.IndexOf("Ramp");
   ASSERT_GE(ramp, 0);
-  AnalyseRoutine(model, model.UnitRoutineStarts[static_cast<std::size_t>(ramp)], "Ramp");
-  EXPECT_EQ(model.Parameters.Lines(), (Lines{"target"}));
-  EXPECT_EQ(model.LocalVariables.Lines(), (Lines{"current"}));
-  EXPECT_EQ(model.EliminatedLocals.Lines(), (Lines{"spare"}));
-  EXPECT_EQ(model.UsedGlobals.Lines(), (Lines{"MotorSpeed"}));
-  EXPECT_EQ(model.CalledRoutines.Lines(), (Lines{"SetSpeed", "WaitTicks"}));
+  AnalyseRoutine(model.Listing, model.Unit,
+                 model.Unit.UnitRoutineStarts[static_cast<std::size_t>(ramp)], "Ramp",
+                 model.Results);
+  EXPECT_EQ(model.Results.Parameters.Lines(), (Lines{"target"}));
+  EXPECT_EQ(model.Results.LocalVariables.Lines(), (Lines{"current"}));
+  EXPECT_EQ(model.Results.EliminatedLocals.Lines(), (Lines{"spare"}));
+  EXPECT_EQ(model.Results.UsedGlobals.Lines(), (Lines{"MotorSpeed"}));
+  EXPECT_EQ(model.Results.CalledRoutines.Lines(), (Lines{"SetSpeed", "WaitTicks"}));
 
   StringList users;
   NoEventPump pump;
-  FindRoutinesUsingGlobal(model, "MotorSpeed", users, pump);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "MotorSpeed", users, model.Results, pump);
   EXPECT_EQ(users.Lines(), (Lines{"Init", "Ramp", "SetSpeed"}));
 }
 
@@ -93,14 +95,14 @@ TEST_F(ExampleReload, ASecondReloadGivesTheSameResult) {
   Reload(model, host);
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "fill 5",
                                "normal cursor", "update controls"}));
-  EXPECT_EQ(model.RoutineTable, first.RoutineTable);
-  EXPECT_EQ(model.ModuleList, first.ModuleList);
-  EXPECT_EQ(model.VariableTable, first.VariableTable);
-  EXPECT_EQ(model.GlobalNames, first.GlobalNames);
-  EXPECT_EQ(model.SourceLines, first.SourceLines);
-  EXPECT_EQ(model.LineStates, first.LineStates);
-  EXPECT_EQ(model.UnitRoutines, first.UnitRoutines);
-  EXPECT_EQ(model.UnitRoutineStarts, first.UnitRoutineStarts);
+  EXPECT_EQ(model.Listing.RoutineTable, first.Listing.RoutineTable);
+  EXPECT_EQ(model.Listing.ModuleList, first.Listing.ModuleList);
+  EXPECT_EQ(model.Listing.VariableTable, first.Listing.VariableTable);
+  EXPECT_EQ(model.Listing.GlobalNames, first.Listing.GlobalNames);
+  EXPECT_EQ(model.Unit.SourceLines, first.Unit.SourceLines);
+  EXPECT_EQ(model.Unit.LineStates, first.Unit.LineStates);
+  EXPECT_EQ(model.Unit.UnitRoutines, first.Unit.UnitRoutines);
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, first.Unit.UnitRoutineStarts);
 }
 
 TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
@@ -113,8 +115,8 @@ TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
       "\"" + project.Path("Blinker.lst") + "\" does not exist, compile the project first";
   EXPECT_EQ(host.calls, (Lines{"normal cursor", "message: " + message, "update controls"}));
   EXPECT_EQ(model.ListingLines, before.ListingLines);
-  EXPECT_EQ(model.RoutineTable, before.RoutineTable);
-  EXPECT_EQ(model.UnitRoutines, before.UnitRoutines);
+  EXPECT_EQ(model.Listing.RoutineTable, before.Listing.RoutineTable);
+  EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
 }
 
 TEST_F(ExampleReload, AMissingCallerTableFailsAfterTheCleanUpsMessage) {
@@ -133,7 +135,7 @@ TEST_F(ExampleReload, AMissingCallerTableFailsAfterTheCleanUpsMessage) {
             (Lines{"reload off", "wait cursor", "clear lists", "normal cursor",
                    "message: No procedures or Functions in this file", "update controls"}));
   EXPECT_GT(model.ListingLines.Count(), 0u);
-  EXPECT_TRUE(model.RoutineTable.empty());
+  EXPECT_TRUE(model.Listing.RoutineTable.empty());
 }
 
 TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage) {
@@ -146,7 +148,7 @@ TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage)
   Startup();
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
                                "fill 5", "normal cursor", "update controls", "update controls"}));
-  EXPECT_EQ(model.UnitRoutines.Count(), 5u);
+  EXPECT_EQ(model.Unit.UnitRoutines.Count(), 5u);
 }
 
 TEST_F(ExampleReload, ASourceMissingAtBothAttemptsFailsTheReload) {
@@ -156,8 +158,8 @@ TEST_F(ExampleReload, ASourceMissingAtBothAttemptsFailsTheReload) {
                                "normal cursor", "message: No procedures or Functions in this file",
                                "update controls"}));
   // The listing analysis completed before the source failed.
-  EXPECT_FALSE(model.RoutineTable.empty());
-  EXPECT_TRUE(model.SourceLines.Empty());
+  EXPECT_FALSE(model.Listing.RoutineTable.empty());
+  EXPECT_TRUE(model.Unit.SourceLines.Empty());
 }
 
 TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviousReload) {
@@ -176,16 +178,16 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviou
     EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
   }
   // Completed steps: new listing lines and routine table.
-  EXPECT_EQ(model.RoutineTable, (TProcedureList{{"Routine", "Lone"}}));
+  EXPECT_EQ(model.Listing.RoutineTable, (TProcedureList{{"Routine", "Lone"}}));
   // The failed step as it left it: unsorted, unresolved, no global names.
-  ASSERT_EQ(model.VariableTable.size(), 1u);
-  EXPECT_EQ(model.VariableTable[0].Name, "Lone_first");
-  EXPECT_TRUE(model.GlobalNames.Empty());
+  ASSERT_EQ(model.Listing.VariableTable.size(), 1u);
+  EXPECT_EQ(model.Listing.VariableTable[0].Name, "Lone_first");
+  EXPECT_TRUE(model.Listing.GlobalNames.Empty());
   // Later steps: the previous reload's source data and unit routines.
-  EXPECT_EQ(model.SourceLines, before.SourceLines);
-  EXPECT_EQ(model.LineStates, before.LineStates);
-  EXPECT_EQ(model.UnitRoutines, before.UnitRoutines);
-  EXPECT_EQ(model.UnitRoutineStarts, before.UnitRoutineStarts);
+  EXPECT_EQ(model.Unit.SourceLines, before.Unit.SourceLines);
+  EXPECT_EQ(model.Unit.LineStates, before.Unit.LineStates);
+  EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, before.Unit.UnitRoutineStarts);
   // UnitRoutines still holds entries, so no message comes before the error.
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "normal cursor",
                                "update controls"}));
@@ -202,9 +204,9 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
   AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
   RecordingHost host;
   RunStartup(model, host, project.Path("Hide.txt"));
-  EXPECT_EQ(model.SourceLines.Count(), 27u);
-  EXPECT_EQ(model.SourceLines[0], "unit Calc;");
-  EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{10, 20}));
+  EXPECT_EQ(model.Unit.SourceLines.Count(), 27u);
+  EXPECT_EQ(model.Unit.SourceLines[0], "unit Calc;");
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{10, 20}));
 }
 
 TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {
@@ -214,16 +216,16 @@ TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {
   RecordingHost host;
   RunStartup(model, host, project.Path("Hide.txt"));
   EXPECT_EQ(host.messages, (Lines{"No procedures or Functions in this file"}));
-  EXPECT_TRUE(model.UnitRoutines.Empty());
+  EXPECT_TRUE(model.Unit.UnitRoutines.Empty());
 }
 
 TEST(Reload, AnEmptyUnitPathLeavesTheSourceUntouched) {
   TempProject project(FixtureDir("Tiny"));
   AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), "");
-  model.SourceLines.Add("kept");
+  model.Unit.SourceLines.Add("kept");
   RecordingHost host;
   RunStartup(model, host, project.Path("Hide.txt"));
-  EXPECT_EQ(model.SourceLines.Lines(), (Lines{"kept"}));
+  EXPECT_EQ(model.Unit.SourceLines.Lines(), (Lines{"kept"}));
   EXPECT_EQ(host.messages, (Lines{"No procedures or Functions in this file"}));
 }
 
@@ -233,15 +235,16 @@ TEST(HideList, TheDevicesSectionValuesInFileOrder) {
                 "top=ForNoDevice\r\n[Other]\r\n1=X\r\n[testchip]\r\n1=FOO\r\n2=BAR\r\n3=\r\n");
   AnalysisModel model;
   NoEventPump pump;
-  LoadHideList(model, project.Path("hide.txt"), "TestChip", pump);
+  LoadHideList(model.HideList, project.Path("hide.txt"), "TestChip", pump);
   EXPECT_EQ(model.HideList.Lines(), (Lines{"FOO", "BAR", ""}));
 
   // Without a device name the entries before any section are read.
-  LoadHideList(model, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")), pump);
+  LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")),
+               pump);
   EXPECT_EQ(model.HideList.Lines(), (Lines{"ForNoDevice"}));
 
   model.HideList.Add("stale");
-  LoadHideList(model, project.Path("missing.txt"), "TestChip", pump);
+  LoadHideList(model.HideList, project.Path("missing.txt"), "TestChip", pump);
   EXPECT_TRUE(model.HideList.Empty());
 
   EXPECT_EQ(ReadDeviceName(project.Path("Tiny.ppj")), "TestChip");

@@ -73,14 +73,14 @@ TEST(ComputeLineStatesTest, EachLineStartsWhereThePreviousEnded) {
   const AnalysisModel model =
       ModelWithLines({"x := 1; { start", "middle", "end } y := 2; (* open", "*) z", "w // {", ""});
   const std::vector<LineStatesEntry> expected = {{0, 1}, {1, 1}, {1, 2}, {2, 0}, {0, 1}, {1, 1}};
-  EXPECT_EQ(model.LineStates, expected);
+  EXPECT_EQ(model.Unit.LineStates, expected);
 }
 
 TEST(ComputeLineStatesTest, NoLinesGiveNoStates) {
   AnalysisModel model;
-  model.LineStates = {{1, 1}};
-  ComputeLineStates(model);
-  EXPECT_TRUE(model.LineStates.empty());
+  model.Unit.LineStates = {{1, 1}};
+  ComputeLineStates(model.Unit);
+  EXPECT_TRUE(model.Unit.LineStates.empty());
 }
 
 TEST(IsCommentLineTest, ClassifiesEachLineOfAUnit) {
@@ -105,15 +105,16 @@ TEST(IsCommentLineTest, ClassifiesEachLineOfAUnit) {
   for (const auto& [line, comment] : lines) text.push_back(line);
   const AnalysisModel model = ModelWithLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(IsCommentLine(model, i), lines[i].second) << "line " << i << ": " << lines[i].first;
+    EXPECT_EQ(IsCommentLine(model.Unit, i), lines[i].second)
+        << "line " << i << ": " << lines[i].first;
   }
 }
 
 TEST(IsCommentLineTest, LineWithoutStatesIsARangeError) {
   AnalysisModel model = ModelWithLines({"x := 1;"});
-  model.LineStates.clear();
-  EXPECT_THROW(IsCommentLine(model, 0), RangeError);
-  EXPECT_THROW(IsCommentLine(model, 1), RangeError);
+  model.Unit.LineStates.clear();
+  EXPECT_THROW(IsCommentLine(model.Unit, 0), RangeError);
+  EXPECT_THROW(IsCommentLine(model.Unit, 1), RangeError);
 }
 
 struct StripCase {
@@ -149,8 +150,8 @@ class RemoveSpaceBeforeSemicolonTest : public ::testing::TestWithParam<Semicolon
 TEST_P(RemoveSpaceBeforeSemicolonTest, RemovesBlanksBeforeSemicolonsInCode) {
   const SemicolonCase& c = GetParam();
   const AnalysisModel model = ModelWithLines(c.lines);
-  EXPECT_EQ(RemoveSpaceBeforeSemicolon(model, c.index), c.result);
-  EXPECT_EQ(model.SourceLines[c.index], c.lines[c.index]) << "the line itself stays";
+  EXPECT_EQ(RemoveSpaceBeforeSemicolon(model.Unit, c.index), c.result);
+  EXPECT_EQ(model.Unit.SourceLines[c.index], c.lines[c.index]) << "the line itself stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(

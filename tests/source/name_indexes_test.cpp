@@ -30,24 +30,24 @@ class GeneratedUnit {
 
   AnalysisModel Build() {
     AnalysisModel model;
-    model.UnitFile = "C:\\Proj\\U.mpas";
+    model.Unit.UnitFile = "C:\\Proj\\U.mpas";
     std::vector<std::string> source = {"unit U;", "interface", "implementation"};
     for (const std::string& routine : routines_) AppendRoutine(routine, source);
     source.push_back("end.");
-    model.SourceLines = StringList(source);
+    model.Unit.SourceLines = StringList(source);
 
     for (const std::string& routine : routines_) {
-      model.RoutineTable.push_back({Variant(routine), Pick({"U", "u"})});
+      model.Listing.RoutineTable.push_back({Variant(routine), Pick({"U", "u"})});
     }
     for (int k = 0; k < 80; ++k) {
-      model.RoutineTable.push_back({Variant(Any()), Pick({"U", "Other", ""})});
+      model.Listing.RoutineTable.push_back({Variant(Any()), Pick({"U", "Other", ""})});
     }
-    for (int k = 0; k < 120; ++k) model.GlobalNames.Add(Variant(Any()));
+    for (int k = 0; k < 120; ++k) model.Listing.GlobalNames.Add(Variant(Any()));
     for (int k = 0; k < 300; ++k) {
       std::string name = Variant(Any());
       if (random_() % 3 == 0) name += " (FARG)";
       const std::string routine = random_() % 5 == 0 ? "" : Variant(Pick(routines_));
-      model.VariableTable.push_back({name, 1, 0, Pick({"U", "u", "U ", "Other"}), routine});
+      model.Listing.VariableTable.push_back({name, 1, 0, Pick({"U", "u", "U ", "Other"}), routine});
     }
     testing::PrepareUnit(model);
     return model;
@@ -106,12 +106,13 @@ SixLists ExpectIndexedEqualsLinear(AnalysisModel& model, const std::string& cont
   const auto gather = [](std::vector<std::string>& into, const std::vector<std::string>& from) {
     into.insert(into.end(), from.begin(), from.end());
   };
-  for (std::size_t k = 0; k < model.UnitRoutines.Count(); ++k) {
-    const std::uint32_t start = model.UnitRoutineStarts[k];
-    const std::string routine = model.UnitRoutines[k];
-    AnalyseRoutine(model, start, routine, LinearNameLookup(model));
+  for (std::size_t k = 0; k < model.Unit.UnitRoutines.Count(); ++k) {
+    const std::uint32_t start = model.Unit.UnitRoutineStarts[k];
+    const std::string routine = model.Unit.UnitRoutines[k];
+    AnalyseRoutine(model.Listing, model.Unit, start, routine, model.Results,
+                   LinearNameLookup(model.Listing));
     const SixLists linear = ListsOf(model);
-    AnalyseRoutine(model, start, routine);
+    AnalyseRoutine(model.Listing, model.Unit, start, routine, model.Results);
     EXPECT_EQ(ListsOf(model), linear) << context << ", routine " << routine;
     gather(seen.parameters, linear.parameters);
     gather(seen.locals, linear.locals);
@@ -127,7 +128,7 @@ TEST(NameIndexesTest, IndexedAnalysisEqualsLinearOnGeneratedUnits) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     GeneratedUnit generator(seed);
     AnalysisModel model = generator.Build();
-    BuildNameIndexes(model);
+    BuildNameIndexes(model.Listing);
     const SixLists seen = ExpectIndexedEqualsLinear(model, "seed " + std::to_string(seed));
     for (const auto* list : {&seen.parameters, &seen.locals, &seen.eliminated, &seen.used,
                              &seen.globals, &seen.called}) {
@@ -138,9 +139,10 @@ TEST(NameIndexesTest, IndexedAnalysisEqualsLinearOnGeneratedUnits) {
     for (int k = 0; k < 10; ++k) {
       const std::string global = generator.Any();
       StringList linear;
-      FindRoutinesUsingGlobal(model, global, linear, pump, LinearNameLookup(model));
+      FindRoutinesUsingGlobal(model.Listing, model.Unit, global, linear, model.Results, pump,
+                              LinearNameLookup(model.Listing));
       StringList indexed;
-      FindRoutinesUsingGlobal(model, global, indexed, pump);
+      FindRoutinesUsingGlobal(model.Listing, model.Unit, global, indexed, model.Results, pump);
       ASSERT_EQ(indexed.Lines(), linear.Lines()) << "seed " << seed << ", global " << global;
     }
   }
@@ -151,24 +153,24 @@ TEST(NameIndexesTest, IndexesFollowTablesChangedAfterTheyWereBuilt) {
   AnalysisModel model = generator.Build();
   ExpectIndexedEqualsLinear(model, "never built");
 
-  BuildNameIndexes(model);
+  BuildNameIndexes(model.Listing);
   const std::vector<std::pair<const char*, void (*)(AnalysisModel&)>> changes = {
-      {"global renamed", [](AnalysisModel& m) { m.GlobalNames.Put(0, "n1"); }},
-      {"global removed", [](AnalysisModel& m) { m.GlobalNames.Delete(1); }},
-      {"routine renamed", [](AnalysisModel& m) { m.RoutineTable[30].Name = "n2"; }},
+      {"global renamed", [](AnalysisModel& m) { m.Listing.GlobalNames.Put(0, "n1"); }},
+      {"global removed", [](AnalysisModel& m) { m.Listing.GlobalNames.Delete(1); }},
+      {"routine renamed", [](AnalysisModel& m) { m.Listing.RoutineTable[30].Name = "n2"; }},
       {"routine added",
        [](AnalysisModel& m) {
-         m.RoutineTable.push_back({"n3", "X"});
+         m.Listing.RoutineTable.push_back({"n3", "X"});
        }},
-      {"variable moved", [](AnalysisModel& m) { m.VariableTable[4].Routine = "R3"; }},
+      {"variable moved", [](AnalysisModel& m) { m.Listing.VariableTable[4].Routine = "R3"; }},
       {"variable of no routine",
        [](AnalysisModel& m) {
-         for (VariableItem& variable : m.VariableTable) variable.Routine.clear();
+         for (VariableItem& variable : m.Listing.VariableTable) variable.Routine.clear();
        }},
       {"tables emptied", [](AnalysisModel& m) {
-         m.RoutineTable.clear();
-         m.GlobalNames.Clear();
-         m.VariableTable.clear();
+         m.Listing.RoutineTable.clear();
+         m.Listing.GlobalNames.Clear();
+         m.Listing.VariableTable.clear();
        }}};
   for (const auto& [what, change] : changes) {
     change(model);
@@ -178,14 +180,14 @@ TEST(NameIndexesTest, IndexesFollowTablesChangedAfterTheyWereBuilt) {
 
 TEST(NameIndexesTest, CopyOfTheModelSharesIndexesUntilItsTablesChange) {
   AnalysisModel model;
-  model.GlobalNames = testing::ListOf({"g"});
-  BuildNameIndexes(model);
+  model.Listing.GlobalNames = testing::ListOf({"g"});
+  BuildNameIndexes(model.Listing);
   AnalysisModel copy = model;
-  EXPECT_EQ(CurrentNameLookup(copy), CurrentNameLookup(model));
-  copy.GlobalNames.Put(0, "h");
-  EXPECT_TRUE(CurrentNameLookup(copy)->IsGlobal(" H "));
-  EXPECT_FALSE(CurrentNameLookup(model)->IsGlobal("h"));
-  EXPECT_TRUE(CurrentNameLookup(model)->IsGlobal("G"));
+  EXPECT_EQ(CurrentNameLookup(copy.Listing), CurrentNameLookup(model.Listing));
+  copy.Listing.GlobalNames.Put(0, "h");
+  EXPECT_TRUE(CurrentNameLookup(copy.Listing)->IsGlobal(" H "));
+  EXPECT_FALSE(CurrentNameLookup(model.Listing)->IsGlobal("h"));
+  EXPECT_TRUE(CurrentNameLookup(model.Listing)->IsGlobal("G"));
 }
 
 }  // namespace

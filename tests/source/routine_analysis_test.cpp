@@ -38,11 +38,11 @@ struct RoutineCase {
 // they were loaded.
 AnalysisModel ModelFor(const RoutineCase& c) {
   AnalysisModel model = testing::ModelWithLines(c.source);
-  model.UnitFile = "C:\\Proj\\U.mpas";
-  LocateUnitRoutines(model);
-  model.VariableTable = c.variables;
-  model.GlobalNames = StringList(c.globals);
-  for (const std::string& name : c.routines) model.RoutineTable.push_back({name, "U"});
+  model.Unit.UnitFile = "C:\\Proj\\U.mpas";
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+  model.Listing.VariableTable = c.variables;
+  model.Listing.GlobalNames = StringList(c.globals);
+  for (const std::string& name : c.routines) model.Listing.RoutineTable.push_back({name, "U"});
   return model;
 }
 
@@ -51,12 +51,13 @@ class AnalyseRoutineTest : public ::testing::TestWithParam<RoutineCase> {};
 TEST_P(AnalyseRoutineTest, FillsTheSixLists) {
   const RoutineCase& c = GetParam();
   AnalysisModel model = ModelFor(c);
-  model.UsedGlobals.Add("left over");
-  AnalyseRoutine(model, c.start, c.routine);
+  model.Results.UsedGlobals.Add("left over");
+  AnalyseRoutine(model.Listing, model.Unit, c.start, c.routine, model.Results);
   EXPECT_EQ(ListsOf(model), c.expected);
 
   AnalysisModel linear = ModelFor(c);
-  AnalyseRoutine(linear, c.start, c.routine, LinearNameLookup(linear));
+  AnalyseRoutine(linear.Listing, linear.Unit, c.start, c.routine, linear.Results,
+                 LinearNameLookup(linear.Listing));
   EXPECT_EQ(ListsOf(linear), c.expected);
 }
 
@@ -205,54 +206,55 @@ TEST(AnalyseRoutineTest, BlockDepthOverflowsAt256) {
   for (int k = 1; k <= 256; ++k) source.push_back("begin v" + std::to_string(k));
   AnalysisModel model = testing::ModelWithLines(source);
   try {
-    AnalyseRoutine(model, 0, "Foo");
+    AnalyseRoutine(model.Listing, model.Unit, 0, "Foo", model.Results);
     FAIL() << "256 nested begins did not fail";
   } catch (const OverflowError& e) {
     EXPECT_STREQ(e.what(), "Integer overflow");
   }
   // What was gathered up to the failing line stays, unsorted.
-  ASSERT_EQ(model.UsedIdentifiers.Count(), 255u);
-  EXPECT_EQ(model.UsedIdentifiers[9], "v10");
-  EXPECT_EQ(model.UsedIdentifiers[254], "v255");
+  ASSERT_EQ(model.Results.UsedIdentifiers.Count(), 255u);
+  EXPECT_EQ(model.Results.UsedIdentifiers[9], "v10");
+  EXPECT_EQ(model.Results.UsedIdentifiers[254], "v255");
 
   source.pop_back();
   source.push_back("end;");
   AnalysisModel fits = testing::ModelWithLines(source);
-  EXPECT_NO_THROW(AnalyseRoutine(fits, 0, "Foo"));
-  EXPECT_EQ(fits.UsedIdentifiers.Count(), 255u);
+  EXPECT_NO_THROW(AnalyseRoutine(fits.Listing, fits.Unit, 0, "Foo", fits.Results));
+  EXPECT_EQ(fits.Results.UsedIdentifiers.Count(), 255u);
 }
 
 TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
   AnalysisModel model;
-  model.UnitFile = "C:\\Proj\\Motor.mpas";
-  model.SourceLines.LoadFromFile(testing::SourceFixture("motor.mpas"));
-  model.RoutineTable = {{"Start", "Motor"}, {"Speed", "Motor"}, {"Helper", "Motor"},
-                        {"Stop", "Motor"},  {"Ext", "Motor"},   {"Run", "Pump"}};
-  model.VariableTable = {Var("count", "", "Motor"),  Var("label_text", "", "Motor"),
-                         Var("i", "Start", "Motor"), Var("speed (FARG)", "Start", "Motor"),
-                         Var("s", "", "Motor"),      Var("x", "", "Pump")};
-  model.GlobalNames = testing::ListOf({"count", "label_text", "s", "x"});
+  model.Unit.UnitFile = "C:\\Proj\\Motor.mpas";
+  model.Unit.SourceLines.LoadFromFile(testing::SourceFixture("motor.mpas"));
+  model.Listing.RoutineTable = {{"Start", "Motor"}, {"Speed", "Motor"}, {"Helper", "Motor"},
+                                {"Stop", "Motor"},  {"Ext", "Motor"},   {"Run", "Pump"}};
+  model.Listing.VariableTable = {Var("count", "", "Motor"),  Var("label_text", "", "Motor"),
+                                 Var("i", "Start", "Motor"), Var("speed (FARG)", "Start", "Motor"),
+                                 Var("s", "", "Motor"),      Var("x", "", "Pump")};
+  model.Listing.GlobalNames = testing::ListOf({"count", "label_text", "s", "x"});
   testing::PrepareUnit(model);
 
   std::vector<std::string> output;
   const auto section = [&output](const std::string& title, const StringList& list) {
     output.push_back("  " + title + ": " + Joined(list.Lines()));
   };
-  for (std::size_t k = 0; k < model.UnitRoutines.Count(); ++k) {
-    AnalyseRoutine(model, model.UnitRoutineStarts[k], model.UnitRoutines[k]);
-    output.push_back(model.UnitRoutines[k] + " from line " +
-                     std::to_string(model.UnitRoutineStarts[k]));
-    section("Parameters", model.Parameters);
-    section("Local variables", model.LocalVariables);
-    section("Eliminated locals", model.EliminatedLocals);
-    section("Used identifiers", model.UsedIdentifiers);
-    section("Used globals", model.UsedGlobals);
-    section("Called routines", model.CalledRoutines);
+  for (std::size_t k = 0; k < model.Unit.UnitRoutines.Count(); ++k) {
+    AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts[k],
+                   model.Unit.UnitRoutines[k], model.Results);
+    output.push_back(model.Unit.UnitRoutines[k] + " from line " +
+                     std::to_string(model.Unit.UnitRoutineStarts[k]));
+    section("Parameters", model.Results.Parameters);
+    section("Local variables", model.Results.LocalVariables);
+    section("Eliminated locals", model.Results.EliminatedLocals);
+    section("Used identifiers", model.Results.UsedIdentifiers);
+    section("Used globals", model.Results.UsedGlobals);
+    section("Called routines", model.Results.CalledRoutines);
   }
   for (const char* global : {"count", "s", "x"}) {
     StringList users;
     NoEventPump pump;
-    FindRoutinesUsingGlobal(model, global, users, pump);
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, global, users, model.Results, pump);
     output.push_back(std::string("Users of ") + global + ": " + Joined(users.Lines()));
   }
   testing::ExpectMatchesGolden(output, testing::SourceFixture("motor.analysis.golden"));
@@ -268,19 +270,19 @@ TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
   AnalysisModel model =
       testing::ModelWithLines({"procedure A;", "begin g := 1; end;", "procedure B;",
                                "begin x := 2; end;", "procedure C;", "begin G := 3; end;"});
-  model.UnitRoutines = testing::ListOf({"C", "B", "A", "c", "Zed"});
-  model.UnitRoutineStarts = {4, 2, 0, 4, 4};
-  model.GlobalNames = testing::ListOf({"g", "x"});
+  model.Unit.UnitRoutines = testing::ListOf({"C", "B", "A", "c", "Zed"});
+  model.Unit.UnitRoutineStarts = {4, 2, 0, 4, 4};
+  model.Listing.GlobalNames = testing::ListOf({"g", "x"});
   StringList result = testing::ListOf({"Zed"});
   CountingPump pump;
-  FindRoutinesUsingGlobal(model, "G", result, pump);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "G", result, model.Results, pump);
   EXPECT_EQ(result.Lines(), (std::vector<std::string>{"Zed", "C", "A"}));
   EXPECT_EQ(pump.calls, 5);
   // The six lists hold the last routine's results.
-  EXPECT_EQ(model.UsedIdentifiers.Lines(), std::vector<std::string>{"G"});
+  EXPECT_EQ(model.Results.UsedIdentifiers.Lines(), std::vector<std::string>{"G"});
 
   StringList none;
-  FindRoutinesUsingGlobal(model, "y", none, pump);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "y", none, model.Results, pump);
   EXPECT_TRUE(none.Empty());
 }
 
@@ -289,22 +291,23 @@ TEST(AnalyseRoutineTest, RoutineNameMayBeAnEntryOfTheListsItRefills) {
   const std::string callee = "Callee_with_a_long_name";
   AnalysisModel model = testing::ModelWithLines(
       {"procedure A;", "begin " + callee + "; end;", "procedure " + callee + ";", "begin x; end;"});
-  model.RoutineTable = {{"A", ""}, {callee, ""}};
-  model.VariableTable = {Var("n", callee)};
-  model.UnitFile = "U.mpas";
-  AnalyseRoutine(model, 0, "A");
-  ASSERT_EQ(model.CalledRoutines.Lines(), std::vector<std::string>{callee});
-  AnalyseRoutine(model, 2, model.CalledRoutines[0]);
-  EXPECT_EQ(model.LocalVariables.Lines(), std::vector<std::string>{"n"});
-  EXPECT_EQ(model.UsedIdentifiers.Lines(), std::vector<std::string>{"x"});
+  model.Listing.RoutineTable = {{"A", ""}, {callee, ""}};
+  model.Listing.VariableTable = {Var("n", callee)};
+  model.Unit.UnitFile = "U.mpas";
+  AnalyseRoutine(model.Listing, model.Unit, 0, "A", model.Results);
+  ASSERT_EQ(model.Results.CalledRoutines.Lines(), std::vector<std::string>{callee});
+  AnalyseRoutine(model.Listing, model.Unit, 2, model.Results.CalledRoutines[0], model.Results);
+  EXPECT_EQ(model.Results.LocalVariables.Lines(), std::vector<std::string>{"n"});
+  EXPECT_EQ(model.Results.UsedIdentifiers.Lines(), std::vector<std::string>{"x"});
 }
 
 TEST(FindRoutinesUsingGlobalTest, MissingRoutineNameIsARangeError) {
   AnalysisModel model = testing::ModelWithLines({"procedure A;"});
-  model.UnitRoutineStarts = {0};
+  model.Unit.UnitRoutineStarts = {0};
   StringList result;
   NoEventPump pump;
-  EXPECT_THROW(FindRoutinesUsingGlobal(model, "g", result, pump), RangeError);
+  EXPECT_THROW(FindRoutinesUsingGlobal(model.Listing, model.Unit, "g", result, model.Results, pump),
+               RangeError);
 }
 
 }  // namespace

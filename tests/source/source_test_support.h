@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "source/comment_states.h"
 #include "source/unit_routines.h"
 #include "support/string_list.h"
@@ -28,16 +28,16 @@ inline std::string SourceFixture(const std::string& name) {
 // unit routines are located.
 inline AnalysisModel ModelWithLines(std::vector<std::string> lines) {
   AnalysisModel model;
-  model.SourceLines = StringList(std::move(lines));
-  ComputeLineStates(model);
+  model.Unit.SourceLines = StringList(std::move(lines));
+  ComputeLineStates(model.Unit);
   return model;
 }
 
 // What the reload does with a unit source once the listing tables exist.
 inline void PrepareUnit(AnalysisModel& model) {
-  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
-  ComputeLineStates(model);
-  LocateUnitRoutines(model);
+  TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  ComputeLineStates(model.Unit);
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
 }
 
 inline StringList ListOf(std::initializer_list<const char*> entries) {
@@ -58,9 +58,9 @@ struct SixLists {
 };
 
 inline SixLists ListsOf(const AnalysisModel& model) {
-  return {model.Parameters.Lines(),       model.LocalVariables.Lines(),
-          model.EliminatedLocals.Lines(), model.UsedIdentifiers.Lines(),
-          model.UsedGlobals.Lines(),      model.CalledRoutines.Lines()};
+  return {model.Results.Parameters.Lines(),       model.Results.LocalVariables.Lines(),
+          model.Results.EliminatedLocals.Lines(), model.Results.UsedIdentifiers.Lines(),
+          model.Results.UsedGlobals.Lines(),      model.Results.CalledRoutines.Lines()};
 }
 
 inline std::string Joined(const std::vector<std::string>& list) {

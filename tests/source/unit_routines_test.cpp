@@ -40,19 +40,19 @@ struct UnitExpectation {
 AnalysisModel LocatedFixture(const std::string& file, TProcedureList routines,
                              std::vector<std::string> listing = {}) {
   AnalysisModel model;
-  model.UnitFile = "C:\\Proj\\" + file;
-  model.SourceLines.LoadFromFile(SourceFixture(file));
-  model.RoutineTable = std::move(routines);
+  model.Unit.UnitFile = "C:\\Proj\\" + file;
+  model.Unit.SourceLines.LoadFromFile(SourceFixture(file));
+  model.Listing.RoutineTable = std::move(routines);
   model.ListingLines = StringList(std::move(listing));
   PrepareUnit(model);
   return model;
 }
 
 void ExpectUnit(const AnalysisModel& model, const UnitExpectation& expected) {
-  EXPECT_EQ(model.UnitRoutines.Lines(), expected.routines);
-  EXPECT_EQ(model.UnitRoutineStarts, expected.starts);
-  EXPECT_EQ(model.IsProgramFile, expected.isProgram);
-  EXPECT_EQ(model.IsUnitFile, expected.isUnit);
+  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), expected.routines);
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, expected.starts);
+  EXPECT_EQ(model.Unit.IsProgramFile, expected.isProgram);
+  EXPECT_EQ(model.Unit.IsUnitFile, expected.isUnit);
 }
 
 TEST(LocateUnitRoutinesTest, UnitTakesHeadingsFromItsImplementationPart) {
@@ -74,14 +74,14 @@ TEST(LocateUnitRoutinesTest, UnitTakesHeadingsFromItsImplementationPart) {
 
 TEST(LocateUnitRoutinesTest, NormalisesCodeLinesButKeepsTheirLoadedStates) {
   AnalysisModel model;
-  model.UnitFile = "Motor.mpas";
-  model.SourceLines.LoadFromFile(SourceFixture("motor.mpas"));
-  TrimLines(model.SourceLines, DropLeadingBlank | DropTrailingBlank);
-  ComputeLineStates(model);
-  const std::vector<LineStatesEntry> loadedStates = model.LineStates;
-  LocateUnitRoutines(model);
-  ExpectMatchesGolden(model.SourceLines.Lines(), SourceFixture("motor.normalised.golden"));
-  EXPECT_EQ(model.LineStates, loadedStates);
+  model.Unit.UnitFile = "Motor.mpas";
+  model.Unit.SourceLines.LoadFromFile(SourceFixture("motor.mpas"));
+  TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  ComputeLineStates(model.Unit);
+  const std::vector<LineStatesEntry> loadedStates = model.Unit.LineStates;
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+  ExpectMatchesGolden(model.Unit.SourceLines.Lines(), SourceFixture("motor.normalised.golden"));
+  EXPECT_EQ(model.Unit.LineStates, loadedStates);
 }
 
 TEST(LocateUnitRoutinesTest, ProgramTakesMainFromTheListing) {
@@ -114,11 +114,11 @@ TEST(LocateUnitRoutinesTest, KindOfFileComesFromTheFirstLine) {
                                    {{}, false, false}};
   for (const Case& c : cases) {
     AnalysisModel model = testing::ModelWithLines(c.lines);
-    model.IsProgramFile = !c.isProgram;
-    model.IsUnitFile = !c.isUnit;
-    LocateUnitRoutines(model);
-    EXPECT_EQ(model.IsProgramFile, c.isProgram) << (c.lines.empty() ? "" : c.lines[0]);
-    EXPECT_EQ(model.IsUnitFile, c.isUnit) << (c.lines.empty() ? "" : c.lines[0]);
+    model.Unit.IsProgramFile = !c.isProgram;
+    model.Unit.IsUnitFile = !c.isUnit;
+    LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+    EXPECT_EQ(model.Unit.IsProgramFile, c.isProgram) << (c.lines.empty() ? "" : c.lines[0]);
+    EXPECT_EQ(model.Unit.IsUnitFile, c.isUnit) << (c.lines.empty() ? "" : c.lines[0]);
   }
 }
 
@@ -131,10 +131,10 @@ class HeadingTest : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(HeadingTest, NameIsCutAtParenthesisThenColon) {
   AnalysisModel model = testing::ModelWithLines({"program P;", GetParam().heading});
-  model.UnitFile = "P.mpas";
-  model.RoutineTable = {{"Foo", "P"}};
-  LocateUnitRoutines(model);
-  EXPECT_EQ(model.UnitRoutineStarts, std::vector<std::uint32_t>{GetParam().start});
+  model.Unit.UnitFile = "P.mpas";
+  model.Listing.RoutineTable = {{"Foo", "P"}};
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, std::vector<std::uint32_t>{GetParam().start});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadingTest,
@@ -154,26 +154,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadingTest,
 TEST(LocateUnitRoutinesTest, LaterHeadingWinsAndOnlyTheFirstEqualEntryGetsIt) {
   AnalysisModel model = testing::ModelWithLines(
       {"program P;", "procedure Foo;", "begin end;", "procedure foo;", "begin end;"});
-  model.UnitFile = "P.mpas";
-  model.RoutineTable = {{"Foo", "P"}, {"Foo", "P"}};
-  LocateUnitRoutines(model);
+  model.Unit.UnitFile = "P.mpas";
+  model.Listing.RoutineTable = {{"Foo", "P"}, {"Foo", "P"}};
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
   // Equal names change places in the sort, their starts with them.
-  EXPECT_EQ(model.UnitRoutines.Lines(), (std::vector<std::string>{"Foo", "Foo"}));
-  EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{0, 3}));
+  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (std::vector<std::string>{"Foo", "Foo"}));
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{0, 3}));
 }
 
 TEST(LocateUnitRoutinesTest, HeadingPositionsAreSixteenBit) {
   for (const std::string& rest :
        {std::string(65536, 'x') + "(a);", std::string(65536, 'x') + ":"}) {
     AnalysisModel model = testing::ModelWithLines({"program P;", "procedure " + rest});
-    model.UnitFile = "P.mpas";
-    model.RoutineTable = {{"Foo", "P"}};
-    EXPECT_THROW(LocateUnitRoutines(model), RangeError);
+    model.Unit.UnitFile = "P.mpas";
+    model.Listing.RoutineTable = {{"Foo", "P"}};
+    EXPECT_THROW(LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit), RangeError);
   }
   AnalysisModel model =
       testing::ModelWithLines({"program P;", "procedure " + std::string(65534, 'x') + "(a);"});
-  model.UnitFile = "P.mpas";
-  EXPECT_NO_THROW(LocateUnitRoutines(model));
+  model.Unit.UnitFile = "P.mpas";
+  EXPECT_NO_THROW(LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit));
 }
 
 struct MainCase {
@@ -185,11 +185,11 @@ class MainStartTest : public ::testing::TestWithParam<MainCase> {};
 
 TEST_P(MainStartTest, ReadsTheLineNumberAfterTheMainLabel) {
   AnalysisModel model;
-  model.UnitFile = "Project.mpas";
-  model.RoutineTable = {{"main", "Project"}};
+  model.Unit.UnitFile = "Project.mpas";
+  model.Listing.RoutineTable = {{"main", "Project"}};
   model.ListingLines = StringList(GetParam().listing);
-  LocateUnitRoutines(model);
-  EXPECT_EQ(model.UnitRoutineStarts, std::vector<std::uint32_t>{GetParam().start});
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, std::vector<std::uint32_t>{GetParam().start});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,28 +220,28 @@ TEST(MainStartTest, NumbersThatDoNotFitFailAndLeaveTheRoutinesUnsorted) {
                                    {";P.mpas,4294967296 :: begin", "Range check error"}};
   for (const Case& c : cases) {
     AnalysisModel model = testing::ModelWithLines({"program P;", "procedure b;"});
-    model.UnitFile = "P.mpas";
-    model.RoutineTable = {{"b", "P"}, {"main", "P"}};
+    model.Unit.UnitFile = "P.mpas";
+    model.Listing.RoutineTable = {{"b", "P"}, {"main", "P"}};
     model.ListingLines = testing::ListOf({"_main:", c.marker});
     try {
-      LocateUnitRoutines(model);
+      LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
       ADD_FAILURE() << c.marker << " did not fail";
     } catch (const VantrelError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
-    EXPECT_EQ(model.UnitRoutines.Lines(), (std::vector<std::string>{"b", "main"}));
-    EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{1, 0}));
+    EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (std::vector<std::string>{"b", "main"}));
+    EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{1, 0}));
   }
 }
 
 TEST(MainStartTest, MainInAnyCaseTakesTheListingStart) {
   AnalysisModel model;
-  model.UnitFile = "P.mpas";
-  model.RoutineTable = {{"b", "P"}, {"Main", "P"}};
+  model.Unit.UnitFile = "P.mpas";
+  model.Listing.RoutineTable = {{"b", "P"}, {"Main", "P"}};
   model.ListingLines = testing::ListOf({"_main:", ";P.mpas,8 :: begin"});
-  LocateUnitRoutines(model);
-  EXPECT_EQ(model.UnitRoutines.Lines(), (std::vector<std::string>{"b", "Main"}));
-  EXPECT_EQ(model.UnitRoutineStarts, (std::vector<std::uint32_t>{0, 8}));
+  LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (std::vector<std::string>{"b", "Main"}));
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{0, 8}));
 }
 
 struct SortCase {
@@ -255,11 +255,11 @@ class SortUnitRoutinesTest : public ::testing::TestWithParam<SortCase> {};
 TEST_P(SortUnitRoutinesTest, MainFirstThenUpperCaseBytesWithStartsInStep) {
   const SortCase& c = GetParam();
   AnalysisModel model;
-  model.UnitRoutines = StringList(c.names);
-  for (std::uint32_t k = 1; k <= c.names.size(); ++k) model.UnitRoutineStarts.push_back(k);
-  SortUnitRoutines(model);
-  EXPECT_EQ(model.UnitRoutines.Lines(), c.sorted);
-  EXPECT_EQ(model.UnitRoutineStarts, c.sortedStarts);
+  model.Unit.UnitRoutines = StringList(c.names);
+  for (std::uint32_t k = 1; k <= c.names.size(); ++k) model.Unit.UnitRoutineStarts.push_back(k);
+  SortUnitRoutines(model.Unit);
+  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), c.sorted);
+  EXPECT_EQ(model.Unit.UnitRoutineStarts, c.sortedStarts);
 }
 
 INSTANTIATE_TEST_SUITE_P(

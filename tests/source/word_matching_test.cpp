@@ -45,7 +45,7 @@ TEST_P(FindWordTest, GivesThePositionInTheTrimmedLine) {
   const FindWordCase& c = GetParam();
   const AnalysisModel model = ModelWithLines(c.lines);
   const auto [before, after] = SetsOf(c.sets);
-  EXPECT_EQ(FindWord(model, c.lines.size() - 1, c.word, before, after), c.position)
+  EXPECT_EQ(FindWord(model.Unit, c.lines.size() - 1, c.word, before, after), c.position)
       << "line \"" << c.lines.back() << "\", word \"" << c.word << "\"";
 }
 
@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FindWordTest, PositionsAreSixteenBit) {
   const AnalysisModel model =
       ModelWithLines({std::string(65533, 'x') + " begin", std::string(65534, 'x') + " begin"});
-  EXPECT_EQ(FindWord(model, 0, "Begin", CharSet{' '}, CharSet{' '}), 65535u);
-  EXPECT_THROW(FindWord(model, 1, "Begin", CharSet{' '}, CharSet{' '}), RangeError);
+  EXPECT_EQ(FindWord(model.Unit, 0, "Begin", CharSet{' '}, CharSet{' '}), 65535u);
+  EXPECT_THROW(FindWord(model.Unit, 1, "Begin", CharSet{' '}, CharSet{' '}), RangeError);
 }
 
 TEST(IsReservedWordTest, IgnoresCaseButNotBlanks) {

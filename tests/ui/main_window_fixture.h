@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "project/model.h"
+#include "model/analysis_model.h"
 #include "source/routine_analysis.h"
 #include "support/event_pump.h"
 #include "support/string_list.h"
@@ -63,7 +63,7 @@ class MainWindowTest : public ::testing::Test {
     AnalysisModel copy = form->Model();
     StringList found;
     NoEventPump pump;
-    FindRoutinesUsingGlobal(copy, global, found, pump);
+    FindRoutinesUsingGlobal(copy.Listing, copy.Unit, global, found, copy.Results, pump);
     return found.Lines();
   }
 

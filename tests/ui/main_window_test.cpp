@@ -156,10 +156,10 @@ TEST_F(MainWindowTest, StartUpFillsTheRoutinesAfterTheTimer) {
   EXPECT_TRUE(IsWaitCursorShown());
   EXPECT_TRUE(form->Timer1->isActive());
   EXPECT_EQ(form->ListBox1->Count(), 0);
-  EXPECT_EQ(form->Model().SavedCaption, kDesignCaption);
+  EXPECT_EQ(form->State().SavedCaption, kDesignCaption);
 
   ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
-  EXPECT_EQ(form->ListBox1->Entries(), form->Model().UnitRoutines.Lines());
+  EXPECT_EQ(form->ListBox1->Entries(), form->Model().Unit.UnitRoutines.Lines());
   EXPECT_GE(RowOf(*form->ListBox1, "Ramp"), 0);
   EXPECT_EQ(form->windowTitle().toStdString(), kDesignCaption + "   File: " + unit);
   EXPECT_TRUE(form->Button4->isEnabled());
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, ReloadRefillsTheRoutinesAndEmptiesTheSelectionLists) {
   EXPECT_EQ(form->ListBox1->Entries(), routines);
   for (const auto& list : RoutineLists()) EXPECT_TRUE(list.empty());
   EXPECT_TRUE(form->ToClipBoardButton6->isHidden());
-  EXPECT_EQ(form->Model().SelectedRoutine, "Ramp");
+  EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -251,11 +251,12 @@ TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) 
 
   ClickRoutine("SetSpeed");
   const AnalysisModel& model = form->Model();
-  EXPECT_EQ(model.SelectedRoutine, "SetSpeed");
-  EXPECT_EQ(RoutineLists(), (std::vector<std::vector<std::string>>{
-                                model.Parameters.Lines(), model.LocalVariables.Lines(),
-                                model.EliminatedLocals.Lines(), model.UsedGlobals.Lines(),
-                                model.CalledRoutines.Lines()}));
+  EXPECT_EQ(form->State().SelectedRoutine, "SetSpeed");
+  EXPECT_EQ(RoutineLists(),
+            (std::vector<std::vector<std::string>>{
+                model.Results.Parameters.Lines(), model.Results.LocalVariables.Lines(),
+                model.Results.EliminatedLocals.Lines(), model.Results.UsedGlobals.Lines(),
+                model.Results.CalledRoutines.Lines()}));
   EXPECT_EQ(form->ListBox6->Count(), 0);
   const std::pair<QPushButton*, TListBox*> copyButtons[] = {
       {form->ToClipBoardButton1, form->ListBox1}, {form->ToClipBoardButton2, form->ListBox2},
@@ -280,7 +281,7 @@ TEST_F(MainWindowTest, ClickingAUsedGlobalListsTheRoutinesUsingIt) {
   const auto lists = RoutineLists();
 
   ClickEntry(*form->ListBox4, 0);
-  EXPECT_EQ(form->Model().SelectedGlobal, global);
+  EXPECT_EQ(form->State().SelectedGlobal, global);
   EXPECT_EQ(form->ListBox6->Entries(), expected);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(RoutineLists(), lists);
@@ -308,15 +309,15 @@ TEST_F(MainWindowTest, ClickingACalledRoutineJumpsToItOnlyWhenTheUnitHasIt) {
   EXPECT_EQ(form->ListBox5->SelectedIndex(), -1);
   EXPECT_EQ(RoutineLists(), lists);
   EXPECT_EQ(form->ListBox1->SelectedIndex(), rampRow);
-  EXPECT_EQ(form->Model().SelectedRoutine, "Ramp");
+  EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
 
   // The unit's own routine becomes the selected routine.
   const std::string called = form->ListBox5->Entry(inUnit);
   ClickEntry(*form->ListBox5, inUnit);
-  EXPECT_EQ(form->Model().SelectedRoutine, called);
+  EXPECT_EQ(form->State().SelectedRoutine, called);
   EXPECT_EQ(form->ListBox1->SelectedIndex(), RowOf(*form->ListBox1, called));
-  EXPECT_EQ(form->ListBox2->Entries(), form->Model().Parameters.Lines());
-  EXPECT_EQ(form->ListBox5->Entries(), form->Model().CalledRoutines.Lines());
+  EXPECT_EQ(form->ListBox2->Entries(), form->Model().Results.Parameters.Lines());
+  EXPECT_EQ(form->ListBox5->Entries(), form->Model().Results.CalledRoutines.Lines());
 }
 
 TEST_F(MainWindowTest, ParameterLocalAndResultClicksClearTheirSelection) {
@@ -350,7 +351,7 @@ TEST_F(MainWindowTest, OnlyTheLeftButtonSelects) {
     }
     EXPECT_EQ(list->SelectedIndex(), selectedBefore);
   }
-  EXPECT_EQ(form->Model().SelectedRoutine, "Ramp");
+  EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
   EXPECT_EQ(RoutineLists(), lists);
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -363,8 +364,8 @@ TEST_F(MainWindowTest, ClicksThatSelectNothingDoNothing) {
   QTest::mouseClick(form->ListBox5->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FALSE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Model().SelectedRoutine.empty());
-  EXPECT_TRUE(form->Model().SelectedGlobal.empty());
+  EXPECT_TRUE(form->State().SelectedRoutine.empty());
+  EXPECT_TRUE(form->State().SelectedGlobal.empty());
 }
 
 TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
@@ -372,14 +373,14 @@ TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
   ClickRoutine("Ramp");
   ASSERT_GT(form->ListBox4->Count(), 0);
 
-  form->Model().UnitRoutines.Delete(form->Model().UnitRoutines.Count() - 1);
+  form->Model().Unit.UnitRoutines.Delete(form->Model().Unit.UnitRoutines.Count() - 1);
   ClickEntry(*form->ListBox4, 0);
   EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Range check error."}));
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(form->Button4->isEnabled());
   EXPECT_FALSE(form->Busy());
 
-  form->Model().UnitRoutineStarts.clear();
+  form->Model().Unit.UnitRoutineStarts.clear();
   ClickRoutine("Init");
   EXPECT_EQ(dialogs.errors.size(), 2u);
   EXPECT_EQ(dialogs.errors.back(), "Range check error.");
@@ -431,7 +432,7 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   EXPECT_FALSE(reloadEnabled);
   EXPECT_TRUE(busy);
   EXPECT_TRUE(waitCursor);
-  EXPECT_EQ(form->Model().SelectedGlobal, first);
+  EXPECT_EQ(form->State().SelectedGlobal, first);
   EXPECT_EQ(form->ListBox6->Entries(), expected);
   // ListBox6 filled while the search ran.
   ASSERT_FALSE(countsDuringSearch.empty());
@@ -439,8 +440,8 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   EXPECT_EQ(countsDuringSearch.back(), static_cast<int>(expected.size()));
   EXPECT_EQ(form->ListBox4->SelectedIndex(), 0);
   EXPECT_EQ(form->ListBox1->SelectedIndex(), routine);
-  EXPECT_EQ(form->Model().SelectedRoutine, routineName);
-  EXPECT_EQ(form->ListBox1->Count(), static_cast<int>(form->Model().UnitRoutines.Count()));
+  EXPECT_EQ(form->State().SelectedRoutine, routineName);
+  EXPECT_EQ(form->ListBox1->Count(), static_cast<int>(form->Model().Unit.UnitRoutines.Count()));
   EXPECT_TRUE(form->Button4->isEnabled());
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(dialogs.shown.empty());
@@ -458,7 +459,7 @@ TEST_F(MainWindowTest, CopyButtonsShowTheirListUnderATitleInTheViewer) {
   StartExample();
   ClickRoutine("Ramp");
   ClickEntry(*form->ListBox4, 0);
-  const std::string global = form->Model().SelectedGlobal;
+  const std::string global = form->State().SelectedGlobal;
   const CopyCase cases[] = {
       {"ToClipBoardButton1", "ListBox1", "Routines of Unit \"Motor\""},
       {"ToClipBoardButton2", "ListBox2", "Routine parameters of \"Ramp\""},

@@ -1,13 +1,13 @@
 #pragma once
-// All the state of one analysis. The main window owns one; the report command and the tests
-// own theirs. The reload fills the listing tables and the source data, an analysis the six
-// per-routine lists.
+// What the listing analysis reads out of a project's listing: the routine table, the module
+// list, the variable table and the global names, with the name indexes built from them. One
+// set serves every unit of the project; the source analyses only read it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "source/name_indexes.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -36,17 +36,6 @@ struct ModuleItem {
   friend bool operator==(const ModuleItem&, const ModuleItem&) = default;
 };
 
-// Comment state of each character of a line and, last, the state after it:
-// 0 code, 1 inside a brace comment, 2 inside a parenthesis-star comment.
-using CommentState = std::uint8_t;
-using TLineComments = std::vector<CommentState>;
-
-struct LineStatesEntry {
-  CommentState StartState = 0;
-  CommentState EndState = 0;
-  friend bool operator==(const LineStatesEntry&, const LineStatesEntry&) = default;
-};
-
 // The pseudo-modules that head every module list.
 inline constexpr const char* kUnknownModule = "_Unknown__";
 inline constexpr const char* kGlobalModule = "_Global__";
@@ -56,39 +45,24 @@ inline constexpr const char* kAllWithoutUnknownModule = "_All__without_Unknown";
 // The suffix that marks a parameter's name in the variable table.
 inline constexpr const char* kParameterSuffix = " (FARG)";
 
-struct AnalysisModel {
-  // Held by the main window.
-  StringList UnitRoutines;
-  std::vector<std::uint32_t> UnitRoutineStarts;
-  StringList UsedIdentifiers;
-  StringList Parameters;
-  StringList LocalVariables;
-  StringList EliminatedLocals;
-  StringList UsedGlobals;
-  StringList CalledRoutines;
+// The content of the name indexes (hash tables over RoutineTable, GlobalNames and the
+// routines of VariableTable) is private to the routine analysis, which builds and uses it.
+class NameIndexData;
+
+struct NameIndexes {
+  // Empty until built. Shared and never changed once built: a copy of the tables shares it,
+  // and a rebuild replaces it.
+  std::shared_ptr<const NameIndexData> Data;
+};
+
+struct ListingTables {
   TProcedureList RoutineTable;
   std::vector<VariableItem> VariableTable;
   std::vector<ModuleItem> ModuleList;
-  StringList ListingLines;
-  StringList CallerTableLines;
-  StringList HideList;
   StringList GlobalNames;
 
-  // Held by the main unit.
-  std::string SavedCaption;
-  std::string ProjectFile;
-  std::string UnitFile;
-  std::string ListingFile;
-  std::string CallerTableFile;
-  StringList SourceLines;
-  bool IsProgramFile = false;
-  bool IsUnitFile = false;
-  std::vector<LineStatesEntry> LineStates;
-  std::string SelectedRoutine;
-  std::string SelectedGlobal;
-
   // Name lookups over RoutineTable, GlobalNames and VariableTable, built after each listing
-  // analysis (BuildNameIndexes); the routine analysis rebuilds them when the tables changed.
+  // analysis (BuildNameIndexes).
   NameIndexes Lookup;
 };
 

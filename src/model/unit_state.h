@@ -1,0 +1,38 @@
+#pragma once
+// One unit's source as the analyses see it: its lines after normalisation, the comment state
+// at each line's start and end, and the routines the listing gives it with their start lines.
+// Many of them can be analysed against one set of listing tables.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/string_list.h"
+
+namespace vantrel {
+
+// Comment state of each character of a line and, last, the state after it:
+// 0 code, 1 inside a brace comment, 2 inside a parenthesis-star comment.
+using CommentState = std::uint8_t;
+using TLineComments = std::vector<CommentState>;
+
+struct LineStatesEntry {
+  CommentState StartState = 0;
+  CommentState EndState = 0;
+  friend bool operator==(const LineStatesEntry&, const LineStatesEntry&) = default;
+};
+
+struct UnitState {
+  // The unit's path; its base name picks the unit's routines and variables out of the tables.
+  std::string UnitFile;
+  StringList SourceLines;
+  std::vector<LineStatesEntry> LineStates;
+  bool IsProgramFile = false;
+  bool IsUnitFile = false;
+  // The unit's routines in display order and, at the same index, the 0-based source line
+  // where each one's analysis starts.
+  StringList UnitRoutines;
+  std::vector<std::uint32_t> UnitRoutineStarts;
+};
+
+}  // namespace vantrel
