@@ -93,16 +93,6 @@ ProjectPaths PathsFromArguments(const std::vector<std::string>& files) {
   return DerivePaths(CommandLineFromArgs(2, argv));
 }
 
-template <class Action>
-std::optional<std::string> Guarded(Action action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
-}
-
 void RunAnalyses(Report& report, const ReportOptions& options) {
   AnalysisModel& model = report.model;
   const UnitState& unit = model.Unit;
@@ -111,8 +101,8 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
     RoutineReport routine;
     routine.name = unit.UnitRoutines[i];
     routine.start = unit.UnitRoutineStarts.at(i);
-    routine.error =
-        Guarded([&] { AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results); });
+    routine.error = FailureOf(
+        [&] { AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results); });
     routine.parameters = results.Parameters;
     routine.localVariables = results.LocalVariables;
     routine.eliminatedLocals = results.EliminatedLocals;
@@ -125,7 +115,7 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
   for (const std::string& global : options.globals) {
     GlobalReport entry;
     entry.name = global;
-    entry.error = Guarded(
+    entry.error = FailureOf(
         [&] { FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump); });
     report.globals.push_back(std::move(entry));
   }
@@ -139,7 +129,7 @@ Report BuildReport(const ReportOptions& options) {
   ReportHost host;
   report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
   const bool listingExists = FileExists(model.Paths.ListingFile);
-  report.error = Guarded([&] { RunStartup(model, host, options.hideFile); });
+  report.error = FailureOf([&] { RunStartup(model, host, options.hideFile); });
   report.messages = host.messages;
   report.reloadCompleted = listingExists && !report.error;
   if (report.reloadCompleted) RunAnalyses(report, options);

@@ -42,11 +42,12 @@ std::string MissingListingMessage(const std::string& listingFile) {
 
 namespace {
 
-// The unit source may be held open for writing by the IDE for a moment: one retry.
+// The unit source may be held open for writing by the IDE for a moment: one retry after a
+// failure to open or read it. Any other failure ends the reload at once.
 void LoadSourceWithRetry(UnitState& unit, ReloadHost& host) {
   try {
     unit.SourceLines.LoadFromFile(unit.UnitFile);
-  } catch (const std::exception&) {
+  } catch (const FileOpenError&) {
     host.Pause(kSourceRetryPauseMs);
     unit.SourceLines.LoadFromFile(unit.UnitFile);
   }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +51,24 @@ class FileOpenError : public VantrelError {
   FileOpenError(const std::string& absolutePath, const std::string& reason)
       : VantrelError("Cannot open file \"" + absolutePath + "\". " + reason) {}
 };
+
+// What the boundaries show when the heap is exhausted.
+inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
+
+// Runs action at a boundary (error box, exit code) and gives the message of the failure it
+// ended with, if any: one of the family above, or an exhausted heap. Any other exception is a
+// fault of the program, not of its input, and goes on.
+template <class Action>
+std::optional<std::string> FailureOf(Action&& action) {
+  try {
+    action();
+  } catch (const VantrelError& failure) {
+    return std::string(failure.what());
+  } catch (const std::bad_alloc&) {
+    return std::string(kOutOfMemoryMessage);
+  }
+  return std::nullopt;
+}
 
 // The text of the error box: a period is appended when the last character's code lies above
 // that of the period.

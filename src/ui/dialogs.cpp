@@ -32,9 +32,9 @@ bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt
   return confirmed;
 }
 
-void ReportFailure(Dialogs& dialogs, const std::exception& failure) noexcept {
+void ReportFailure(Dialogs& dialogs, const std::string& message) noexcept {
   try {
-    dialogs.ShowError(ErrorBoxText(failure.what()));
+    dialogs.ShowError(ErrorBoxText(message));
   } catch (...) {
     // Nothing is left to tell the user with when the error box itself fails.
   }

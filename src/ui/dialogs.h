@@ -3,8 +3,10 @@
 // the tests can put a recording fake in their place.
 
 #include <QString>
-#include <exception>
+#include <optional>
 #include <string>
+
+#include "support/errors.h"
 
 namespace vantrel::ui {
 
@@ -31,16 +33,14 @@ class QtDialogs final : public Dialogs {
 };
 
 // Shows the failure's message in the error box, a period appended by the usual rule.
-void ReportFailure(Dialogs& dialogs, const std::exception& failure) noexcept;
+void ReportFailure(Dialogs& dialogs, const std::string& message) noexcept;
 
 // Runs one event handler. A failure ends the handler and is shown in the error box: Qt must
 // never see an exception leave a slot.
 template <class Handler>
 void RunGuarded(Dialogs& dialogs, Handler&& handler) noexcept {
-  try {
-    handler();
-  } catch (const std::exception& failure) {
-    ReportFailure(dialogs, failure);
+  if (const std::optional<std::string> failure = FailureOf(handler)) {
+    ReportFailure(dialogs, *failure);
   }
 }
 

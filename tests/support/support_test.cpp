@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +168,24 @@ TEST(Errors, ErrorBoxTextAppendsPeriodAboveThePeriodsCode) {
   EXPECT_EQ(ErrorBoxText("path/"), "path/.");
   EXPECT_EQ(ErrorBoxText("open \"x\""), "open \"x\"");
   EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST(Errors, BoundaryTakesTheFamilyAndAnExhaustedHeapByName) {
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::optional<std::string> message;
+  };
+  const Case cases[] = {
+      {"no failure", [] {}, std::nullopt},
+      {"range", [] { throw RangeError(); }, "Range check error"},
+      {"file", [] { throw FileOpenError("/p/U.mpas", "Permission denied"); },
+       "Cannot open file \"/p/U.mpas\". Permission denied"},
+      {"heap", [] { throw std::bad_alloc(); }, kOutOfMemoryMessage},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureOf(c.action), c.message) << c.what;
+  // Anything else is a fault of the program: it is not turned into a message.
+  EXPECT_THROW(FailureOf([] { throw std::logic_error("fault"); }), std::logic_error);
 }
 
 TEST(Errors, CheckedWidthsFailInsteadOfWrapping) {

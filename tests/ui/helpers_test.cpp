@@ -123,8 +123,9 @@ TEST(RunGuardedTest, AFailureEndsTheHandlerInTheErrorBox) {
   const FailureCase cases[] = {
       {[] {}, {}},
       {[] { throw RangeError(); }, {"Range check error."}},
-      {[] { throw std::runtime_error("File missing."); }, {"File missing."}},
-      {[] { throw std::runtime_error("Bad value ("); }, {"Bad value ("}},
+      {[] { throw VantrelError("File missing."); }, {"File missing."}},
+      {[] { throw VantrelError("Bad value ("); }, {"Bad value ("}},
+      {[] { throw std::bad_alloc(); }, {"Out of memory."}},
   };
   for (const FailureCase& c : cases) {
     testing::RecordingDialogs dialogs;
