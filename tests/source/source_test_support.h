@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -94,16 +96,37 @@ inline std::string LineDiff(const std::vector<std::string>& expected,
 
 // Compares actual with the golden file. With VANTREL_UPDATE_GOLDEN set the file is rewritten
 // instead, for a deliberate change of output.
+// Golden files may carry comment lines ("# ..."): they say why a surprising line is right.
+// They are not compared, and an update keeps each comment in front of the line it explains.
+inline bool IsGoldenComment(const std::string& line) { return line.rfind("# ", 0) == 0; }
+
 inline void ExpectMatchesGolden(const std::vector<std::string>& actual, const std::string& path) {
+  StringList file;
   if (std::getenv("VANTREL_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : actual) file << line << "\n";
+    std::map<std::string, std::vector<std::string>> commentsBefore;
+    std::vector<std::string> pending;
+    if (std::filesystem::exists(path)) file.LoadFromFile(path);
+    for (const std::string& line : file) {
+      if (IsGoldenComment(line)) {
+        pending.push_back(line);
+      } else if (!pending.empty()) {
+        commentsBefore[line] = std::move(pending);
+        pending.clear();
+      }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : actual) {
+      for (const std::string& comment : commentsBefore[line]) out << comment << "\n";
+      out << line << "\n";
+    }
     return;
   }
-  StringList expected;
-  expected.LoadFromFile(path);
-  EXPECT_TRUE(expected.Lines() == actual) << "differs from " << path << ":\n"
-                                          << LineDiff(expected.Lines(), actual);
+  file.LoadFromFile(path);
+  std::vector<std::string> expected;
+  for (const std::string& line : file) {
+    if (!IsGoldenComment(line)) expected.push_back(line);
+  }
+  EXPECT_TRUE(expected == actual) << "differs from " << path << ":\n" << LineDiff(expected, actual);
 }
 
 }  // namespace vantrel::testing
