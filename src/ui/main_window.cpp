@@ -5,8 +5,10 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "project/command_line.h"
 #include "project/reload.h"
@@ -57,6 +59,78 @@ class ListFillingPump final : public EventPump {
 
 }  // namespace
 
+// What a pane shows and who fills it.
+enum class PaneContent {
+  kUnitRoutines,         // filled by the reload
+  kRoutineResult,        // filled by ListBox1Click from the routine's analysis
+  kRoutinesUsingGlobal,  // emptied by ListBox1Click, filled by ListBox4Click's search
+};
+
+// The name a copy button's title quotes.
+enum class TitleName { kUnit, kSelectedRoutine, kSelectedGlobal };
+
+struct TForm1::PaneDesign {
+  Pane TForm1::*pane;
+  const char* listName;
+  QRect listRect;
+  bool cream;
+  bool multiSelect;
+  void (TForm1::*click)();  // none for a list whose selection means nothing
+  const char* labelName;
+  const char* caption;
+  QRect labelRect;
+  const char* copyButtonName;
+  QPoint copyButtonPosition;
+  void (TForm1::*copy)();
+  const char* titlePrefix;
+  TitleName titleName;
+  PaneContent content;
+  StringList RoutineResults::*result;  // the routine analysis's list, for kRoutineResult
+};
+
+const TForm1::PaneDesign TForm1::kPanes[7] = {
+    {&TForm1::unitRoutines_, "ListBox1", QRect(16, 24, 209, 393), false, false,
+     &TForm1::ListBox1Click, "Label1", "Unit Routines", QRect(32, 8, 64, 13), "ToClipBoardButton1",
+     QPoint(120, 424), &TForm1::ToClipBoardButton1Click, "Routines of Unit ", TitleName::kUnit,
+     PaneContent::kUnitRoutines, nullptr},
+    {&TForm1::parameters_, "ListBox2", QRect(240, 24, 201, 97), false, false,
+     &TForm1::ListBox2Click, "Label4", "Routine Parameters", QRect(288, 8, 93, 13),
+     "ToClipBoardButton2", QPoint(336, 128), &TForm1::ToClipBoardButton2Click,
+     "Routine parameters of ", TitleName::kSelectedRoutine, PaneContent::kRoutineResult,
+     &RoutineResults::Parameters},
+    {&TForm1::localVariables_, "ListBox3", QRect(240, 168, 201, 97), false, false,
+     &TForm1::ListBox3Click, "Label5", "Local Variables of Routine", QRect(280, 152, 124, 13),
+     "ToClipBoardButton3", QPoint(336, 272), &TForm1::ToClipBoardButton3Click,
+     "Local Variables of ", TitleName::kSelectedRoutine, PaneContent::kRoutineResult,
+     &RoutineResults::LocalVariables},
+    {&TForm1::eliminatedLocals_, "ListBox7", QRect(240, 320, 201, 97), false, false, nullptr,
+     "Label8", "Eliminated Local Vars of Routine", QRect(264, 304, 153, 13), "ToClipBoardButton4",
+     QPoint(336, 424), &TForm1::ToClipBoardButton4Click, "Eliminated Local Variables of ",
+     TitleName::kSelectedRoutine, PaneContent::kRoutineResult, &RoutineResults::EliminatedLocals},
+    {&TForm1::usedGlobals_, "ListBox4", QRect(456, 24, 201, 161), true, false,
+     &TForm1::ListBox4Click, "Label6", "Used Global Identifiers in Routine", QRect(480, 8, 157, 13),
+     "ToClipBoardButton5", QPoint(552, 192), &TForm1::ToClipBoardButton5Click,
+     "Used Global Identifiers in ", TitleName::kSelectedRoutine, PaneContent::kRoutineResult,
+     &RoutineResults::UsedGlobals},
+    {&TForm1::calledRoutines_, "ListBox5", QRect(456, 256, 201, 161), false, false,
+     &TForm1::ListBox5Click, "Label3", "Other Routines called from Routine",
+     QRect(480, 240, 165, 13), "ToClipBoardButton6", QPoint(552, 424),
+     &TForm1::ToClipBoardButton6Click, "Other routines called from ", TitleName::kSelectedRoutine,
+     PaneContent::kRoutineResult, &RoutineResults::CalledRoutines},
+    {&TForm1::routinesUsingGlobal_, "ListBox6", QRect(672, 24, 209, 393), true, true,
+     &TForm1::ListBox6Click, "Label7", "Routines using Global Identifier", QRect(696, 8, 146, 13),
+     "ToClipBoardButton7", QPoint(776, 424), &TForm1::ToClipBoardButton7Click,
+     "Routines using Global Identifier ", TitleName::kSelectedGlobal,
+     PaneContent::kRoutinesUsingGlobal, nullptr},
+};
+
+const TForm1::PaneDesign& TForm1::DesignOf(Pane TForm1::*pane) {
+  for (const PaneDesign& design : kPanes) {
+    if (design.pane == pane) return design;
+  }
+  throw RangeError();
+}
+
 // What the reload sees of the window.
 class TForm1::Host final : public ReloadHost {
  public:
@@ -64,14 +138,13 @@ class TForm1::Host final : public ReloadHost {
 
   void ShowWaitCursor() override { ui::ShowWaitCursor(); }
   void RestoreCursor() override { ui::RestoreCursor(); }
-  void SetReloadEnabled(bool enabled) override { form_.Button4->setEnabled(enabled); }
+  void SetReloadEnabled(bool enabled) override { form_.reload_->setEnabled(enabled); }
   void ClearLists() override {
-    for (TListBox* listBox : {form_.ListBox1, form_.ListBox2, form_.ListBox3, form_.ListBox4,
-                              form_.ListBox5, form_.ListBox6, form_.ListBox7}) {
-      listBox->ClearEntries();
-    }
+    for (const PaneDesign& design : kPanes) (form_.*design.pane).list->ClearEntries();
   }
-  void FillUnitRoutines(const StringList& names) override { form_.ListBox1->SetEntries(names); }
+  void FillUnitRoutines(const StringList& names) override {
+    form_.unitRoutines_.list->SetEntries(names);
+  }
   void ShowMessage(const std::string& text) override { form_.dialogs_.ShowMessage(text); }
   void UpdateControls() override { form_.UpdateControls(); }
   void Pause(int milliseconds) override {
@@ -101,97 +174,51 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& commandLine, QWidget* parent
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
-  Button4 = Named(new QPushButton(QStringLiteral("Reload"), this), "Button4");
-  Button4->setGeometry(16, 465, 75, 25);
+  reload_ = Named(new QPushButton(QStringLiteral("Reload"), this), "Button4");
+  reload_->setGeometry(16, 465, 75, 25);
 
-  struct ListDesign {
-    TListBox*& listBox;
-    const char* name;
-    QRect rect;
-    bool cream;
-    bool multiSelect;
-  };
-  const ListDesign lists[] = {
-      {ListBox1, "ListBox1", QRect(16, 24, 209, 393), false, false},
-      {ListBox2, "ListBox2", QRect(240, 24, 201, 97), false, false},
-      {ListBox3, "ListBox3", QRect(240, 168, 201, 97), false, false},
-      {ListBox4, "ListBox4", QRect(456, 24, 201, 161), true, false},
-      {ListBox5, "ListBox5", QRect(456, 256, 201, 161), false, false},
-      {ListBox6, "ListBox6", QRect(672, 24, 209, 393), true, true},
-      {ListBox7, "ListBox7", QRect(240, 320, 201, 97), false, false},
-  };
-  for (const ListDesign& design : lists) {
-    design.listBox = Named(new TListBox(this), design.name);
-    design.listBox->setGeometry(design.rect);
-    design.listBox->setSelectionMode(design.multiSelect ? QAbstractItemView::ExtendedSelection
-                                                        : QAbstractItemView::SingleSelection);
+  std::vector<QWidget*> lists;
+  std::vector<QWidget*> copyButtons;
+  for (const PaneDesign& design : kPanes) {
+    Pane& pane = this->*design.pane;
+
+    pane.list = Named(new TListBox(this), design.listName);
+    pane.list->setGeometry(design.listRect);
+    pane.list->setSelectionMode(design.multiSelect ? QAbstractItemView::ExtendedSelection
+                                                   : QAbstractItemView::SingleSelection);
     if (design.cream) {
-      QPalette cream = design.listBox->palette();
+      QPalette cream = pane.list->palette();
       cream.setColor(QPalette::Base, kCream);
-      design.listBox->setPalette(cream);
+      pane.list->setPalette(cream);
     }
+    lists.push_back(pane.list);
+
+    pane.label = Named(new QLabel(QString::fromLatin1(design.caption), this), design.labelName);
+    pane.label->setGeometry(LabelRect(*pane.label, design.labelRect));
+
+    pane.copyButton =
+        Named(new QPushButton(QString::fromLatin1(kCopyCaption), this), design.copyButtonName);
+    pane.copyButton->setGeometry(QRect(design.copyButtonPosition, QSize(107, 17)));
+    pane.copyButton->hide();
+    copyButtons.push_back(pane.copyButton);
   }
 
-  struct ButtonDesign {
-    QPushButton*& button;
-    const char* name;
-    QPoint position;
-  };
-  const ButtonDesign buttons[] = {
-      {ToClipBoardButton1, "ToClipBoardButton1", QPoint(120, 424)},
-      {ToClipBoardButton2, "ToClipBoardButton2", QPoint(336, 128)},
-      {ToClipBoardButton3, "ToClipBoardButton3", QPoint(336, 272)},
-      {ToClipBoardButton4, "ToClipBoardButton4", QPoint(336, 424)},
-      {ToClipBoardButton5, "ToClipBoardButton5", QPoint(552, 192)},
-      {ToClipBoardButton6, "ToClipBoardButton6", QPoint(552, 424)},
-      {ToClipBoardButton7, "ToClipBoardButton7", QPoint(776, 424)},
-  };
-  for (const ButtonDesign& design : buttons) {
-    design.button = Named(new QPushButton(QString::fromLatin1(kCopyCaption), this), design.name);
-    design.button->setGeometry(QRect(design.position, QSize(107, 17)));
-    design.button->hide();
-  }
+  startupTimer_ = Named(new QTimer(this), "Timer1");
+  startupTimer_->setInterval(kTimer1IntervalMs);
 
-  struct LabelDesign {
-    QLabel*& label;
-    const char* name;
-    const char* caption;
-    QRect rect;
+  // The focus goes from Reload through the lists, then the copy buttons, each group in the
+  // order of the design's numbers.
+  const auto byName = [](const QWidget* a, const QWidget* b) {
+    return a->objectName() < b->objectName();
   };
-  const LabelDesign labels[] = {
-      {Label1, "Label1", "Unit Routines", QRect(32, 8, 64, 13)},
-      {Label4, "Label4", "Routine Parameters", QRect(288, 8, 93, 13)},
-      {Label5, "Label5", "Local Variables of Routine", QRect(280, 152, 124, 13)},
-      {Label6, "Label6", "Used Global Identifiers in Routine", QRect(480, 8, 157, 13)},
-      {Label3, "Label3", "Other Routines called from Routine", QRect(480, 240, 165, 13)},
-      {Label7, "Label7", "Routines using Global Identifier", QRect(696, 8, 146, 13)},
-      {Label8, "Label8", "Eliminated Local Vars of Routine", QRect(264, 304, 153, 13)},
-  };
-  for (const LabelDesign& design : labels) {
-    design.label = Named(new QLabel(QString::fromLatin1(design.caption), this), design.name);
-    design.label->setGeometry(LabelRect(*design.label, design.rect));
-  }
-
-  Timer1 = Named(new QTimer(this), "Timer1");
-  Timer1->setInterval(kTimer1IntervalMs);
-
-  QWidget* const tabOrder[] = {Button4,
-                               ListBox1,
-                               ListBox2,
-                               ListBox3,
-                               ListBox4,
-                               ListBox5,
-                               ListBox6,
-                               ListBox7,
-                               ToClipBoardButton1,
-                               ToClipBoardButton2,
-                               ToClipBoardButton3,
-                               ToClipBoardButton4,
-                               ToClipBoardButton5,
-                               ToClipBoardButton6,
-                               ToClipBoardButton7};
-  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-    setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  std::sort(lists.begin(), lists.end(), byName);
+  std::sort(copyButtons.begin(), copyButtons.end(), byName);
+  QWidget* previous = reload_;
+  for (const auto* group : {&lists, &copyButtons}) {
+    for (QWidget* next : *group) {
+      setTabOrder(previous, next);
+      previous = next;
+    }
   }
 }
 
@@ -199,21 +226,13 @@ void TForm1::ConnectHandlers() {
   const auto bind = [this](void (TForm1::*handler)()) {
     return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
   };
-  connect(Timer1, &QTimer::timeout, this, bind(&TForm1::Timer1Timer));
-  connect(Button4, &QPushButton::clicked, this, bind(&TForm1::Button4Click));
-  connect(ListBox1, &TListBox::Click, this, bind(&TForm1::ListBox1Click));
-  connect(ListBox2, &TListBox::Click, this, bind(&TForm1::ListBox2Click));
-  connect(ListBox3, &TListBox::Click, this, bind(&TForm1::ListBox3Click));
-  connect(ListBox4, &TListBox::Click, this, bind(&TForm1::ListBox4Click));
-  connect(ListBox5, &TListBox::Click, this, bind(&TForm1::ListBox5Click));
-  connect(ListBox6, &TListBox::Click, this, bind(&TForm1::ListBox6Click));
-  connect(ToClipBoardButton1, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton1Click));
-  connect(ToClipBoardButton2, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton2Click));
-  connect(ToClipBoardButton3, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton3Click));
-  connect(ToClipBoardButton4, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton4Click));
-  connect(ToClipBoardButton5, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton5Click));
-  connect(ToClipBoardButton6, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton6Click));
-  connect(ToClipBoardButton7, &QPushButton::clicked, this, bind(&TForm1::ToClipBoardButton7Click));
+  connect(startupTimer_, &QTimer::timeout, this, bind(&TForm1::Timer1Timer));
+  connect(reload_, &QPushButton::clicked, this, bind(&TForm1::Button4Click));
+  for (const PaneDesign& design : kPanes) {
+    const Pane& pane = this->*design.pane;
+    if (design.click != nullptr) connect(pane.list, &TListBox::Click, this, bind(design.click));
+    connect(pane.copyButton, &QPushButton::clicked, this, bind(design.copy));
+  }
 }
 
 // --- Start-up and reload -----------------------------------------------------------------------
@@ -226,14 +245,14 @@ void TForm1::FormCreate(const std::string& commandLine) {
 
 void TForm1::FormShow() {
   state_.SavedCaption = FromUserText(windowTitle());
-  Button4->setEnabled(false);
+  reload_->setEnabled(false);
   ShowWaitCursor();
   pump_.ProcessNow();
-  Timer1->start();
+  startupTimer_->start();
 }
 
 void TForm1::Timer1Timer() {
-  Timer1->stop();
+  startupTimer_->stop();
   RunStartup(model_, *host_, hideFile_);
 }
 
@@ -246,113 +265,103 @@ void TForm1::Button4Click() {
 bool TForm1::ReloadAllowed() const { return !model_.Paths.UnitFile.empty() && !busy_; }
 
 void TForm1::UpdateControls() {
-  Button4->setEnabled(ReloadAllowed());
+  reload_->setEnabled(ReloadAllowed());
   std::string caption = state_.SavedCaption;
   if (!model_.Paths.UnitFile.empty()) caption += kFileCaptionSeparator + model_.Paths.UnitFile;
   setWindowTitle(ToDisplay(caption));
-  const std::pair<QPushButton*, const TListBox*> copyButtons[] = {
-      {ToClipBoardButton1, ListBox1}, {ToClipBoardButton2, ListBox2},
-      {ToClipBoardButton3, ListBox3}, {ToClipBoardButton4, ListBox7},
-      {ToClipBoardButton5, ListBox4}, {ToClipBoardButton6, ListBox5},
-      {ToClipBoardButton7, ListBox6},
-  };
-  for (const auto& [button, listBox] : copyButtons) button->setVisible(listBox->Count() > 0);
+  for (const PaneDesign& design : kPanes) {
+    const Pane& pane = this->*design.pane;
+    pane.copyButton->setVisible(pane.list->Count() > 0);
+  }
 }
 
 // --- Selections ------------------------------------------------------------------------------
 
-void TForm1::BeginBusy() {
-  busy_ = true;
-  ShowWaitCursor();
-  Button4->setEnabled(false);
-  pump_.ProcessNow();
+int TForm1::TakeSelection(TListBox& list) const {
+  // A click while a search or an analysis runs would change the model under it, and a click
+  // below the last entry selects nothing: either way the selection goes back to the entry
+  // whose results the other lists show.
+  const int index = busy_ ? -1 : list.SelectedIndex();
+  if (index < 0) {
+    list.RevertSelection();
+  } else {
+    list.AcceptSelection();
+  }
+  return index;
 }
 
-void TForm1::EndBusyAfterFailure() {
+void TForm1::RunBusy(const std::function<void()>& work, const std::function<void()>& cleanUp) {
+  busy_ = true;
+  ShowWaitCursor();
+  reload_->setEnabled(false);
+  pump_.ProcessNow();
+  try {
+    work();
+  } catch (...) {
+    if (cleanUp) cleanUp();
+    busy_ = false;
+    RestoreCursor();
+    reload_->setEnabled(ReloadAllowed());
+    throw;
+  }
+  if (cleanUp) cleanUp();
   busy_ = false;
   RestoreCursor();
-  Button4->setEnabled(ReloadAllowed());
+  UpdateControls();
 }
 
 void TForm1::ListBox1Click() {
-  // A routine analysed while a search or another analysis runs would change the model under
-  // it: the click is refused and the selection goes back to the routine being worked on.
-  if (busy_) {
-    ListBox1->RevertSelection();
-    return;
-  }
-  // A click below the last entry selects nothing.
-  const int index = ListBox1->SelectedIndex();
+  const int index = TakeSelection(*unitRoutines_.list);
   if (index < 0) return;
-  ListBox1->AcceptSelection();
-  BeginBusy();
-  try {
+  RunBusy([this, index] {
     const std::vector<std::uint32_t>& starts = model_.Unit.UnitRoutineStarts;
     if (static_cast<std::size_t>(index) >= starts.size()) throw RangeError();
     const std::uint32_t startLine = starts[static_cast<std::size_t>(index)];
-    const std::string name = ListBox1->Entry(index);
+    const std::string name = unitRoutines_.list->Entry(index);
     state_.SelectedRoutine = name;
-    RoutineResults& results = model_.Results;
-    AnalyseRoutine(model_.Listing, model_.Unit, startLine, name, results);
-    ListBox2->SetEntries(results.Parameters);
-    ListBox3->SetEntries(results.LocalVariables);
-    ListBox7->SetEntries(results.EliminatedLocals);
-    ListBox4->SetEntries(results.UsedGlobals);
-    ListBox5->SetEntries(results.CalledRoutines);
-    ListBox6->ClearEntries();
-  } catch (...) {
-    EndBusyAfterFailure();
-    throw;
-  }
-  busy_ = false;
-  RestoreCursor();
-  UpdateControls();
+    AnalyseRoutine(model_.Listing, model_.Unit, startLine, name, model_.Results);
+    for (const PaneDesign& design : kPanes) {
+      TListBox& list = *(this->*design.pane).list;
+      if (design.content == PaneContent::kRoutineResult)
+        list.SetEntries(model_.Results.*design.result);
+      if (design.content == PaneContent::kRoutinesUsingGlobal) list.ClearEntries();
+    }
+  });
 }
 
 void TForm1::ListBox4Click() {
-  // A second search started from inside the first is refused, as is one during an analysis.
-  if (busy_) {
-    ListBox4->RevertSelection();
-    return;
-  }
-  const int index = ListBox4->SelectedIndex();
+  const int index = TakeSelection(*usedGlobals_.list);
   if (index < 0) return;
-  ListBox4->AcceptSelection();
-  state_.SelectedGlobal = ListBox4->Entry(index);
-  BeginBusy();
+  state_.SelectedGlobal = usedGlobals_.list->Entry(index);
+  TListBox& results = *routinesUsingGlobal_.list;
   StringList found;
-  ListFillingPump pump(found, *ListBox6);
-  try {
-    ListBox6->ClearEntries();
-    FindRoutinesUsingGlobal(model_.Listing, model_.Unit, state_.SelectedGlobal, found,
-                            model_.Results, pump);
-    pump.CopyNewEntries();
-  } catch (...) {
-    pump.CopyNewEntries();
-    EndBusyAfterFailure();
-    throw;
-  }
-  busy_ = false;
-  RestoreCursor();
-  UpdateControls();
+  ListFillingPump pump(found, results);
+  RunBusy(
+      [&] {
+        results.ClearEntries();
+        FindRoutinesUsingGlobal(model_.Listing, model_.Unit, state_.SelectedGlobal, found,
+                                model_.Results, pump);
+      },
+      [&] { pump.CopyNewEntries(); });
 }
 
 void TForm1::ListBox5Click() {
-  const int index = ListBox5->SelectedIndex();
+  TListBox& called = *calledRoutines_.list;
+  const int index = called.SelectedIndex();
   if (index < 0) return;
   // Jumping to the routine would analyse it in the middle of the running work.
-  const int routine = busy_ ? -1 : ListBox1->IndexOfEntry(ListBox5->Entry(index));
+  const int routine = busy_ ? -1 : unitRoutines_.list->IndexOfEntry(called.Entry(index));
   if (routine < 0) {
-    ListBox5->clearSelection();
+    called.clearSelection();
     return;
   }
-  ListBox1->SelectIndex(routine);
+  unitRoutines_.list->SelectIndex(routine);
   ListBox1Click();
 }
 
-void TForm1::ListBox2Click() { ListBox2->clearSelection(); }
-void TForm1::ListBox3Click() { ListBox3->clearSelection(); }
-void TForm1::ListBox6Click() { ListBox6->clearSelection(); }
+void TForm1::ListBox2Click() { parameters_.list->clearSelection(); }
+void TForm1::ListBox3Click() { localVariables_.list->clearSelection(); }
+void TForm1::ListBox6Click() { routinesUsingGlobal_.list->clearSelection(); }
 
 // --- Copy buttons ----------------------------------------------------------------------------
 
@@ -360,32 +369,30 @@ std::string TForm1::UnitTitleName(const std::string& unitFile) {
   return WithoutExtension(WithoutExtension(std::string(FileNameOf(unitFile))));
 }
 
-void TForm1::CopyButtonClick(const TListBox& listBox, const char* titlePrefix,
-                             const std::string& name) {
-  ShowListInViewer(listBox, titlePrefix + Quoted(name));
+void TForm1::CopyPane(Pane TForm1::*pane) {
+  const PaneDesign& design = DesignOf(pane);
+  std::string name;
+  switch (design.titleName) {
+    case TitleName::kUnit:
+      name = UnitTitleName(model_.Paths.UnitFile);
+      break;
+    case TitleName::kSelectedRoutine:
+      name = state_.SelectedRoutine;
+      break;
+    case TitleName::kSelectedGlobal:
+      name = state_.SelectedGlobal;
+      break;
+  }
+  ShowListInViewer(*(this->*pane).list, design.titlePrefix + Quoted(name));
 }
 
-void TForm1::ToClipBoardButton1Click() {
-  CopyButtonClick(*ListBox1, "Routines of Unit ", UnitTitleName(model_.Paths.UnitFile));
-}
-void TForm1::ToClipBoardButton2Click() {
-  CopyButtonClick(*ListBox2, "Routine parameters of ", state_.SelectedRoutine);
-}
-void TForm1::ToClipBoardButton3Click() {
-  CopyButtonClick(*ListBox3, "Local Variables of ", state_.SelectedRoutine);
-}
-void TForm1::ToClipBoardButton4Click() {
-  CopyButtonClick(*ListBox7, "Eliminated Local Variables of ", state_.SelectedRoutine);
-}
-void TForm1::ToClipBoardButton5Click() {
-  CopyButtonClick(*ListBox4, "Used Global Identifiers in ", state_.SelectedRoutine);
-}
-void TForm1::ToClipBoardButton6Click() {
-  CopyButtonClick(*ListBox5, "Other routines called from ", state_.SelectedRoutine);
-}
-void TForm1::ToClipBoardButton7Click() {
-  CopyButtonClick(*ListBox6, "Routines using Global Identifier ", state_.SelectedGlobal);
-}
+void TForm1::ToClipBoardButton1Click() { CopyPane(&TForm1::unitRoutines_); }
+void TForm1::ToClipBoardButton2Click() { CopyPane(&TForm1::parameters_); }
+void TForm1::ToClipBoardButton3Click() { CopyPane(&TForm1::localVariables_); }
+void TForm1::ToClipBoardButton4Click() { CopyPane(&TForm1::eliminatedLocals_); }
+void TForm1::ToClipBoardButton5Click() { CopyPane(&TForm1::usedGlobals_); }
+void TForm1::ToClipBoardButton6Click() { CopyPane(&TForm1::calledRoutines_); }
+void TForm1::ToClipBoardButton7Click() { CopyPane(&TForm1::routinesUsingGlobal_); }
 
 void TForm1::ShowListInViewer(const TListBox& listBox, const std::string& title) {
   if (contentForm_ == nullptr) return;

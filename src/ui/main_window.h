@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,35 +76,22 @@ class TForm1 : public QWidget {
   // with its extension removed twice.
   static std::string UnitTitleName(const std::string& unitFile);
 
-  QPushButton* Button4;
-  TListBox* ListBox1;
-  TListBox* ListBox2;
-  TListBox* ListBox3;
-  TListBox* ListBox4;
-  TListBox* ListBox5;
-  TListBox* ListBox6;
-  TListBox* ListBox7;
-  QPushButton* ToClipBoardButton1;
-  QPushButton* ToClipBoardButton2;
-  QPushButton* ToClipBoardButton3;
-  QPushButton* ToClipBoardButton4;
-  QPushButton* ToClipBoardButton5;
-  QPushButton* ToClipBoardButton6;
-  QPushButton* ToClipBoardButton7;
-  QLabel* Label1;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label6;
-  QLabel* Label7;
-  QLabel* Label8;
-  QTimer* Timer1;
-
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   class Host;
+  // One list of the window with the label above it and the copy button below it.
+  struct Pane {
+    TListBox* list = nullptr;
+    QLabel* label = nullptr;
+    QPushButton* copyButton = nullptr;
+  };
+  struct PaneDesign;
+  // Every pane's design, content and handlers, in the order the panes read on the screen.
+  static const PaneDesign kPanes[7];
+  static const PaneDesign& DesignOf(Pane TForm1::*pane);
+
   template <class Handler>
   void Guarded(Handler handler) {
     RunGuarded(dialogs_, handler);
@@ -112,12 +99,15 @@ class TForm1 : public QWidget {
   void CreateControls();
   void ConnectHandlers();
   bool ReloadAllowed() const;
-  // Starts a routine analysis or a global usage search: busy, wait cursor, Reload disabled,
-  // pending events processed.
-  void BeginBusy();
-  // After a failure: the normal cursor and the Reload button back, the failure goes on.
-  void EndBusyAfterFailure();
-  void CopyButtonClick(const TListBox& listBox, const char* titlePrefix, const std::string& name);
+  // The entry a click on a selection list chose, taken up as the list's selection; or -1 when
+  // the click is refused, the selection then going back to the entry whose results are shown.
+  int TakeSelection(TListBox& list) const;
+  // A routine analysis or a global usage search: busy, wait cursor, Reload disabled, pending
+  // events processed; then the normal cursor and UpdateControls. cleanUp runs after the work
+  // whether it ended normally or failed; after a failure the cursor and Reload come back and
+  // the failure goes on.
+  void RunBusy(const std::function<void()>& work, const std::function<void()>& cleanUp = {});
+  void CopyPane(Pane TForm1::*pane);
 
   Dialogs& dialogs_;
   AnalysisModel model_;
@@ -128,6 +118,16 @@ class TForm1 : public QWidget {
   std::string hideFile_;
   bool busy_ = false;
   bool centred_ = false;
+
+  QPushButton* reload_ = nullptr;   // Button4
+  QTimer* startupTimer_ = nullptr;  // Timer1
+  Pane unitRoutines_;
+  Pane parameters_;
+  Pane localVariables_;
+  Pane eliminatedLocals_;
+  Pane usedGlobals_;
+  Pane calledRoutines_;
+  Pane routinesUsingGlobal_;
 };
 
 }  // namespace vantrel::ui

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 #include "ui/content_screen.h"
 #include "ui/main_window.h"
@@ -23,17 +25,25 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
   return saved;
 }
 
+// The window is driven as a user would: through its controls, found by their design names.
+template <class Control>
+Control& Find(TForm1& form, const char* name) {
+  auto* control = form.findChild<Control*>(QString::fromLatin1(name));
+  if (control == nullptr) throw std::logic_error(std::string("no control ") + name);
+  return *control;
+}
+
 // The routine whose analysis fills the lists most.
 int RichestRoutine(TForm1& form) {
+  TListBox& routines = Find<TListBox>(form, "ListBox1");
   int best = -1;
   int bestCount = -1;
-  for (int row = 0; row < form.ListBox1->Count(); ++row) {
-    form.ListBox1->SelectIndex(row);
+  for (int row = 0; row < routines.Count(); ++row) {
+    routines.SelectIndex(row);
     form.ListBox1Click();
     int count = 0;
-    for (const TListBox* list :
-         {form.ListBox2, form.ListBox3, form.ListBox4, form.ListBox5, form.ListBox7}) {
-      count += list->Count();
+    for (const char* list : {"ListBox2", "ListBox3", "ListBox4", "ListBox5", "ListBox7"}) {
+      count += Find<TListBox>(form, list).Count();
     }
     if (count > bestCount) {
       best = row;
@@ -47,10 +57,11 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   if (!QDir().mkpath(folder)) return 1;
   const int routine = RichestRoutine(form);
   if (routine < 0) return 1;
-  form.ListBox1->SelectIndex(routine);
+  Find<TListBox>(form, "ListBox1").SelectIndex(routine);
   form.ListBox1Click();
-  if (form.ListBox4->Count() > 0) {
-    form.ListBox4->SelectIndex(0);
+  TListBox& globals = Find<TListBox>(form, "ListBox4");
+  if (globals.Count() > 0) {
+    globals.SelectIndex(0);
     form.ListBox4Click();
   }
   QCoreApplication::processEvents();
@@ -65,17 +76,18 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
 
 void ScheduleScreenshots(TForm1& form, TContentForm& viewer, const QString& folder) {
   // Connected after the window's own handler, so this runs once the start-up step is done.
-  QObject::connect(form.Timer1, &QTimer::timeout, &form, [&form, &viewer, folder] {
-    QTimer::singleShot(0, &form, [&form, &viewer, folder] {
-      int exitCode = 1;
-      try {
-        exitCode = Render(form, viewer, folder);
-      } catch (const std::exception& failure) {
-        std::fprintf(stderr, "screenshots failed: %s\n", failure.what());
-      }
-      QCoreApplication::exit(exitCode);
-    });
-  });
+  QObject::connect(&Find<QTimer>(form, "Timer1"), &QTimer::timeout, &form,
+                   [&form, &viewer, folder] {
+                     QTimer::singleShot(0, &form, [&form, &viewer, folder] {
+                       int exitCode = 1;
+                       try {
+                         exitCode = Render(form, viewer, folder);
+                       } catch (const std::exception& failure) {
+                         std::fprintf(stderr, "screenshots failed: %s\n", failure.what());
+                       }
+                       QCoreApplication::exit(exitCode);
+                     });
+                   });
   QTimer::singleShot(kGiveUpAfterMs, &form, [] {
     std::fprintf(stderr, "screenshots: the start-up did not finish\n");
     QCoreApplication::exit(1);

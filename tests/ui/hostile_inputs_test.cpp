@@ -91,7 +91,7 @@ class HostileInputs : public MainWindowTest, public ::testing::WithParamInterfac
  protected:
   void ExpectIdle() {
     EXPECT_FALSE(IsWaitCursorShown());
-    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_TRUE(controls.Button4->isEnabled());
     EXPECT_FALSE(form->Busy());
   }
 
@@ -103,13 +103,13 @@ TEST_P(HostileInputs, AreReportedAndTheWindowWorksOnceTheFilesAreSound) {
   // What the sound example shows, for the comparison after the repair.
   Start(example.CommandLine());
   ASSERT_TRUE(dialogs.errors.empty());
-  const std::vector<std::string> routines = form->ListBox1->Entries();
+  const std::vector<std::string> routines = controls.ListBox1->Entries();
   ClickRoutine("Ramp");
-  const std::vector<std::string> rampParameters = form->ListBox2->Entries();
+  const std::vector<std::string> rampParameters = controls.ListBox2->Entries();
   ASSERT_FALSE(rampParameters.empty());
 
   c.damage(example);
-  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  QTest::mouseClick(controls.Button4, Qt::LeftButton);
   if (c.clickRoutine != nullptr) {
     ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
     ClickRoutine(c.clickRoutine);
@@ -127,11 +127,11 @@ TEST_P(HostileInputs, AreReportedAndTheWindowWorksOnceTheFilesAreSound) {
 
   example.Restore(c.file);
   const std::size_t errorsBefore = dialogs.errors.size();
-  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  QTest::mouseClick(controls.Button4, Qt::LeftButton);
   EXPECT_EQ(dialogs.errors.size(), errorsBefore);
-  EXPECT_EQ(form->ListBox1->Entries(), routines);
+  EXPECT_EQ(controls.ListBox1->Entries(), routines);
   ClickRoutine("Ramp");
-  EXPECT_EQ(form->ListBox2->Entries(), rampParameters);
+  EXPECT_EQ(controls.ListBox2->Entries(), rampParameters);
   EXPECT_EQ(dialogs.errors.size(), errorsBefore);
   ExpectIdle();
 }

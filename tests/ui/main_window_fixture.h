@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +30,46 @@ inline std::string CommandLine(const std::string& project, const std::string& un
   return "\"/opt/vantrel/vantrel\" " + project + "," + unit;
 }
 
+// The window's controls, found by their design names as a user's tools would find them.
+struct Controls {
+  QPushButton* Button4 = nullptr;
+  TListBox* ListBox1 = nullptr;
+  TListBox* ListBox2 = nullptr;
+  TListBox* ListBox3 = nullptr;
+  TListBox* ListBox4 = nullptr;
+  TListBox* ListBox5 = nullptr;
+  TListBox* ListBox6 = nullptr;
+  TListBox* ListBox7 = nullptr;
+  QPushButton* ToClipBoardButton1 = nullptr;
+  QPushButton* ToClipBoardButton2 = nullptr;
+  QPushButton* ToClipBoardButton3 = nullptr;
+  QPushButton* ToClipBoardButton4 = nullptr;
+  QPushButton* ToClipBoardButton5 = nullptr;
+  QPushButton* ToClipBoardButton6 = nullptr;
+  QPushButton* ToClipBoardButton7 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  static Controls Of(const TForm1& form) {
+    const auto find = [&form]<class Control>(Control*& control, const char* name) {
+      control = form.findChild<Control*>(QString::fromLatin1(name));
+      EXPECT_NE(control, nullptr) << name;
+    };
+    Controls c;
+    find(c.Button4, "Button4");
+    TListBox** lists[] = {&c.ListBox1, &c.ListBox2, &c.ListBox3, &c.ListBox4,
+                          &c.ListBox5, &c.ListBox6, &c.ListBox7};
+    QPushButton** buttons[] = {&c.ToClipBoardButton1, &c.ToClipBoardButton2, &c.ToClipBoardButton3,
+                               &c.ToClipBoardButton4, &c.ToClipBoardButton5, &c.ToClipBoardButton6,
+                               &c.ToClipBoardButton7};
+    for (int i = 0; i < 7; ++i) {
+      find(*lists[i], ("ListBox" + std::to_string(i + 1)).c_str());
+      find(*buttons[i], ("ToClipBoardButton" + std::to_string(i + 1)).c_str());
+    }
+    find(c.Timer1, "Timer1");
+    return c;
+  }
+};
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -39,24 +81,25 @@ class MainWindowTest : public ::testing::Test {
     form = std::make_unique<TForm1>(dialogs, commandLine);
     form->SetContentForm(&viewer);
     form->SetHideFile(kExampleDir + "/RamSizes_ToHide.txt");
+    controls = Controls::Of(*form);
   }
 
   // Shows the window and waits until the start-up timer has run its reload.
   void Start(const std::string& commandLine) {
     Create(commandLine);
     form->show();
-    ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !controls.Timer1->isActive() && !IsWaitCursorShown(); }));
   }
 
   void StartExample() {
     Start(CommandLine(kExampleDir + "/Blinker.ppj", kExampleDir + "/Motor.mpas"));
-    ASSERT_GT(form->ListBox1->Count(), 0);
+    ASSERT_GT(controls.ListBox1->Count(), 0);
   }
 
   void ClickRoutine(const std::string& name) {
-    const int row = RowOf(*form->ListBox1, name);
+    const int row = RowOf(*controls.ListBox1, name);
     ASSERT_GE(row, 0) << name;
-    ClickEntry(*form->ListBox1, row);
+    ClickEntry(*controls.ListBox1, row);
   }
 
   std::vector<std::string> SearchResult(const std::string& global) {
@@ -69,13 +112,15 @@ class MainWindowTest : public ::testing::Test {
 
   // The per-routine lists in list box order: 2, 3, 7, 4, 5.
   std::vector<std::vector<std::string>> RoutineLists() const {
-    return {form->ListBox2->Entries(), form->ListBox3->Entries(), form->ListBox7->Entries(),
-            form->ListBox4->Entries(), form->ListBox5->Entries()};
+    return {controls.ListBox2->Entries(), controls.ListBox3->Entries(),
+            controls.ListBox7->Entries(), controls.ListBox4->Entries(),
+            controls.ListBox5->Entries()};
   }
 
   RecordingDialogs dialogs;
   TContentForm viewer{dialogs};
   std::unique_ptr<TForm1> form;
+  Controls controls;
 };
 
 // A copy of the example in a temporary folder, for the cases that change files.

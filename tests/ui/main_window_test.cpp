@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDrawn) {
   EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form->font().pixelSize(), 11);
 
-  const Placement controls[] = {
+  const Placement placements[] = {
       {"Button4", QRect(16, 465, 75, 25), "Reload"},
       {"ListBox1", QRect(16, 24, 209, 393), ""},
       {"ListBox2", QRect(240, 24, 201, 97), ""},
@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDrawn) {
       {"ToClipBoardButton6", QRect(552, 424, 107, 17), "Copy to Clipboard"},
       {"ToClipBoardButton7", QRect(776, 424, 107, 17), "Copy to Clipboard"},
   };
-  for (const Placement& p : controls) {
+  for (const Placement& p : placements) {
     SCOPED_TRACE(p.name);
     auto* control = form->findChild<QWidget*>(p.name);
     ASSERT_NE(control, nullptr);
@@ -99,20 +99,21 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDrawn) {
   }
 
   const QColor cream(255, 251, 240);
-  for (TListBox* list : {form->ListBox1, form->ListBox2, form->ListBox3, form->ListBox4,
-                         form->ListBox5, form->ListBox6, form->ListBox7}) {
+  for (TListBox* list : {controls.ListBox1, controls.ListBox2, controls.ListBox3, controls.ListBox4,
+                         controls.ListBox5, controls.ListBox6, controls.ListBox7}) {
     SCOPED_TRACE(list->objectName().toStdString());
-    const bool creamy = list == form->ListBox4 || list == form->ListBox6;
+    const bool creamy = list == controls.ListBox4 || list == controls.ListBox6;
     EXPECT_EQ(list->palette().color(QPalette::Base) == cream, creamy);
-    EXPECT_EQ(list->selectionMode(), list == form->ListBox6 ? QAbstractItemView::ExtendedSelection
-                                                            : QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->selectionMode(), list == controls.ListBox6
+                                         ? QAbstractItemView::ExtendedSelection
+                                         : QAbstractItemView::SingleSelection);
     list->AddEntry("x");
     EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 13);
     list->ClearEntries();
   }
 
-  EXPECT_EQ(form->Timer1->interval(), 100);
-  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(controls.Timer1->interval(), 100);
+  EXPECT_FALSE(controls.Timer1->isActive());
 
   const std::vector<std::string> tabOrder = {"Button4",
                                              "ListBox1",
@@ -152,21 +153,21 @@ TEST_F(MainWindowTest, StartUpFillsTheRoutinesAfterTheTimer) {
   Create(CommandLine(kExampleDir + "/Blinker.ppj", unit));
   form->show();
   // Shown: Reload disabled, wait cursor, timer armed, nothing loaded yet.
-  EXPECT_FALSE(form->Button4->isEnabled());
+  EXPECT_FALSE(controls.Button4->isEnabled());
   EXPECT_TRUE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Timer1->isActive());
-  EXPECT_EQ(form->ListBox1->Count(), 0);
+  EXPECT_TRUE(controls.Timer1->isActive());
+  EXPECT_EQ(controls.ListBox1->Count(), 0);
   EXPECT_EQ(form->State().SavedCaption, kDesignCaption);
 
-  ASSERT_TRUE(WaitUntil([&] { return !form->Timer1->isActive() && !IsWaitCursorShown(); }));
-  EXPECT_EQ(form->ListBox1->Entries(), form->Model().Unit.UnitRoutines.Lines());
-  EXPECT_GE(RowOf(*form->ListBox1, "Ramp"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !controls.Timer1->isActive() && !IsWaitCursorShown(); }));
+  EXPECT_EQ(controls.ListBox1->Entries(), form->Model().Unit.UnitRoutines.Lines());
+  EXPECT_GE(RowOf(*controls.ListBox1, "Ramp"), 0);
   EXPECT_EQ(form->windowTitle().toStdString(), kDesignCaption + "   File: " + unit);
-  EXPECT_TRUE(form->Button4->isEnabled());
-  EXPECT_FALSE(form->ToClipBoardButton1->isHidden());
+  EXPECT_TRUE(controls.Button4->isEnabled());
+  EXPECT_FALSE(controls.ToClipBoardButton1->isHidden());
   for (QPushButton* button :
-       {form->ToClipBoardButton2, form->ToClipBoardButton3, form->ToClipBoardButton4,
-        form->ToClipBoardButton5, form->ToClipBoardButton6, form->ToClipBoardButton7}) {
+       {controls.ToClipBoardButton2, controls.ToClipBoardButton3, controls.ToClipBoardButton4,
+        controls.ToClipBoardButton5, controls.ToClipBoardButton6, controls.ToClipBoardButton7}) {
     EXPECT_TRUE(button->isHidden());
   }
   EXPECT_EQ(form->Model().HideList.Lines(),
@@ -181,8 +182,8 @@ TEST_F(MainWindowTest, AProjectNeverCompiledGetsTheMissingListingMessage) {
             (std::vector<std::string>{"message: \"" + dir +
                                       "/NoListing.lst\" does not exist, compile the project "
                                       "first"}));
-  EXPECT_EQ(form->ListBox1->Count(), 0);
-  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_EQ(controls.ListBox1->Count(), 0);
+  EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_TRUE(
       form->windowTitle().endsWith("   File: " + QString::fromStdString(dir) + "/Unit.mpas"));
 }
@@ -192,7 +193,7 @@ TEST_F(MainWindowTest, WithoutArgumentsReloadStaysDisabled) {
   EXPECT_EQ(
       dialogs.shown,
       (std::vector<std::string>{"message: \".lst\" does not exist, compile the project first"}));
-  EXPECT_FALSE(form->Button4->isEnabled());
+  EXPECT_FALSE(controls.Button4->isEnabled());
   EXPECT_EQ(form->windowTitle().toStdString(), kDesignCaption);
 }
 
@@ -207,35 +208,35 @@ TEST_F(MainWindowTest, AFailingReloadShowsItsMessagesThenTheErrorBox) {
   EXPECT_NE(error.find("Blinker.ppj_callertable.txt\""), std::string::npos) << error;
   EXPECT_EQ(error.back(), '.');
   EXPECT_FALSE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Button4->isEnabled());
-  EXPECT_EQ(form->ListBox1->Count(), 0);
+  EXPECT_TRUE(controls.Button4->isEnabled());
+  EXPECT_EQ(controls.ListBox1->Count(), 0);
 }
 
 TEST_F(MainWindowTest, ReloadAfterTheListingWasDeletedKeepsTheLists) {
   ExampleCopy example;
   Start(example.CommandLine());
   ClickRoutine("Ramp");
-  const std::vector<std::string> routines = form->ListBox1->Entries();
+  const std::vector<std::string> routines = controls.ListBox1->Entries();
   const auto lists = RoutineLists();
 
   std::filesystem::remove(example.Path("Blinker.lst"));
-  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  QTest::mouseClick(controls.Button4, Qt::LeftButton);
   EXPECT_EQ(dialogs.shown,
             (std::vector<std::string>{"message: \"" + example.Path("Blinker.lst") +
                                       "\" does not exist, compile the project first"}));
-  EXPECT_EQ(form->ListBox1->Entries(), routines);
+  EXPECT_EQ(controls.ListBox1->Entries(), routines);
   EXPECT_EQ(RoutineLists(), lists);
 }
 
 TEST_F(MainWindowTest, ReloadRefillsTheRoutinesAndEmptiesTheSelectionLists) {
   StartExample();
-  const std::vector<std::string> routines = form->ListBox1->Entries();
+  const std::vector<std::string> routines = controls.ListBox1->Entries();
   ClickRoutine("Ramp");
-  ASSERT_GT(form->ListBox5->Count(), 0);
-  QTest::mouseClick(form->Button4, Qt::LeftButton);
-  EXPECT_EQ(form->ListBox1->Entries(), routines);
+  ASSERT_GT(controls.ListBox5->Count(), 0);
+  QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  EXPECT_EQ(controls.ListBox1->Entries(), routines);
   for (const auto& list : RoutineLists()) EXPECT_TRUE(list.empty());
-  EXPECT_TRUE(form->ToClipBoardButton6->isHidden());
+  EXPECT_TRUE(controls.ToClipBoardButton6->isHidden());
   EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -245,9 +246,9 @@ TEST_F(MainWindowTest, ReloadRefillsTheRoutinesAndEmptiesTheSelectionLists) {
 TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) {
   StartExample();
   ClickRoutine("Ramp");
-  ClickEntry(*form->ListBox4, 0);
-  ASSERT_GT(form->ListBox6->Count(), 0);
-  EXPECT_FALSE(form->ToClipBoardButton7->isHidden());
+  ClickEntry(*controls.ListBox4, 0);
+  ASSERT_GT(controls.ListBox6->Count(), 0);
+  EXPECT_FALSE(controls.ToClipBoardButton7->isHidden());
 
   ClickRoutine("SetSpeed");
   const AnalysisModel& model = form->Model();
@@ -257,38 +258,41 @@ TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) 
                 model.Results.Parameters.Lines(), model.Results.LocalVariables.Lines(),
                 model.Results.EliminatedLocals.Lines(), model.Results.UsedGlobals.Lines(),
                 model.Results.CalledRoutines.Lines()}));
-  EXPECT_EQ(form->ListBox6->Count(), 0);
+  EXPECT_EQ(controls.ListBox6->Count(), 0);
   const std::pair<QPushButton*, TListBox*> copyButtons[] = {
-      {form->ToClipBoardButton1, form->ListBox1}, {form->ToClipBoardButton2, form->ListBox2},
-      {form->ToClipBoardButton3, form->ListBox3}, {form->ToClipBoardButton4, form->ListBox7},
-      {form->ToClipBoardButton5, form->ListBox4}, {form->ToClipBoardButton6, form->ListBox5},
-      {form->ToClipBoardButton7, form->ListBox6}};
+      {controls.ToClipBoardButton1, controls.ListBox1},
+      {controls.ToClipBoardButton2, controls.ListBox2},
+      {controls.ToClipBoardButton3, controls.ListBox3},
+      {controls.ToClipBoardButton4, controls.ListBox7},
+      {controls.ToClipBoardButton5, controls.ListBox4},
+      {controls.ToClipBoardButton6, controls.ListBox5},
+      {controls.ToClipBoardButton7, controls.ListBox6}};
   for (const auto& [button, list] : copyButtons) {
     SCOPED_TRACE(button->objectName().toStdString());
     EXPECT_EQ(button->isHidden(), list->Count() == 0);
   }
   EXPECT_FALSE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(MainWindowTest, ClickingAUsedGlobalListsTheRoutinesUsingIt) {
   StartExample();
   ClickRoutine("Ramp");
-  ASSERT_GT(form->ListBox4->Count(), 0);
-  const std::string global = form->ListBox4->Entry(0);
+  ASSERT_GT(controls.ListBox4->Count(), 0);
+  const std::string global = controls.ListBox4->Entry(0);
   const std::vector<std::string> expected = SearchResult(global);
   const auto lists = RoutineLists();
 
-  ClickEntry(*form->ListBox4, 0);
+  ClickEntry(*controls.ListBox4, 0);
   EXPECT_EQ(form->State().SelectedGlobal, global);
-  EXPECT_EQ(form->ListBox6->Entries(), expected);
+  EXPECT_EQ(controls.ListBox6->Entries(), expected);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(RoutineLists(), lists);
-  EXPECT_EQ(form->ListBox4->SelectedIndex(), 0);
-  EXPECT_FALSE(form->ToClipBoardButton7->isHidden());
+  EXPECT_EQ(controls.ListBox4->SelectedIndex(), 0);
+  EXPECT_FALSE(controls.ToClipBoardButton7->isHidden());
   EXPECT_FALSE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(controls.Button4->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClickingACalledRoutineJumpsToItOnlyWhenTheUnitHasIt) {
@@ -296,50 +300,51 @@ TEST_F(MainWindowTest, ClickingACalledRoutineJumpsToItOnlyWhenTheUnitHasIt) {
   ClickRoutine("Ramp");
   int inUnit = -1;
   int elsewhere = -1;
-  for (int i = 0; i < form->ListBox5->Count(); ++i) {
-    (form->ListBox1->IndexOfEntry(form->ListBox5->Entry(i)) >= 0 ? inUnit : elsewhere) = i;
+  for (int i = 0; i < controls.ListBox5->Count(); ++i) {
+    (controls.ListBox1->IndexOfEntry(controls.ListBox5->Entry(i)) >= 0 ? inUnit : elsewhere) = i;
   }
   ASSERT_GE(inUnit, 0);
   ASSERT_GE(elsewhere, 0);
 
   // Another module's routine: only the selection goes.
   const auto lists = RoutineLists();
-  const int rampRow = form->ListBox1->SelectedIndex();
-  ClickEntry(*form->ListBox5, elsewhere);
-  EXPECT_EQ(form->ListBox5->SelectedIndex(), -1);
+  const int rampRow = controls.ListBox1->SelectedIndex();
+  ClickEntry(*controls.ListBox5, elsewhere);
+  EXPECT_EQ(controls.ListBox5->SelectedIndex(), -1);
   EXPECT_EQ(RoutineLists(), lists);
-  EXPECT_EQ(form->ListBox1->SelectedIndex(), rampRow);
+  EXPECT_EQ(controls.ListBox1->SelectedIndex(), rampRow);
   EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
 
   // The unit's own routine becomes the selected routine.
-  const std::string called = form->ListBox5->Entry(inUnit);
-  ClickEntry(*form->ListBox5, inUnit);
+  const std::string called = controls.ListBox5->Entry(inUnit);
+  ClickEntry(*controls.ListBox5, inUnit);
   EXPECT_EQ(form->State().SelectedRoutine, called);
-  EXPECT_EQ(form->ListBox1->SelectedIndex(), RowOf(*form->ListBox1, called));
-  EXPECT_EQ(form->ListBox2->Entries(), form->Model().Results.Parameters.Lines());
-  EXPECT_EQ(form->ListBox5->Entries(), form->Model().Results.CalledRoutines.Lines());
+  EXPECT_EQ(controls.ListBox1->SelectedIndex(), RowOf(*controls.ListBox1, called));
+  EXPECT_EQ(controls.ListBox2->Entries(), form->Model().Results.Parameters.Lines());
+  EXPECT_EQ(controls.ListBox5->Entries(), form->Model().Results.CalledRoutines.Lines());
 }
 
 TEST_F(MainWindowTest, ParameterLocalAndResultClicksClearTheirSelection) {
   StartExample();
   ClickRoutine("Ramp");
-  ClickEntry(*form->ListBox4, 0);
-  for (TListBox* list : {form->ListBox2, form->ListBox3, form->ListBox6}) {
+  ClickEntry(*controls.ListBox4, 0);
+  for (TListBox* list : {controls.ListBox2, controls.ListBox3, controls.ListBox6}) {
     SCOPED_TRACE(list->objectName().toStdString());
     ASSERT_GT(list->Count(), 0);
     ClickEntry(*list, 0);
     EXPECT_TRUE(list->selectedItems().isEmpty());
   }
-  ASSERT_GT(form->ListBox7->Count(), 0);
-  ClickEntry(*form->ListBox7, 0);
-  EXPECT_EQ(form->ListBox7->SelectedIndex(), 0);
+  ASSERT_GT(controls.ListBox7->Count(), 0);
+  ClickEntry(*controls.ListBox7, 0);
+  EXPECT_EQ(controls.ListBox7->SelectedIndex(), 0);
 }
 
 TEST_F(MainWindowTest, OnlyTheLeftButtonSelects) {
   StartExample();
   ClickRoutine("Ramp");
   const auto lists = RoutineLists();
-  for (TListBox* list : {form->ListBox1, form->ListBox2, form->ListBox4, form->ListBox5}) {
+  for (TListBox* list :
+       {controls.ListBox1, controls.ListBox2, controls.ListBox4, controls.ListBox5}) {
     SCOPED_TRACE(list->objectName().toStdString());
     ASSERT_GT(list->Count(), 0);
     const int selectedBefore = list->SelectedIndex();
@@ -359,9 +364,9 @@ TEST_F(MainWindowTest, OnlyTheLeftButtonSelects) {
 TEST_F(MainWindowTest, ClicksThatSelectNothingDoNothing) {
   Start(CommandLine("P.ppj", "U.mpas"));  // no listing: every list stays empty
   dialogs.shown.clear();
-  QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-  QTest::mouseClick(form->ListBox4->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-  QTest::mouseClick(form->ListBox5->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseClick(controls.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseClick(controls.ListBox4->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseClick(controls.ListBox5->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(form->State().SelectedRoutine.empty());
@@ -371,13 +376,13 @@ TEST_F(MainWindowTest, ClicksThatSelectNothingDoNothing) {
 TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
   StartExample();
   ClickRoutine("Ramp");
-  ASSERT_GT(form->ListBox4->Count(), 0);
+  ASSERT_GT(controls.ListBox4->Count(), 0);
 
   form->Model().Unit.UnitRoutines.Delete(form->Model().Unit.UnitRoutines.Count() - 1);
-  ClickEntry(*form->ListBox4, 0);
+  ClickEntry(*controls.ListBox4, 0);
   EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Range check error."}));
   EXPECT_FALSE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_FALSE(form->Busy());
 
   form->Model().Unit.UnitRoutineStarts.clear();
@@ -385,7 +390,7 @@ TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
   EXPECT_EQ(dialogs.errors.size(), 2u);
   EXPECT_EQ(dialogs.errors.back(), "Range check error.");
   EXPECT_FALSE(IsWaitCursorShown());
-  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_FALSE(form->Busy());
 }
 
@@ -393,14 +398,14 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   StartExample();
   // A routine with two globals at least, so a second one can be clicked during the search.
   int routine = -1;
-  for (int row = 0; row < form->ListBox1->Count() && routine < 0; ++row) {
-    ClickEntry(*form->ListBox1, row);
-    if (form->ListBox4->Count() >= 2) routine = row;
+  for (int row = 0; row < controls.ListBox1->Count() && routine < 0; ++row) {
+    ClickEntry(*controls.ListBox1, row);
+    if (controls.ListBox4->Count() >= 2) routine = row;
   }
   ASSERT_GE(routine, 0);
-  const std::string first = form->ListBox4->Entry(0);
+  const std::string first = controls.ListBox4->Entry(0);
   const std::vector<std::string> expected = SearchResult(first);
-  const std::string routineName = form->ListBox1->Entry(routine);
+  const std::string routineName = controls.ListBox1->Entry(routine);
   const int otherRoutine = routine == 0 ? 1 : 0;
 
   // Each event processing during the search records how full ListBox6 is.
@@ -408,7 +413,7 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   std::vector<int> countsDuringSearch;
   std::function<void()> record = [&] {
     if (!form->Busy()) return;
-    countsDuringSearch.push_back(form->ListBox6->Count());
+    countsDuringSearch.push_back(controls.ListBox6->Count());
     QTimer::singleShot(0, &scope, record);
   };
   bool ran = false;
@@ -418,31 +423,31 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
   // Runs at the first event processing inside the search.
   QTimer::singleShot(0, [&] {
     ran = true;
-    reloadEnabled = form->Button4->isEnabled();
+    reloadEnabled = controls.Button4->isEnabled();
     busy = form->Busy();
     waitCursor = IsWaitCursorShown();
-    ClickEntry(*form->ListBox4, 1);
-    ClickEntry(*form->ListBox1, otherRoutine);
+    ClickEntry(*controls.ListBox4, 1);
+    ClickEntry(*controls.ListBox1, otherRoutine);
     form->Button4Click();
     record();
   });
-  ClickEntry(*form->ListBox4, 0);
+  ClickEntry(*controls.ListBox4, 0);
 
   ASSERT_TRUE(ran);
   EXPECT_FALSE(reloadEnabled);
   EXPECT_TRUE(busy);
   EXPECT_TRUE(waitCursor);
   EXPECT_EQ(form->State().SelectedGlobal, first);
-  EXPECT_EQ(form->ListBox6->Entries(), expected);
+  EXPECT_EQ(controls.ListBox6->Entries(), expected);
   // ListBox6 filled while the search ran.
   ASSERT_FALSE(countsDuringSearch.empty());
   EXPECT_EQ(countsDuringSearch.front(), 0);
   EXPECT_EQ(countsDuringSearch.back(), static_cast<int>(expected.size()));
-  EXPECT_EQ(form->ListBox4->SelectedIndex(), 0);
-  EXPECT_EQ(form->ListBox1->SelectedIndex(), routine);
+  EXPECT_EQ(controls.ListBox4->SelectedIndex(), 0);
+  EXPECT_EQ(controls.ListBox1->SelectedIndex(), routine);
   EXPECT_EQ(form->State().SelectedRoutine, routineName);
-  EXPECT_EQ(form->ListBox1->Count(), static_cast<int>(form->Model().Unit.UnitRoutines.Count()));
-  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_EQ(controls.ListBox1->Count(), static_cast<int>(form->Model().Unit.UnitRoutines.Count()));
+  EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -458,7 +463,7 @@ struct CopyCase {
 TEST_F(MainWindowTest, CopyButtonsShowTheirListUnderATitleInTheViewer) {
   StartExample();
   ClickRoutine("Ramp");
-  ClickEntry(*form->ListBox4, 0);
+  ClickEntry(*controls.ListBox4, 0);
   const std::string global = form->State().SelectedGlobal;
   const CopyCase cases[] = {
       {"ToClipBoardButton1", "ListBox1", "Routines of Unit \"Motor\""},
