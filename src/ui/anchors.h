@@ -27,6 +27,11 @@ class AnchorLayout {
   // Moves and sizes every control for the new client size.
   void Apply(QSize client) const;
 
+  // The smallest client in which the controls that follow one edge keep at least gap pixels
+  // from those in the same row or column that follow the opposite edge, and every control
+  // that stretches keeps at least the given size.
+  QSize SmallestClient(int gap, QSize smallestStretched) const;
+
   // The rectangle of a designed control in a client of the given size.
   static QRect Arrange(QRect designRect, unsigned anchors, QSize designClient, QSize client);
 

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <limits>
@@ -24,6 +26,9 @@ constexpr int kCtrlA = 1;
 constexpr int kCtrlC = 3;
 constexpr int kCtrlF = 6;
 constexpr int kCtrlN = 14;
+
+// The least room kept between buttons and hints that follow opposite edges of the window.
+constexpr int kControlGap = 8;
 
 constexpr const char* kSearchCaption = "Search";
 constexpr const char* kSearchPrompt = "Give text to search";
@@ -138,7 +143,9 @@ TContentForm::TContentForm(Dialogs& dialogs, QWidget* parent)
   };
   const LabelDesign labels[] = {
       {Label1, "Label1", "Ctrl F", QRect(32, 400, 24, 13), kAnchorLeft | kAnchorBottom},
-      {Label2, "Label2", "Ctrl N", QRect(120, 400, 26, 13), kAnchorLeft | kAnchorTop},
+      // Beside the Find Next button it belongs to, whatever the window's height: anchored to
+      // the top it would sit over the text of an enlarged window.
+      {Label2, "Label2", "Ctrl N", QRect(120, 400, 26, 13), kAnchorLeft | kAnchorBottom},
       {Label3, "Label3", "Ctrl A", QRect(280, 400, 25, 13), kAnchorRight | kAnchorBottom},
       {Label4, "Label4", "Ctrl C", QRect(384, 400, 25, 13), kAnchorRight | kAnchorBottom},
   };
@@ -149,6 +156,10 @@ TContentForm::TContentForm(Dialogs& dialogs, QWidget* parent)
     design.label->setPalette(grey);
     anchors_.Place(design.label, LabelRect(*design.label, design.rect), design.anchors);
   }
+
+  // Small enough for any screen, large enough that the buttons and hints keep apart and the
+  // text keeps its scroll bars.
+  setMinimumSize(anchors_.SmallestClient(kControlGap, Memo1->minimumSizeHint()));
 
   setTabOrder(Memo1, Button1);
   setTabOrder(Button1, Button2);
@@ -192,10 +203,24 @@ void TContentForm::AddLine(const QString& line) {
   EndLinesUpdate();
 }
 
-void TContentForm::ShowNonModal() {
+void TContentForm::ShowNonModal(const QScreen* screen) {
+  if (!placed_) {
+    placed_ = true;
+    PlaceOn(screen != nullptr ? screen : QGuiApplication::primaryScreen());
+  }
   show();
   raise();
   activateWindow();
+}
+
+void TContentForm::PlaceOn(const QScreen* screen) {
+  if (screen == nullptr) return;
+  // Before the window system has framed the window its frame is unknown; the design's frame
+  // stands in for it.
+  QSize overall = frameGeometry().size();
+  if (overall == size()) overall += QSize(kWidth - kClientWidth, kHeight - kClientHeight);
+  const QRect designed(screen->geometry().topLeft() + QPoint(kLeft, kTop), overall);
+  move(PlaceWithin(designed, screen->availableGeometry()).topLeft());
 }
 
 // --- Text and selection -----------------------------------------------------------------------
@@ -264,7 +289,9 @@ void TContentForm::Button1Click() {
 }
 
 void TContentForm::Button2Click() {
-  if (Button2->isEnabled()) {
+  // The button stays enabled after a search that emptied the selection; copying nothing would
+  // throw away what the clipboard held.
+  if (Button2->isEnabled() && Memo1->textCursor().hasSelection()) {
     QString selected = Memo1->textCursor().selectedText();
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     QApplication::clipboard()->setText(selected);

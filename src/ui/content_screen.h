@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
 #include <cstddef>
@@ -46,6 +47,9 @@ class TContentForm : public QWidget {
  public:
   static constexpr int kLeft = 345;
   static constexpr int kTop = 660;
+  // The whole window, frame included.
+  static constexpr int kWidth = 500;
+  static constexpr int kHeight = 456;
   static constexpr int kClientWidth = 484;
   static constexpr int kClientHeight = 418;
 
@@ -57,8 +61,10 @@ class TContentForm : public QWidget {
   void ClearLines();
   void AddLine(const QString& line);
   void SetCaption(const QString& caption) { setWindowTitle(caption); }
-  // Makes the window visible and brings it to the front.
-  void ShowNonModal();
+  // Makes the window visible and brings it to the front. The first time, the window goes to its
+  // designed place on the screen (the primary one by default), moved up and left as far as it
+  // takes to lie within the screen's available area.
+  void ShowNonModal(const QScreen* screen = nullptr);
 
   // The whole text as the search sees it (lines joined by CR LF, UTF-8).
   std::string Text() const;
@@ -98,6 +104,7 @@ class TContentForm : public QWidget {
   void Guarded(Handler handler) {
     RunGuarded(dialogs_, handler);
   }
+  void PlaceOn(const QScreen* screen);
   void SelectMatch(std::size_t position);
   void CollapseSelection();
   // A match (1-based) becomes FindPosition and the selection; no match (0) collapses it.
@@ -105,6 +112,7 @@ class TContentForm : public QWidget {
 
   Dialogs& dialogs_;
   AnchorLayout anchors_;
+  bool placed_ = false;
   int linesUpdate_ = 0;
   QStringList pendingLines_;
   std::string searchText_;

@@ -409,7 +409,7 @@ void TForm1::ShowListInViewer(const TListBox& listBox, const std::string& title)
   for (int i = 0; i < count; ++i) contentForm_->AddLine(listBox.item(i)->text());
   contentForm_->AddLine(dashes);
   contentForm_->EndLinesUpdate();
-  contentForm_->ShowNonModal();
+  contentForm_->ShowNonModal(screen());
 }
 
 // --- Window events ---------------------------------------------------------------------------

@@ -18,6 +18,11 @@ inline const QColor kGreyText(128, 128, 128);
 // font needs more room for the caption than the design's did.
 QRect LabelRect(const QLabel& label, QRect designRect);
 
+// A window's rectangle moved up and left just as far as it takes to lie within the available
+// area of a screen, yet never above or left of that area: a window larger than the area keeps
+// its title bar and left edge on the screen.
+QRect PlaceWithin(QRect window, QRect available);
+
 // Sets a control's object name, which the tests find it by.
 template <class Widget>
 Widget* Named(Widget* widget, const char* name) {

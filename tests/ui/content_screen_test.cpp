@@ -8,9 +8,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 
 #include "ui/fonts.h"
+#include "ui/widgets.h"
 #include "ui_test_support.h"
 
 namespace vantrel::ui {
@@ -112,9 +114,53 @@ TEST_F(ViewerTest, ResizingMovesEachControlWithTheEdgesItIsAnchoredTo) {
   EXPECT_EQ(viewer.Button3->pos(), QPoint(8, 412));    // left, bottom
   EXPECT_EQ(viewer.Button4->pos(), QPoint(96, 412));   // left, bottom
   EXPECT_EQ(viewer.Label1->pos(), QPoint(32, 450));    // left, bottom
-  EXPECT_EQ(viewer.Label2->pos(), QPoint(120, 400));   // left, top
+  EXPECT_EQ(viewer.Label2->pos(), QPoint(120, 450));   // left, bottom: beside Find Next
   EXPECT_EQ(viewer.Label3->pos(), QPoint(380, 450));   // right, bottom
   EXPECT_EQ(viewer.Label4->pos(), QPoint(484, 450));   // right, bottom
+}
+
+TEST_F(ViewerTest, ButtonsAndHintsNeitherOverlapNorCoverTheTextAtAnySize) {
+  ShowLines({"x"});
+  const QSize smallest = viewer.minimumSize();
+  EXPECT_LE(smallest.width(), 484);
+  EXPECT_LE(smallest.height(), 418);
+  EXPECT_GT(smallest.height(), 418 - 346);  // the text keeps some room
+  const QSize sizes[] = {smallest, QSize(smallest.width(), 900), QSize(1200, smallest.height()),
+                         QSize(1200, 900), QSize(484, 418)};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    viewer.resize(size);
+    ASSERT_TRUE(testing::WaitUntil([&] { return viewer.Memo1->height() == size.height() - 72; }));
+    const QWidget* controls[] = {viewer.Button1, viewer.Button2, viewer.Button3, viewer.Button4,
+                                 viewer.Label1,  viewer.Label2,  viewer.Label3,  viewer.Label4};
+    for (const QWidget* a : controls) {
+      SCOPED_TRACE(a->objectName().toStdString());
+      EXPECT_TRUE(viewer.rect().contains(a->geometry()));
+      EXPECT_FALSE(a->geometry().intersects(viewer.Memo1->geometry()));
+      for (const QWidget* b : controls) {
+        if (a == b) continue;
+        EXPECT_FALSE(a->geometry().intersects(b->geometry())) << b->objectName().toStdString();
+      }
+    }
+  }
+  viewer.resize(100, 100);
+  EXPECT_EQ(viewer.size(), smallest);
+}
+
+TEST_F(ViewerTest, FirstOpensAtItsDesignedPlaceMovedWithinTheScreen) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  ShowLines({"x"});
+  const QRect designed(screen->geometry().topLeft() + QPoint(345, 660), QSize(500, 456));
+  EXPECT_EQ(viewer.pos(), PlaceWithin(designed, screen->availableGeometry()).topLeft());
+  EXPECT_TRUE(screen->availableGeometry().contains(viewer.frameGeometry()));
+
+  // Where the user leaves it, it opens again.
+  viewer.move(viewer.pos() - QPoint(10, 10));
+  const QPoint moved = viewer.pos();
+  viewer.close();
+  ShowLines({"y"});
+  EXPECT_EQ(viewer.pos(), moved);
 }
 
 // --- Showing and the button states --------------------------------------------------------------
@@ -295,6 +341,20 @@ TEST_F(ViewerTest, SelectAllAndCopyPutThePlainTextOnTheClipboard) {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->formats(), QStringList{"text/plain"});
+}
+
+TEST_F(ViewerTest, CopyWithAnEmptySelectionLeavesTheClipboardAsItWas) {
+  ShowLines({"abc"});
+  Find("b");
+  ASSERT_TRUE(viewer.Button2->isEnabled());
+  viewer.Button4Click();  // no further match: the selection empties, Copy stays enabled
+  ASSERT_EQ(viewer.SelLength(), 0u);
+  ASSERT_TRUE(viewer.Button2->isEnabled());
+  QApplication::clipboard()->setText("before");
+  viewer.Button2Click();
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  QTest::keyClick(viewer.Memo1, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
 
 TEST_F(ViewerTest, CopyFollowsTheSelectionOnlyWhenTheMouseOrAButtonUpdatesIt) {

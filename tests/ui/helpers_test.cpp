@@ -15,6 +15,7 @@
 #include "ui/qt_event_pump.h"
 #include "ui/ui_text.h"
 #include "ui/wait_cursor.h"
+#include "ui/widgets.h"
 #include "ui_test_support.h"
 
 namespace vantrel::ui {
@@ -79,6 +80,50 @@ TEST(AnchorLayoutTest, EdgesFollowTheirAnchors) {
       AnchorLayout::Arrange(design, kAnchorLeft | kAnchorRight, QSize(200, 100), QSize(50, 100))
           .width(),
       0);
+}
+
+TEST(AnchorLayoutTest, SmallestClientKeepsOppositeEdgeControlsApartInTheirRowOrColumn) {
+  QWidget client;
+  QWidget stretched(&client), leftBottom(&client), rightBottom(&client), leftTop(&client);
+  AnchorLayout anchors(QSize(200, 100));
+  anchors.Place(&stretched, QRect(0, 0, 200, 60),
+                kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+  anchors.Place(&leftBottom, QRect(10, 70, 50, 20), kAnchorLeft | kAnchorBottom);
+  anchors.Place(&rightBottom, QRect(120, 70, 50, 20), kAnchorRight | kAnchorBottom);
+  // Ends 10 pixels left of rightBottom, but above its row: they never meet.
+  anchors.Place(&leftTop, QRect(10, 5, 100, 40), kAnchorLeft | kAnchorTop);
+  // Width: rightBottom may come 60 - 8 pixels nearer leftBottom. Height: leftBottom may come
+  // 25 - 8 pixels nearer leftTop, which lies in its column.
+  EXPECT_EQ(anchors.SmallestClient(8, QSize(30, 20)), QSize(148, 83));
+  // A stretched control that needs more room than that decides.
+  EXPECT_EQ(anchors.SmallestClient(8, QSize(190, 90)), QSize(190, 130));
+}
+
+struct PlaceCase {
+  const char* screen;
+  QRect available;
+  QPoint placed;
+};
+
+TEST(PlaceWithinTest, MovesAWindowUpAndLeftJustEnoughToLieWithinTheArea) {
+  const QRect viewer(345, 660, 500, 456);
+  const PlaceCase cases[] = {
+      {"1280x1024", QRect(0, 0, 1280, 1024), QPoint(345, 568)},
+      {"1280x1024, bottom panel", QRect(0, 0, 1280, 984), QPoint(345, 528)},
+      {"1920x1080, bottom panel", QRect(0, 0, 1920, 1040), QPoint(345, 584)},
+      {"2560x1440", QRect(0, 0, 2560, 1440), QPoint(345, 660)},
+      {"720x1280 upright", QRect(0, 0, 720, 1280), QPoint(220, 660)},
+      {"left panel wider than the design's left", QRect(400, 0, 1520, 1080), QPoint(400, 624)},
+      {"smaller than the window", QRect(0, 30, 480, 400), QPoint(0, 30)},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const QRect placed = PlaceWithin(viewer, c.available);
+    EXPECT_EQ(placed, QRect(c.placed, viewer.size()));
+    if (c.available.width() >= viewer.width() && c.available.height() >= viewer.height()) {
+      EXPECT_TRUE(c.available.contains(placed));
+    }
+  }
 }
 
 TEST(WaitCursorTest, IsOneStateNotAStack) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
@@ -373,6 +374,33 @@ TEST_F(MainWindowTest, ClicksThatSelectNothingDoNothing) {
   EXPECT_TRUE(form->State().SelectedGlobal.empty());
 }
 
+TEST_F(MainWindowTest, AClickBelowTheLastEntryKeepsTheSelectionAndWhatIsShown) {
+  StartExample();
+  ClickRoutine("Ramp");
+  ASSERT_GT(controls.ListBox4->Count(), 0);
+  ClickEntry(*controls.ListBox4, 0);
+  const int rampRow = controls.ListBox1->SelectedIndex();
+  const auto lists = RoutineLists();
+  const std::vector<std::string> users = controls.ListBox6->Entries();
+
+  for (TListBox* list : {controls.ListBox1, controls.ListBox4}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    const int selected = list->SelectedIndex();
+    const QRect last = list->visualItemRect(list->item(list->Count() - 1));
+    const QPoint below(last.left() + 5, last.bottom() + 5);
+    ASSERT_LT(below.y(), list->viewport()->height());
+    ASSERT_EQ(list->indexAt(below).row(), -1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(list->SelectedIndex(), selected);
+    EXPECT_EQ(list->selectedItems().size(), 1);
+  }
+  EXPECT_EQ(controls.ListBox1->SelectedIndex(), rampRow);
+  EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
+  EXPECT_EQ(RoutineLists(), lists);
+  EXPECT_EQ(controls.ListBox6->Entries(), users);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
   StartExample();
   ClickRoutine("Ramp");
@@ -488,6 +516,14 @@ TEST_F(MainWindowTest, CopyButtonsShowTheirListUnderATitleInTheViewer) {
     EXPECT_EQ(viewer.windowTitle().toStdString(), c.title);
     EXPECT_TRUE(viewer.isVisible());
   }
+}
+
+TEST_F(MainWindowTest, TheViewerOpensWithinTheScreenOfTheMainWindow) {
+  StartExample();
+  QTest::mouseClick(controls.ToClipBoardButton1, Qt::LeftButton);
+  ASSERT_TRUE(viewer.isVisible());
+  ASSERT_NE(form->screen(), nullptr);
+  EXPECT_TRUE(form->screen()->availableGeometry().contains(viewer.frameGeometry()));
 }
 
 TEST_F(MainWindowTest, AOneEntryListGivesFourLines) {
