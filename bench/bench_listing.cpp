@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../tests/listing/literal_reference.h"
@@ -75,10 +79,36 @@ void SetCounters(benchmark::State& state, const AnalysisModel& model) {
 
 // --- The floor: reading and splitting the listing ------------------------------------------------
 
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// What `cat FILE | wc -l` does: the bytes read in blocks and their line feeds counted, nothing
+// kept. Loading the listing into a string list is measured against this.
+void BM_LargeListingPlainRead(benchmark::State& state) {
+  const std::string& path = LargeListingPath();
+  static char block[1 << 16];
+  for (auto _ : state) {
+    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    if (!in) {
+      state.SkipWithError("cannot open the listing");
+      return;
+    }
+    std::size_t lineFeeds = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) {
+      lineFeeds += static_cast<std::size_t>(std::count(block, block + got, '\n'));
+    }
+    benchmark::DoNotOptimize(lineFeeds);
+  }
+}
+BENCHMARK(BM_LargeListingPlainRead)->Unit(benchmark::kMillisecond);
+
 void BM_LargeListingReadAndSplit(benchmark::State& state) {
   const std::string& path = LargeListingPath();
   for (auto _ : state) {
-    std::vector<std::string> lines = vantrel::SplitLines(vantrel::ReadFileBytes(path));
+    const std::string bytes = vantrel::ReadFileBytes(path);
+    std::vector<std::string_view> lines = vantrel::SplitLineViews(bytes);
     benchmark::DoNotOptimize(lines.data());
   }
 }

@@ -69,7 +69,7 @@ void BM_AnalyseRoutine(benchmark::State& state) {
   const std::size_t k = model.Unit.UnitRoutines.Count() / 2;
   for (auto _ : state) {
     AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts[k],
-                   model.Unit.UnitRoutines[k], model.Results);
+                   std::string(model.Unit.UnitRoutines[k]), model.Results);
     benchmark::DoNotOptimize(model.Results.UsedGlobals);
   }
 }

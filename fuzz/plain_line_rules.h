@@ -35,7 +35,7 @@ inline std::string StripComments(std::string_view line) {
 }
 
 inline std::string RemoveSpaceBeforeSemicolon(const AnalysisModel& model, std::size_t i) {
-  std::string t = model.Unit.SourceLines.Get(i);
+  std::string t(model.Unit.SourceLines.Get(i));
   if (t.empty()) return t;
   const CommentState start = model.Unit.LineStates.at(i).StartState;
   TLineComments states = LineCommentStates(t, start);

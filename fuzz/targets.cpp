@@ -198,7 +198,7 @@ void CheckLineStates(const AnalysisModel& model) {
     const LineStatesEntry& entry = model.Unit.LineStates[i];
     Expect(entry.StartState == previous && entry.EndState <= 2, kStage,
            "line " + std::to_string(i) + " does not start where the line before ended");
-    const std::string& line = model.Unit.SourceLines[i];
+    std::string_view line = model.Unit.SourceLines[i];
     const TLineComments states = LineCommentStates(line, entry.StartState);
     Expect(states.back() == entry.EndState, kStage,
            "EndState of line " + std::to_string(i) + " differs from LineCommentStates");
@@ -226,7 +226,7 @@ void CheckIdentifierExtraction(const StringList& lines) {
   StringList plain;
   StringList hashed;
   ListLookupKeys known;
-  for (const std::string& line : lines) {
+  for (std::string_view line : lines) {
     const Outcome a = Allowing("ExtractIdentifiers", [&] { ExtractIdentifiers(line, plain); });
     const Outcome b =
         Allowing("ExtractIdentifiers", [&] { ExtractIdentifiers(line, hashed, known); });
@@ -257,7 +257,7 @@ const WordTest kWordTests[] = {
 // routine locator the lines are as loaded; after it, normalised.
 void CheckLineRules(const AnalysisModel& model, bool normalised) {
   for (std::size_t i = 0; i < model.Unit.SourceLines.Count(); ++i) {
-    const std::string& line = model.Unit.SourceLines[i];
+    std::string_view line = model.Unit.SourceLines[i];
     const std::string where = " on line " + std::to_string(i) + " " + Quoted(line);
     Expect(IsCommentLine(model.Unit, i) == plain::IsCommentLine(model, i), "IsCommentLine",
            "differs from the plain rule" + where);
@@ -292,7 +292,7 @@ void CheckUnitRoutines(const AnalysisModel& model) {
   constexpr std::string_view kStage = "LocateUnitRoutines result";
   const StringList& names = model.Unit.UnitRoutines;
   std::size_t mains = 0;
-  for (const std::string& name : names) mains += name == "main" ? 1 : 0;
+  for (std::string_view name : names) mains += name == "main" ? 1 : 0;
   if (mains > 1) return;  // equal "main" entries compare as smaller both ways
   std::size_t first = mains;
   if (mains == 1) Expect(names[0] == "main", kStage, "\"main\" is not first");
@@ -321,7 +321,7 @@ void CheckRoutineLists(const AnalysisModel& model, const std::string& routineNam
     Expect(IsSortedIgnoringCase(*list), kStage, "a list of " + Quoted(routineName) + " unsorted");
   }
   for (const StringList* list : {&lists.calls, &lists.globals}) {
-    for (const std::string& name : *list) {
+    for (std::string_view name : *list) {
       Expect(lists.used.IndexOf(name) >= 0, kStage,
              Quoted(name) + " classified but not among the used identifiers");
     }
@@ -354,7 +354,7 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
   // A fuzzed listing may give the unit thousands of routines; a few show the analysis.
   const std::size_t analysed = std::min<std::size_t>(model.Unit.UnitRoutines.Count(), maxRoutines);
   for (std::size_t i = 0; i < analysed; ++i) {
-    const std::string name = model.Unit.UnitRoutines[i];
+    const std::string name(model.Unit.UnitRoutines[i]);
     const std::uint32_t start = model.Unit.UnitRoutineStarts[i];
     const Outcome indexed = Allowing("AnalyseRoutine", [&] {
       AnalyseRoutine(model.Listing, model.Unit, start, name, model.Results);
@@ -374,8 +374,8 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
   }
 
   if (model.Listing.GlobalNames.Empty()) return;
-  const std::string global =
-      model.Listing.GlobalNames[globalChoice % model.Listing.GlobalNames.Count()];
+  const std::string global(
+      model.Listing.GlobalNames[globalChoice % model.Listing.GlobalNames.Count()]);
   StringList users;
   NoEventPump pump;
   const Outcome searched = Allowing("FindRoutinesUsingGlobal", [&] {
@@ -533,7 +533,7 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   Expect(entries.Count() == model.HideList.Count(), "LoadHideList",
          "the hide list and the section differ in length");
   for (std::size_t i = 0; i < entries.Count(); ++i) {
-    const std::string& entry = entries[i];
+    std::string_view entry = entries[i];
     const std::size_t equals = entry.find('=');
     Expect(equals != std::string::npos, "ReadSectionValues", "an entry without \"=\"");
     Expect(model.HideList[i] == entry.substr(equals + 1), "LoadHideList",

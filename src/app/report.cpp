@@ -138,11 +138,11 @@ Report BuildReport(const ReportOptions& options) {
 
 // --- JSON: every text value carries the file's bytes one byte to one code point -----------
 
-ordered_json Text(const std::string& bytes) { return Latin1ToUtf8(bytes); }
+ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
 ordered_json TextArray(const StringList& list) {
   ordered_json array = ordered_json::array();
-  for (const std::string& s : list) array.push_back(Text(s));
+  for (std::string_view s : list) array.push_back(Text(s));
   return array;
 }
 
@@ -218,7 +218,7 @@ void PrintList(std::ostream& out, const std::string& heading, const StringList& 
                const std::string& indent) {
   out << indent << heading << "\n";
   if (list.Empty()) out << indent << "  (none)\n";
-  for (const std::string& entry : list) out << indent << "  " << ToDisplayUtf8(entry) << "\n";
+  for (std::string_view entry : list) out << indent << "  " << ToDisplayUtf8(entry) << "\n";
 }
 
 void PrintText(std::ostream& out, const Report& report) {

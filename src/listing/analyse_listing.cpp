@@ -63,7 +63,7 @@ void RewriteRoutineName(std::string& name, std::string_view module) {
 
 // Label scan: each label of the code part that names a routine of the routines section gives
 // that routine the module of the first marker line after it.
-void ScanLabels(const std::vector<std::string>& lines, std::uint32_t firstDataLine,
+void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstDataLine,
                 const StringList& sectionRoutineNames, TProcedureList& routines,
                 ModuleListBuilder& modules, EventPump& pump) {
   const FoldedListIndex routineIndex(sectionRoutineNames);
@@ -96,7 +96,7 @@ void ScanLabels(const std::vector<std::string>& lines, std::uint32_t firstDataLi
 
 SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump) {
   SectionRange range;
-  const std::vector<std::string>& all = lines.Lines();
+  const std::vector<std::string_view>& all = lines.Views();
   for (std::size_t i = 0; i < all.size(); ++i) {
     pump.ProcessEvents();
     const std::string_view line = all[i];
@@ -131,7 +131,7 @@ void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, E
   const SectionRange range = LocateSection(listingLines, kRoutinesHeader, pump);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
 
-  const std::vector<std::string>& lines = listingLines.Lines();
+  const std::vector<std::string_view>& lines = listingLines.Views();
   StringList sectionRoutineNames;  // the names as read; labels are looked up by these
   // "0100 [4]    Motor_Start": only the name after the "]" counts.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {

@@ -19,7 +19,7 @@ void UpperInto(std::string_view text, std::string& target) {
 FoldedListIndex::FoldedListIndex(const StringList& list) : firstIndex_(list.Count()) {
   // Inserting in list order keeps the first of several entries that fold alike.
   for (std::size_t i = 0; i < list.Count(); ++i) {
-    FoldInto(list.Lines()[i], folded_);
+    FoldInto(list[i], folded_);
     firstIndex_.Insert(folded_, static_cast<std::uint32_t>(i));
   }
 }

@@ -201,7 +201,7 @@ void ReadVariableSection(const StringList& listingLines, const StringList& hideL
   std::optional<FoldedListIndex> hidden;
   if (!hideList.Empty()) hidden.emplace(hideList);
 
-  const std::vector<std::string>& lines = listingLines.Lines();
+  const std::vector<std::string_view>& lines = listingLines.Views();
   // "0x0030 [2] Motor_Start_speed": address, size in brackets, name.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();

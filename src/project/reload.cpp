@@ -29,7 +29,7 @@ void LoadHideList(StringList& hideList, const std::string& hideFile, const std::
   pump.ProcessEvents();
   // Each entry is "key=value"; only the value names a variable to hide.
   for (std::size_t i = 0; i < hideList.Count(); ++i) {
-    const std::string& entry = hideList[i];
+    std::string_view entry = hideList[i];
     const std::size_t equals = entry.find('=');
     if (equals != std::string::npos) hideList.Put(i, entry.substr(equals + 1));
     pump.ProcessEvents();

@@ -85,7 +85,7 @@ void ComputeLineStates(UnitState& unit) {
   unit.LineStates.assign(count, LineStatesEntry{});
   CommentState st = kCode;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& line = unit.SourceLines[i];
+    std::string_view line = unit.SourceLines[i];
     unit.LineStates[i].StartState = st;
     st = CommentStateAt(line, st, line.size());
     unit.LineStates[i].EndState = st;
@@ -114,7 +114,7 @@ std::string StripComments(std::string_view line) {
 }
 
 std::string RemoveSpaceBeforeSemicolon(const UnitState& unit, std::size_t lineIndex) {
-  std::string t = unit.SourceLines.Get(lineIndex);
+  std::string t(unit.SourceLines.Get(lineIndex));
   if (t.empty()) return t;
   const CommentState start = LineStartState(unit, lineIndex);
   // One blank at a time; the first " ;" whose blank lies in a comment ends the loop.

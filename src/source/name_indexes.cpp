@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -88,7 +89,7 @@ class NameIndexData final : public NameLookup {
     for (std::size_t i = 0; i < routineNames_.size(); ++i) {
       if (tables.RoutineTable[i].Name != routineNames_[i]) return false;
     }
-    if (tables.GlobalNames.Lines() != globalNames_) return false;
+    if (!std::ranges::equal(tables.GlobalNames, globalNames_)) return false;
     for (std::size_t i = 0; i < variableRoutines_.size(); ++i) {
       if (tables.VariableTable[i].Routine != variableRoutines_[i]) return false;
     }

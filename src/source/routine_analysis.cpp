@@ -27,7 +27,7 @@ constexpr std::size_t kParameterSuffixLength = 7;
 UpperNameSet TrimmedNames(const StringList& list) {
   UpperNameSet names;
   names.reserve(list.Count());
-  for (const std::string& entry : list) names.insert(TrimView(entry));
+  for (std::string_view entry : list) names.insert(TrimView(entry));
   return names;
 }
 
@@ -86,7 +86,7 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
       inBody = true;
       blockDepth = IncrementU8(blockDepth);
     }
-    const std::string& line = unit.SourceLines[i];
+    std::string_view line = unit.SourceLines[i];
     if (inVarSection) {
       // "a, b: byte;" contributes "a, b;". Earlier lines left no ":" behind, so the first
       // ":" of the text is the first of this line.
@@ -105,14 +105,14 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
 
   const UpperNameSet locals = TrimmedNames(results.LocalVariables);
   if (!isMain) {
-    for (const std::string& declared : declaredNames) {
+    for (std::string_view declared : declaredNames) {
       if (!locals.contains(TrimView(declared))) results.EliminatedLocals.Add(declared);
     }
   }
 
   const UpperNameSet eliminated = TrimmedNames(results.EliminatedLocals);
   const UpperNameSet parameters = TrimmedNames(results.Parameters);
-  for (const std::string& identifier : results.UsedIdentifiers) {
+  for (std::string_view identifier : results.UsedIdentifiers) {
     const std::string_view key = TrimView(identifier);
     if (lookup.IsRoutine(identifier)) {
       results.CalledRoutines.Add(identifier);
@@ -144,7 +144,7 @@ void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit
   for (std::size_t i = 0; i < count; ++i) {
     if (i >= unit.UnitRoutineStarts.size()) throw RangeError();
     // A copy: the name must outlive anything the event pump lets run.
-    const std::string routineName = unit.UnitRoutines.Get(i);
+    const std::string routineName(unit.UnitRoutines.Get(i));
     AnalyseRoutine(listing, unit, unit.UnitRoutineStarts[i], routineName, results, lookup);
     if (results.UsedGlobals.IndexOf(globalName) >= 0 && result.IndexOf(routineName) < 0) {
       result.Add(routineName);

@@ -64,14 +64,14 @@ bool ContainsUpper(std::string_view text, std::string_view upperWord) {
 bool StartOfMainFromListing(const StringList& listing, std::uint32_t& start) {
   const std::size_t count = listing.Count();
   for (std::size_t j = 0; j + 1 < count; ++j) {
-    const std::string& label = listing[j];
+    std::string_view label = listing[j];
     if (label.size() != 6 || !EqualsUpper(label, "_MAIN:")) continue;
     std::size_t b = j + 1;
     while (b < count - 1 && !ContainsUpper(listing[b], "BEGIN")) ++b;
-    const std::string& marker = listing[b];
+    std::string_view marker = listing[b];
     const std::size_t comma = CheckedU16(Pos(",", marker));
     if (comma == 0) continue;
-    std::string number = marker.substr(comma);
+    std::string number(marker.substr(comma));
     CutAtFirst(number, "::");
     const std::int64_t value = StrToInt64(Trim(number));
     if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) throw RangeError();
@@ -161,8 +161,8 @@ void SortUnitRoutines(UnitState& unit) {
       0, static_cast<std::int64_t>(names.Count()) - 1,
       [&names](std::int64_t a, std::int64_t b) {
         if (a == b) return 0;
-        const std::string& left = names[static_cast<std::size_t>(a)];
-        const std::string& right = names[static_cast<std::size_t>(b)];
+        std::string_view left = names[static_cast<std::size_t>(a)];
+        std::string_view right = names[static_cast<std::size_t>(b)];
         // "main" exactly, case and all, goes first.
         if (left == "main") return -1;
         if (right == "main") return 1;

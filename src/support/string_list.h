@@ -1,8 +1,14 @@
 #pragma once
 // The ordered list of strings the whole analysis works on: insertion order, duplicates allowed,
 // never sorted by itself, with its own case-insensitive lookup.
+//
+// A loaded file's lines are views into one shared copy of the file's bytes, so a listing of a
+// million lines costs one buffer and a view per line instead of a million separate strings. An
+// entry that is added or replaced gets storage of its own. Copies of the list share the loaded
+// bytes (they never change) and copy their own entries, so no entry outlives what it views.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,20 +25,28 @@ bool EqualsIgnoringCaseLatin1(std::string_view a, std::string_view b);
 class StringList {
  public:
   StringList() = default;
-  explicit StringList(std::vector<std::string> lines) : items_(std::move(lines)) {}
+  // The lines are packed into one buffer the entries view.
+  explicit StringList(const std::vector<std::string>& lines);
+  StringList(const StringList& other);
+  StringList(StringList&& other) noexcept;
+  StringList& operator=(const StringList& other);
+  StringList& operator=(StringList&& other) noexcept;
+  ~StringList();
 
   std::size_t Count() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }
 
-  // Bounds-checked access; an index outside the list is a range error.
-  const std::string& Get(std::size_t index) const;
-  const std::string& operator[](std::size_t index) const { return Get(index); }
-  void Put(std::size_t index, std::string value);
-  void Add(std::string value) { items_.push_back(std::move(value)); }
+  // Bounds-checked access; an index outside the list is a range error. The view stays valid
+  // until the entry is replaced or deleted, the list is cleared, loaded again or destroyed.
+  std::string_view Get(std::size_t index) const;
+  std::string_view operator[](std::size_t index) const { return Get(index); }
+  // Put and Add copy the text first, so it may view this list's own entries.
+  void Put(std::size_t index, std::string_view value);
+  void Add(std::string_view value);
   void Delete(std::size_t index);
   void Exchange(std::size_t a, std::size_t b);
-  void Clear() { items_.clear(); }
-  void Assign(const StringList& other) { items_ = other.items_; }
+  void Clear();
+  void Assign(const StringList& other) { *this = other; }
 
   // The update bracket: nothing listens to the list, so this only counts.
   void BeginUpdate() { ++updateCount_; }
@@ -44,19 +58,29 @@ class StringList {
   // First entry equal to text, ignoring case (ASCII and Latin-1 letters), or -1.
   long IndexOf(std::string_view text) const;
 
-  // Replaces the content with the lines of a file (see LoadTextLines). A file that cannot be
-  // opened leaves the list unchanged and throws FileOpenError.
+  // Replaces the content with the lines of a file (see SplitLineViews). A file that cannot be
+  // opened or read leaves the list unchanged and throws FileOpenError.
   void LoadFromFile(const std::string& path);
 
-  const std::vector<std::string>& Lines() const { return items_; }
-  std::vector<std::string>& MutableLines() { return items_; }
+  // All entries, for loops over every line; valid as long as Get's views are.
+  const std::vector<std::string_view>& Views() const { return items_; }
+  // A copy of the entries as strings, for comparisons and for keeping them past the list.
+  std::vector<std::string> Lines() const;
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
   friend bool operator==(const StringList& a, const StringList& b) { return a.items_ == b.items_; }
 
  private:
-  std::vector<std::string> items_;
+  bool InLoadedText(std::string_view text) const;
+  bool OwnsStorageOf(std::string_view entry) const;
+  std::string_view Keep(std::string_view value) const;
+  void Release(std::string_view entry) const;
+  void ReleaseAll();
+
+  // Entries view either text_ or storage of their own (allocated by Keep, freed by Release).
+  std::vector<std::string_view> items_;
+  std::shared_ptr<const std::string> text_;
   int updateCount_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,22 +95,45 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+namespace {
 
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    start = i + 1;
+// The first c in [from, end), or end.
+const char* FindByte(const char* from, const char* end, char c) {
+  if (from == end) return end;
+  const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  if (text.empty()) return lines;
+  const char* start = text.data();
+  const char* const end = FindByte(start, start + text.size(), '\0');
+  // One entry per line feed is exact for CR LF and LF text and spares the copies of growing.
+  lines.reserve(static_cast<std::size_t>(std::count(start, end, '\n')) + 1);
+
+  // The next CR and the next LF are each searched with memchr and kept until passed, so a text
+  // with only one kind of line end is searched for the other once.
+  const char* cr = FindByte(start, end, '\r');
+  const char* lf = FindByte(start, end, '\n');
+  while (true) {
+    const char* cut = cr < lf ? cr : lf;
+    if (cut == end) break;
+    lines.emplace_back(start, static_cast<std::size_t>(cut - start));
+    start = cut + 1;
+    if (cut == cr && start != end && *start == '\n') ++start;
+    if (cr < start) cr = FindByte(start, end, '\r');
+    if (lf < start) lf = FindByte(start, end, '\n');
   }
-  if (start < n) lines.emplace_back(text.substr(start));
+  if (start != end) lines.emplace_back(start, static_cast<std::size_t>(end - start));
   return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  const std::vector<std::string_view> views = SplitLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 }  // namespace vantrel

@@ -14,6 +14,10 @@ std::string ReadFileBytes(const std::string& path);
 
 // Cuts text into lines: CR LF, a lone CR and a lone LF each end a line; a final line without
 // line end counts; a line end at the very end adds no empty line; a NUL byte ends the text.
+// The lines view text.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
+
+// The same lines as strings of their own.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // The path made absolute and lexically normalised, as failures name it.

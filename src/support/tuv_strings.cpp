@@ -98,13 +98,15 @@ void TrimLines(StringList& list, std::uint8_t flags) {
     }
   }
   if (flags & (TrimEach | TrimLeftEach | TrimRightEach)) {
-    for (std::string& line : list.MutableLines()) {
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      std::string_view line = list[i];
       if (flags & TrimEach) {
-        line = std::string(TrimView(line));
-        continue;
+        line = TrimView(line);
+      } else {
+        if (flags & TrimLeftEach) line = TrimLeftView(line);
+        if (flags & TrimRightEach) line = TrimRightView(line);
       }
-      if (flags & TrimLeftEach) line = std::string(TrimLeftView(line));
-      if (flags & TrimRightEach) line = std::string(TrimRightView(line));
+      if (line.size() != list[i].size()) list.Put(i, line);
     }
   }
   list.EndUpdate();
@@ -186,7 +188,7 @@ bool IsNumber(std::string_view text) {
 
 void SortStringList(StringList& list) {
   if (list.Count() < 2) return;
-  auto& lines = list.MutableLines();
+  const std::vector<std::string_view>& lines = list.Views();
   QuickSort(
       0, static_cast<std::int64_t>(lines.size()) - 1,
       [&lines](std::int64_t a, std::int64_t b) {

@@ -54,7 +54,7 @@ std::vector<std::string> TListBox::Entries() const {
   return entries;
 }
 
-void TListBox::AddEntry(const std::string& entry) {
+void TListBox::AddEntry(std::string_view entry) {
   auto* row = new QListWidgetItem(ToDisplay(entry));
   row->setData(kBytesRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
   addItem(row);
@@ -63,7 +63,7 @@ void TListBox::AddEntry(const std::string& entry) {
 void TListBox::SetEntries(const StringList& entries) {
   setUpdatesEnabled(false);
   ClearEntries();
-  for (const std::string& entry : entries) AddEntry(entry);
+  for (std::string_view entry : entries) AddEntry(entry);
   setUpdatesEnabled(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/string_list.h"
@@ -22,7 +23,7 @@ class TListBox : public QListWidget {
   // The entry's bytes; an index outside the list is a range error.
   std::string Entry(int index) const;
   std::vector<std::string> Entries() const;
-  void AddEntry(const std::string& entry);
+  void AddEntry(std::string_view entry);
   void SetEntries(const StringList& entries);
   void ClearEntries();
 

@@ -13,10 +13,10 @@ namespace {
 
 constexpr std::size_t kListingBytes = 200u << 20;
 constexpr std::size_t kRoutines = 60000;
-// Peak resident memory of the whole report run over the listing's size. Each line is held as
-// its own string (about 32 bytes of list entry and its characters on the heap), and the file's
-// bytes are held while they are cut into lines.
-constexpr double kMaxMemoryPerListingByte = 4.0;
+// Peak resident memory of the whole report run over the listing's size. The lines are views
+// (16 bytes each, one per 45 bytes of this listing) into the file's bytes, held once; the
+// tables of routines and variables and the program itself come on top (about 1.5 in all).
+constexpr double kMaxMemoryPerListingByte = 2.0;
 
 std::string ModuleOf(std::size_t routine) { return routine < 3 ? "Motor" : "Lib"; }
 

@@ -53,7 +53,7 @@ inline std::string DumpVariables(const AnalysisModel& model) {
 
 inline std::string DumpGlobals(const AnalysisModel& model) {
   std::ostringstream out;
-  for (const std::string& name : model.Listing.GlobalNames) out << name << "\n";
+  for (std::string_view name : model.Listing.GlobalNames) out << name << "\n";
   return out.str();
 }
 

@@ -38,7 +38,7 @@ inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
   if (range.LastDataLine >= range.FirstDataLine) {
     for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
       pump.ProcessEvents();
-      const std::string& line = lines.Get(i);
+      std::string_view line = lines.Get(i);
       const std::uint8_t a = CheckedU8(Pos("[", line));
       const std::uint8_t b = CheckedU8(Pos("]", line));
       if (a != 0 && b != 0) {
@@ -71,14 +71,14 @@ inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
     }
     long m = -1;
     for (std::size_t i = j + 1; i <= range.FirstDataLine && i < lines.Count(); ++i) {
-      const std::string& line = lines.Get(i);
+      std::string_view line = lines.Get(i);
       if (Pos(".mpas", line) != 0 || Pos(".c", line) != 0 || Pos(".mbas", line) != 0) {
         m = static_cast<long>(i);
         break;
       }
     }
     if (m < 0) break;
-    std::string d = lines.Get(static_cast<std::size_t>(m)).substr(1);
+    std::string d(lines.Get(static_cast<std::size_t>(m)).substr(1));
     std::uint8_t p = CheckedU8(Pos(".mpas", d));
     if (p == 0) p = CheckedU8(Pos(".c", d));
     if (p == 0) p = CheckedU8(Pos(".mbas", d));
@@ -113,7 +113,7 @@ inline void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
   }
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();
-    const std::string& line = model.ListingLines.Get(i);
+    std::string_view line = model.ListingLines.Get(i);
     const std::uint8_t a = CheckedU8(Pos("[", line));
     const std::uint8_t b = CheckedU8(Pos("]", line));
     if (a == 0 || b == 0) continue;

@@ -55,8 +55,8 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
   ASSERT_EQ(model.Unit.UnitRoutineStarts.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
     // Each start is the routine's heading in the implementation part.
-    const std::string& heading = model.Unit.SourceLines[model.Unit.UnitRoutineStarts[i]];
-    const std::string& name = model.Unit.UnitRoutines[i];
+    std::string_view heading = model.Unit.SourceLines[model.Unit.UnitRoutineStarts[i]];
+    std::string_view name = model.Unit.UnitRoutines[i];
     EXPECT_EQ(heading.substr(heading.find(' ') + 1, name.size()), name) << heading;
     EXPECT_GT(model.Unit.UnitRoutineStarts[i], 21u);
   }

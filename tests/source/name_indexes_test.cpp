@@ -108,7 +108,7 @@ SixLists ExpectIndexedEqualsLinear(AnalysisModel& model, const std::string& cont
   };
   for (std::size_t k = 0; k < model.Unit.UnitRoutines.Count(); ++k) {
     const std::uint32_t start = model.Unit.UnitRoutineStarts[k];
-    const std::string routine = model.Unit.UnitRoutines[k];
+    const std::string routine(model.Unit.UnitRoutines[k]);
     AnalyseRoutine(model.Listing, model.Unit, start, routine, model.Results,
                    LinearNameLookup(model.Listing));
     const SixLists linear = ListsOf(model);

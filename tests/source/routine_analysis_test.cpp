@@ -241,8 +241,8 @@ TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
   };
   for (std::size_t k = 0; k < model.Unit.UnitRoutines.Count(); ++k) {
     AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts[k],
-                   model.Unit.UnitRoutines[k], model.Results);
-    output.push_back(model.Unit.UnitRoutines[k] + " from line " +
+                   std::string(model.Unit.UnitRoutines[k]), model.Results);
+    output.push_back(std::string(model.Unit.UnitRoutines[k]) + " from line " +
                      std::to_string(model.Unit.UnitRoutineStarts[k]));
     section("Parameters", model.Results.Parameters);
     section("Local variables", model.Results.LocalVariables);
@@ -296,7 +296,8 @@ TEST(AnalyseRoutineTest, RoutineNameMayBeAnEntryOfTheListsItRefills) {
   model.Unit.UnitFile = "U.mpas";
   AnalyseRoutine(model.Listing, model.Unit, 0, "A", model.Results);
   ASSERT_EQ(model.Results.CalledRoutines.Lines(), std::vector<std::string>{callee});
-  AnalyseRoutine(model.Listing, model.Unit, 2, model.Results.CalledRoutines[0], model.Results);
+  AnalyseRoutine(model.Listing, model.Unit, 2, std::string(model.Results.CalledRoutines[0]),
+                 model.Results);
   EXPECT_EQ(model.Results.LocalVariables.Lines(), std::vector<std::string>{"n"});
   EXPECT_EQ(model.Results.UsedIdentifiers.Lines(), std::vector<std::string>{"x"});
 }

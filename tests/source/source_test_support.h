@@ -106,7 +106,7 @@ inline void ExpectMatchesGolden(const std::vector<std::string>& actual, const st
     std::map<std::string, std::vector<std::string>> commentsBefore;
     std::vector<std::string> pending;
     if (std::filesystem::exists(path)) file.LoadFromFile(path);
-    for (const std::string& line : file) {
+    for (const std::string& line : file.Lines()) {
       if (IsGoldenComment(line)) {
         pending.push_back(line);
       } else if (!pending.empty()) {
@@ -123,7 +123,7 @@ inline void ExpectMatchesGolden(const std::vector<std::string>& actual, const st
   }
   file.LoadFromFile(path);
   std::vector<std::string> expected;
-  for (const std::string& line : file) {
+  for (const std::string& line : file.Lines()) {
     if (!IsGoldenComment(line)) expected.push_back(line);
   }
   EXPECT_TRUE(expected == actual) << "differs from " << path << ":\n" << LineDiff(expected, actual);

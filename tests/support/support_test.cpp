@@ -61,8 +61,23 @@ TEST(SplitLines, LineEndsAndNul) {
       {std::string("ab\0cd\nef", 8), {"ab"}},
       {std::string("\0\0\0", 3), {}},
       {"\r\r", {"", ""}},
+      {"a\r", {"a"}},
+      {"\r\n\r\n", {"", ""}},
+      {"x\r\ny\rz\n", {"x", "y", "z"}},
+      {std::string("a\r\0\nb", 5), {"a"}},
+      {std::string(100, 'l') + "\r" + std::string(100, 'm'),
+       {std::string(100, 'l'), std::string(100, 'm')}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines);
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitLines(c.bytes), c.lines);
+    // The views are the same lines, inside the text.
+    const std::vector<std::string_view> views = SplitLineViews(c.bytes);
+    EXPECT_EQ(views, std::vector<std::string_view>(c.lines.begin(), c.lines.end()));
+    for (const std::string_view line : views) {
+      EXPECT_TRUE(line.empty() || (line.data() >= c.bytes.data() &&
+                                   line.data() + line.size() <= c.bytes.data() + c.bytes.size()));
+    }
+  }
 }
 
 TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
