@@ -274,6 +274,13 @@ void CheckLineRules(const AnalysisModel& model, bool normalised) {
              std::string(test.word) + " gives " + std::to_string(fast) + ", the plain rule " +
                  std::to_string(slow) + where);
     }
+    std::string blanked;
+    std::string plainBlanked;
+    const Outcome a = Allowing("BlankStringLiterals", [&] { blanked = BlankStringLiterals(line); });
+    const Outcome b = Allowing("plain BlankStringLiterals",
+                               [&] { plainBlanked = plain::BlankStringLiterals(line); });
+    Expect(a == b && blanked == plainBlanked, "BlankStringLiterals",
+           "differs from the plain rule" + where);
     if (normalised) continue;
     Expect(RemoveSpaceBeforeSemicolon(model.Unit, i) == plain::RemoveSpaceBeforeSemicolon(model, i),
            "RemoveSpaceBeforeSemicolon", "differs from the plain rule" + where);
