@@ -1,7 +1,7 @@
 #pragma once
 // The line rules of the source analysis written out step by step: whole comment-state arrays,
-// upper-cased copies, one blank deleted at a time. Slow, but each step reads as the rule it
-// follows; the source fuzz target holds the analysis's own versions to these.
+// upper-cased copies, one blank deleted and one literal replaced at a time. Slow, but each step
+// reads as the rule it follows; the source fuzz target holds the analysis's own versions to these.
 
 #include <cstddef>
 #include <string>
@@ -56,7 +56,7 @@ inline std::size_t FindWord(const AnalysisModel& model, std::size_t i, std::stri
   const TLineComments states = LineCommentStates(l, model.Unit.LineStates.at(i).StartState);
   const std::string w = UpperCase(Trim(word));
   const std::size_t m = w.size();
-  const std::size_t p = CheckedU16(Pos(w, l));
+  const std::size_t p = Pos(w, l);
   if (p == 0) return 0;
   if (states[p - 1] != 0) return 0;
   if (p > 1 && !before.Contains(l[p - 2])) return 0;
@@ -64,7 +64,20 @@ inline std::size_t FindWord(const AnalysisModel& model, std::size_t i, std::stri
   if (s > 0 && s <= p) return 0;
   const std::size_t quote = Pos("'", l);
   if (quote > 0 && quote <= p) return 0;
-  return p;
+  return CheckedU16(p);
+}
+
+inline std::string BlankStringLiterals(std::string_view line) {
+  std::string text(line);
+  std::size_t q1 = CheckedU16(Pos("'", text));
+  std::size_t q2 = q1 > 0 ? CheckedU16(SearchFrom("'", text, q1 + 1)) : 0;
+  while (q1 > 0 && q2 > 0) {
+    text = DeleteRange(text, q1, q2);
+    text.insert(q1 - 1, 1, ' ');
+    q1 = CheckedU16(Pos("'", text));
+    q2 = q1 > 0 ? CheckedU16(SearchFrom("'", text, q1 + 1)) : 0;
+  }
+  return text;
 }
 
 }  // namespace vantrel::fuzz::plain

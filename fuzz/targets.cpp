@@ -29,6 +29,7 @@
 #include "support/display_text.h"
 #include "support/errors.h"
 #include "support/event_pump.h"
+#include "support/ini_document.h"
 #include "support/simple_ini_file.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
@@ -273,6 +274,13 @@ void CheckLineRules(const AnalysisModel& model, bool normalised) {
              std::string(test.word) + " gives " + std::to_string(fast) + ", the plain rule " +
                  std::to_string(slow) + where);
     }
+    std::string blanked;
+    std::string plainBlanked;
+    const Outcome a = Allowing("BlankStringLiterals", [&] { blanked = BlankStringLiterals(line); });
+    const Outcome b = Allowing("plain BlankStringLiterals",
+                               [&] { plainBlanked = plain::BlankStringLiterals(line); });
+    Expect(a == b && blanked == plainBlanked, "BlankStringLiterals",
+           "differs from the plain rule" + where);
     if (normalised) continue;
     Expect(RemoveSpaceBeforeSemicolon(model.Unit, i) == plain::RemoveSpaceBeforeSemicolon(model, i),
            "RemoveSpaceBeforeSemicolon", "differs from the plain rule" + where);
@@ -538,6 +546,18 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
     Expect(equals != std::string::npos, "ReadSectionValues", "an entry without \"=\"");
     Expect(model.HideList[i] == entry.substr(equals + 1), "LoadHideList",
            "entry " + Quoted(entry) + " gave " + Quoted(model.HideList[i]));
+  }
+  // The file reads as its bytes parse in memory.
+  const IniDocument document =
+      IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  Expect(device == document.Find("DEVICE", "Name").value_or(""), "ReadDeviceName",
+         "the file gave " + Quoted(device) + ", its bytes another name");
+  const std::vector<IniEntry> parsed = document.SectionEntries(device);
+  Expect(parsed.size() == entries.Count(), "ReadSectionValues",
+         "the file and its bytes give sections of different lengths");
+  for (std::size_t i = 0; i < parsed.size() && i < entries.Count(); ++i) {
+    Expect(entries[i] == parsed[i].key + "=" + parsed[i].value, "ReadSectionValues",
+           "entry " + Quoted(entries[i]) + " differs from the parsed bytes");
   }
   // A missing section reads as empty, whatever the list held before.
   StringList missing(std::vector<std::string>{"stale"});

@@ -114,33 +114,57 @@ std::string StripComments(std::string_view line) {
 }
 
 std::string RemoveSpaceBeforeSemicolon(const UnitState& unit, std::size_t lineIndex) {
-  std::string t(unit.SourceLines.Get(lineIndex));
-  if (t.empty()) return t;
+  const std::string_view line = unit.SourceLines.Get(lineIndex);
+  if (line.empty()) return std::string();
   const CommentState start = LineStartState(unit, lineIndex);
-  // One blank at a time; the first " ;" whose blank lies in a comment ends the loop.
-  std::size_t p = Pos(" ;", t);
-  while (p > 0 && CommentStateAt(t, start, p - 1) == kCode) {
-    t.erase(p - 1, 1);
-    p = Pos(" ;", t);
+  if (line.find(" ;") == std::string_view::npos) return std::string(line);
+  // Dropping a blank before ";" makes or breaks no comment opener or closer ("(*", "*)", "{",
+  // "}" hold no ";" and no blank), so every character keeps the state it has in the line as
+  // given, and one pass over that line decides each run of blanks before a ";": in code the
+  // run goes; the first run in a comment ends the work and the rest stays as it is.
+  const TLineComments states = LineCommentStates(line, start);
+  const std::size_t n = line.size();
+  std::string result(n, ' ');
+  std::size_t kept = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    if (line[i] != ' ') {
+      result[kept++] = line[i++];
+      continue;
+    }
+    std::size_t after = i + 1;
+    while (after < n && line[after] == ' ') ++after;
+    if (after < n && line[after] == ';') {
+      // A run of blanks lies wholly in code or wholly in one comment.
+      if (states[after - 1] != kCode) break;
+    } else {
+      kept += after - i;  // the result is blanks already
+    }
+    i = after;
   }
-  return t;
+  result.resize(kept);
+  result.append(line, i, std::string::npos);
+  return result;
 }
 
 std::string BlankStringLiterals(std::string_view line) {
-  std::string text(line);
-  // Both quote positions are 16-bit values: a quote beyond 65535 is a range error.
-  const auto findPair = [&text](std::size_t& q1, std::size_t& q2) {
-    q1 = CheckedU16(Pos("'", text));
-    q2 = q1 > 0 ? CheckedU16(SearchFrom("'", text, q1 + 1)) : 0;
-  };
-  std::size_t q1 = 0;
-  std::size_t q2 = 0;
-  findPair(q1, q2);
-  while (q1 > 0 && q2 > 0) {
-    text = DeleteRange(text, q1, q2);
-    text.insert(q1 - 1, 1, ' ');
-    findPair(q1, q2);
+  std::string text;
+  text.reserve(line.size());
+  // Each literal, quotes included, becomes one blank. The quote positions are counted in the
+  // text as rewritten so far and are 16-bit values: a quote beyond 65535 is a range error.
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t open = line.find('\'', from);
+    if (open == std::string_view::npos) break;
+    CheckedU16(text.size() + (open - from) + 1);
+    const std::size_t close = line.find('\'', open + 1);
+    if (close == std::string_view::npos) break;
+    CheckedU16(text.size() + (close - from) + 1);
+    text.append(line.substr(from, open - from));
+    text += ' ';
+    from = close + 1;
   }
+  text.append(line.substr(from));
   return text;
 }
 

@@ -106,8 +106,9 @@ std::size_t FindWord(const UnitState& unit, std::size_t lineIndex, std::string_v
   const std::size_t n = line.size();
   const std::size_t m = w.size();
 
-  // Only the first occurrence counts, even when a later one would pass every test.
-  const std::size_t p = CheckedU16(PosUpper(w, line));
+  // Only the first occurrence counts, even when a later one would pass every test. The
+  // result is a 16-bit value; an occurrence that fails a test gives 0 wherever it lies.
+  const std::size_t p = PosUpper(w, line);
   if (p == 0) return 0;
   if (CommentStateAt(line, start, p - 1) != 0) return 0;
   if (p > 1 && !beforeChars.Contains(UpperChar(line[p - 2]))) return 0;
@@ -117,7 +118,7 @@ std::size_t FindWord(const UnitState& unit, std::size_t lineIndex, std::string_v
   if (slashes > 0 && slashes <= p) return 0;
   const std::size_t quote = Pos("'", line);
   if (quote > 0 && quote <= p) return 0;
-  return p;
+  return CheckedU16(p);
 }
 
 bool IsReservedWord(std::string_view text) { return ReservedWordSet().contains(text); }

@@ -1,7 +1,6 @@
 #pragma once
-// Reading settings from INI files. Section and key names ignore case; a missing or unreadable
-// file reads as empty. Parsing is inih's: ";" and "#" start comment lines, blanks around names
-// and values are dropped.
+// Reading settings from INI files, one read per call. Section and key names ignore case; a
+// missing or unreadable file reads as empty. The parsing rules are IniDocument's.
 
 #include <string>
 #include <string_view>

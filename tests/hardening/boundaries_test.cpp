@@ -307,6 +307,32 @@ const BoundaryCase kCases[] = {
      },
      "Motor.mpas", "", kRange},
 
+    // Only a word that passes its tests has a position that must fit: an occurrence beyond
+    // 65535 that fails them gives no position and no failure. Stripping "{}" out of "({}*"
+    // joins a comment opener that survives into the normalised line.
+    {"ProcedureInAJoinedCommentBeyond65535",
+     [](ScratchProject& p) {
+       p.Write("Motor.mpas",
+               MotorUnitWithImplementationLine("({}* " + Repeat(65540) + " procedure *)"));
+     },
+     "Motor.mpas", "", "", [](const json& r) { EXPECT_EQ(r["unitRoutines"][0]["start"], 9); }},
+    {"ProcedureAfterCodeBeyond65535",
+     [](ScratchProject& p) {
+       p.Write("Motor.mpas",
+               MotorUnitWithImplementationLine("x := 1; " + Repeat(65540) + " procedure"));
+     },
+     "Motor.mpas", "", "", [](const json& r) { EXPECT_EQ(r["unitRoutines"][0]["start"], 9); }},
+    {"VarLineWithBeginInACommentBeyond65535",
+     [](ScratchProject& p) {
+       std::string unit = MotorUnit();
+       const std::string var = "var\r\n";
+       unit.insert(unit.find(var) + var.size(),
+                   "  j: byte; ({}* " + Repeat(65540) + " begin *)\r\n");
+       p.Write("Motor.mpas", unit);
+     },
+     "Motor.mpas", "Start", "",
+     [](const json& r) { EXPECT_EQ(r["routines"][0]["eliminatedLocals"], json::array({"j"})); }},
+
     // The routine analysis: identifier texts up to 65533 characters, begin levels up to 255.
     {"BodyLineOf65533Characters",
      [](ScratchProject& p) { p.Write("Motor.mpas", MotorUnit({Repeat(65533)})); }, "Motor.mpas",

@@ -238,7 +238,13 @@ TEST(HideList, TheDevicesSectionValuesInFileOrder) {
   LoadHideList(model.HideList, project.Path("hide.txt"), "TestChip", pump);
   EXPECT_EQ(model.HideList.Lines(), (Lines{"FOO", "BAR", ""}));
 
-  // Without a device name the entries before any section are read.
+  // Without a device name the section with the empty name is read; the entries before the
+  // first section belong to no section and are never read.
+  model.HideList.Add("stale");
+  LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")),
+               pump);
+  EXPECT_TRUE(model.HideList.Empty());
+  project.Write("hide.txt", "top=NotRead\r\n[TestChip]\r\n1=FOO\r\n[ ]\r\n1=ForNoDevice\r\n");
   LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")),
                pump);
   EXPECT_EQ(model.HideList.Lines(), (Lines{"ForNoDevice"}));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plain_line_rules.h"
 #include "source_test_support.h"
 #include "support/errors.h"
 
@@ -195,6 +196,77 @@ TEST(BlankStringLiteralsTest, QuotePositionsAreSixteenBit) {
   EXPECT_THROW(BlankStringLiterals(std::string(65535, 'x') + "'"), RangeError);
   // An unpaired quote within the limit is left alone.
   EXPECT_EQ(BlankStringLiterals(std::string(65534, 'x') + "'"), std::string(65534, 'x') + "'");
+}
+
+// The single passes against the step-by-step rules: many short lines of the characters that
+// matter, then long lines whose quotes straddle the 16-bit limit.
+struct Outcome {
+  std::string text;
+  bool rangeError = false;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+template <class Rule>
+Outcome RunRule(Rule rule) {
+  try {
+    return {rule(), false};
+  } catch (const RangeError&) {
+    return {"", true};
+  }
+}
+
+std::string RandomLine(std::mt19937& random, std::size_t length) {
+  static const std::string alphabet = " ;'{}()*x";
+  std::string line;
+  for (std::size_t k = 0; k < length; ++k) line += alphabet[random() % alphabet.size()];
+  return line;
+}
+
+TEST(SinglePassNormalisation, AgreesWithTheStepByStepRulesOnGeneratedLines) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string before = RandomLine(random, random() % 6);
+    const std::string line = RandomLine(random, random() % 24);
+    const AnalysisModel model = ModelWithLines({before, line});
+    ASSERT_EQ(RemoveSpaceBeforeSemicolon(model.Unit, 1),
+              fuzz::plain::RemoveSpaceBeforeSemicolon(model, 1))
+        << "line \"" << line << "\" after \"" << before << "\"";
+    ASSERT_EQ(BlankStringLiterals(line), fuzz::plain::BlankStringLiterals(line))
+        << "line \"" << line << "\"";
+  }
+}
+
+TEST(SinglePassNormalisation, QuotesAroundTheLimitFailAsTheStepByStepRule) {
+  std::mt19937 random(65535);
+  for (int round = 0; round < 300; ++round) {
+    // Literals before the long run shift the later quotes back under the limit.
+    std::string line = RandomLine(random, random() % 12);
+    line += std::string(65500 + random() % 40, 'x');
+    line += RandomLine(random, random() % 40);
+    const Outcome fast = RunRule([&] { return BlankStringLiterals(line); });
+    const Outcome plain = RunRule([&] { return fuzz::plain::BlankStringLiterals(line); });
+    ASSERT_EQ(fast, plain) << "round " << round;
+  }
+}
+
+TEST(SinglePassNormalisation, LongLinesOfThePatterns) {
+  std::string semicolons;
+  for (int k = 0; k < 2000; ++k) semicolons += " ;";
+  EXPECT_EQ(RemoveSpaceBeforeSemicolon(ModelWithLines({semicolons}).Unit, 0),
+            std::string(2000, ';'));
+  // Within a comment from the start: nothing goes.
+  EXPECT_EQ(RemoveSpaceBeforeSemicolon(ModelWithLines({"{" + semicolons}).Unit, 0),
+            "{" + semicolons);
+  // Quote positions count in the text as rewritten: 20,000 literals of 3 characters put the
+  // last quote at 79,999 as written but at 39,999 once the literals before it are blanks.
+  std::string literals;
+  std::string blanked;
+  for (int k = 0; k < 20000; ++k) {
+    literals += "'a'+";
+    blanked += " +";
+  }
+  EXPECT_EQ(BlankStringLiterals(literals), blanked);
+  EXPECT_THROW(BlankStringLiterals(literals + literals), RangeError);
 }
 
 }  // namespace

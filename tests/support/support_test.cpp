@@ -277,5 +277,24 @@ TEST(SimpleIniFile, ReadsValuesAndSectionsIgnoringCase) {
   EXPECT_TRUE(section.Empty());
 }
 
+// The files the packaged parser used to bend: a 250-character device name on CR-only lines, a
+// hide name holding " ;", a BOM.
+TEST(SimpleIniFile, ReadsLongNamesOnCrOnlyLines) {
+  TempDir dir;
+  const std::string device(250, 'D');
+  const std::string file = dir.Write("p.ini", "\xEF\xBB\xBF[DEVICE]\rName=" + device + "\r[" +
+                                                  device + "]\r1=FOO ;x\r  2 = BAR\r");
+  const TSimpleIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("DEVICE", "Name", ""), device);
+  StringList section;
+  ini.ReadSectionValues(device, section);
+  EXPECT_EQ(section.Lines(), (std::vector<std::string>{"1=FOO ;x", "2=BAR"}));
+}
+
+TEST(SimpleIniFile, FolderReadsAsEmpty) {
+  TempDir dir;
+  EXPECT_EQ(TSimpleIniFile(dir.Path("")).ReadString("DEVICE", "Name", "dflt"), "dflt");
+}
+
 }  // namespace
 }  // namespace vantrel
