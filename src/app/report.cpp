@@ -306,13 +306,20 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "hide file with a section per device (default: the one beside the program; "
                  "a missing file hides nothing)");
   // One name per --global, so that the files may follow it.
-  app.add_option("--global", options.globals, "list the routines of the unit that use NAME")
+  app.add_option("--global", options.globals,
+                 "list the routines of the unit that use NAME; a NAME that is none of the "
+                 "listing's globals (compared ignoring case) is said to be so (JSON: "
+                 "unknownGlobals)")
       ->type_name("NAME")
       ->allow_extra_args(false);
   app.add_option("--format", options.format, "output format")
       ->check(CLI::IsMember({"text", "json"}));
   app.add_flag("--with-source", options.withSource,
                "JSON only: add the normalised source lines and their comment states");
+  app.footer(
+      "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
+      "no heading was found; start keeps the analysis's own index). A reload that fails prints "
+      "its error in the text's header block as well as on stderr (JSON: error).");
   app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
 
   try {
