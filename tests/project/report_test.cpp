@@ -267,6 +267,8 @@ TEST(Report, HelpAndVersionExitWithZero) {
   const ReportRun help = RunIn(FixtureDir("Tiny"), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--hide-file"), std::string::npos);
+  EXPECT_NE(help.out.find("unknownGlobals"), std::string::npos);
+  EXPECT_NE(help.out.find("line of its heading"), std::string::npos);
   const ReportRun version = RunIn(FixtureDir("Tiny"), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("vantrel-report ") + VANTREL_VERSION + "\n");
