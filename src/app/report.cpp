@@ -1,9 +1,11 @@
 #include "app/report.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -16,6 +18,7 @@
 #include "project/host.h"
 #include "project/reload.h"
 #include "source/routine_analysis.h"
+#include "source/unit_routines.h"
 #include "support/display_text.h"
 #include "support/errors.h"
 #include "support/text_file.h"
@@ -58,6 +61,7 @@ class ReportHost final : public ReloadHost {
 struct RoutineReport {
   std::string name;
   std::uint32_t start = 0;
+  std::optional<std::uint64_t> line;  // of the heading in the file on disk; none when not found
   StringList parameters, localVariables, eliminatedLocals, usedGlobals, calledRoutines,
       usedIdentifiers;
   std::optional<std::string> error;
@@ -65,6 +69,7 @@ struct RoutineReport {
 
 struct GlobalReport {
   std::string name;
+  bool isGlobal = false;  // among the listing's globals, compared as the analysis compares
   StringList users;
   std::optional<std::string> error;
 };
@@ -101,6 +106,7 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
     RoutineReport routine;
     routine.name = unit.UnitRoutines[i];
     routine.start = unit.UnitRoutineStarts.at(i);
+    routine.line = HeadingLineInFile(unit, i);
     routine.error = FailureOf(
         [&] { AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results); });
     routine.parameters = results.Parameters;
@@ -112,9 +118,11 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
     report.routines.push_back(std::move(routine));
   }
   NoEventPump pump;
+  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model.Listing);
   for (const std::string& global : options.globals) {
     GlobalReport entry;
     entry.name = global;
+    entry.isGlobal = lookup->IsGlobal(global);
     entry.error = FailureOf(
         [&] { FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump); });
     report.globals.push_back(std::move(entry));
@@ -152,6 +160,10 @@ ordered_json OptionalText(const std::optional<std::string>& text) {
   return text ? Text(*text) : ordered_json(nullptr);
 }
 
+ordered_json OptionalNumber(const std::optional<std::uint64_t>& number) {
+  return number ? ordered_json(*number) : ordered_json(nullptr);
+}
+
 ordered_json ToJson(const Report& report, bool withSource) {
   const AnalysisModel& m = report.model;
   ordered_json j;
@@ -185,12 +197,15 @@ ordered_json ToJson(const Report& report, bool withSource) {
   j["unitRoutines"] = ordered_json::array();
   for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
     const std::uint32_t start = i < unit.UnitRoutineStarts.size() ? unit.UnitRoutineStarts[i] : 0;
-    j["unitRoutines"].push_back({{"name", Text(unit.UnitRoutines[i])}, {"start", start}});
+    j["unitRoutines"].push_back({{"name", Text(unit.UnitRoutines[i])},
+                                 {"start", start},
+                                 {"line", OptionalNumber(HeadingLineInFile(unit, i))}});
   }
   j["routines"] = ordered_json::array();
   for (const RoutineReport& r : report.routines) {
     j["routines"].push_back({{"name", Text(r.name)},
                              {"start", r.start},
+                             {"line", OptionalNumber(r.line)},
                              {"parameters", TextArray(r.parameters)},
                              {"localVariables", TextArray(r.localVariables)},
                              {"eliminatedLocals", TextArray(r.eliminatedLocals)},
@@ -202,6 +217,16 @@ ordered_json ToJson(const Report& report, bool withSource) {
   j["globalUsers"] = ordered_json::object();
   for (const GlobalReport& g : report.globals)
     j["globalUsers"][Latin1ToUtf8(g.name)] = TextArray(g.users);
+  // Only where names were searched, so that a run without --global keeps its shape.
+  if (!report.globals.empty()) {
+    std::vector<std::string> unknown;
+    for (const GlobalReport& g : report.globals) {
+      if (!g.isGlobal && std::find(unknown.begin(), unknown.end(), g.name) == unknown.end()) {
+        unknown.push_back(g.name);
+      }
+    }
+    j["unknownGlobals"] = TextArray(unknown);
+  }
   if (withSource) {
     j["sourceLines"] = TextArray(unit.SourceLines);
     j["lineStates"] = ordered_json::array();
@@ -231,11 +256,18 @@ void PrintText(std::ostream& out, const Report& report) {
   for (const std::string& message : report.messages) {
     out << "Message:           " << ToDisplayUtf8(message) << "\n";
   }
+  if (report.error)
+    out << "Error:             " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
   if (!report.reloadCompleted) return;
   out << "\n";
   PrintList(out, "Unit Routines", m.Unit.UnitRoutines, "");
   for (const RoutineReport& r : report.routines) {
-    out << "\nRoutine " << ToDisplayUtf8(r.name) << " (start " << r.start << ")\n";
+    out << "\nRoutine " << ToDisplayUtf8(r.name) << " (start " << r.start << ", ";
+    if (r.line) {
+      out << "line " << *r.line << ")\n";
+    } else {
+      out << "heading not found)\n";
+    }
     PrintList(out, "Routine Parameters", r.parameters, "  ");
     PrintList(out, "Local Variables of Routine", r.localVariables, "  ");
     PrintList(out, "Eliminated Local Vars of Routine", r.eliminatedLocals, "  ");
@@ -245,8 +277,13 @@ void PrintText(std::ostream& out, const Report& report) {
   }
   for (const GlobalReport& g : report.globals) {
     out << "\n";
-    PrintList(out, "Routines using Global Identifier \"" + ToDisplayUtf8(g.name) + "\"", g.users,
-              "");
+    const std::string heading =
+        "Routines using Global Identifier \"" + ToDisplayUtf8(g.name) + "\"";
+    if (g.isGlobal) {
+      PrintList(out, heading, g.users, "");
+    } else {
+      out << heading << "\n  not a global of this listing\n";
+    }
     if (g.error) out << "  Error: " << ToDisplayUtf8(ErrorBoxText(*g.error)) << "\n";
   }
 }
@@ -269,13 +306,20 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "hide file with a section per device (default: the one beside the program; "
                  "a missing file hides nothing)");
   // One name per --global, so that the files may follow it.
-  app.add_option("--global", options.globals, "list the routines of the unit that use NAME")
+  app.add_option("--global", options.globals,
+                 "list the routines of the unit that use NAME; a NAME that is none of the "
+                 "listing's globals (compared ignoring case) is said to be so (JSON: "
+                 "unknownGlobals)")
       ->type_name("NAME")
       ->allow_extra_args(false);
   app.add_option("--format", options.format, "output format")
       ->check(CLI::IsMember({"text", "json"}));
   app.add_flag("--with-source", options.withSource,
                "JSON only: add the normalised source lines and their comment states");
+  app.footer(
+      "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
+      "no heading was found; start keeps the analysis's own index). A reload that fails prints "
+      "its error in the text's header block as well as on stderr (JSON: error).");
   app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
 
   try {

@@ -3,6 +3,7 @@
 // at each line's start and end, and the routines the listing gives it with their start lines.
 // Many of them can be analysed against one set of listing tables.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ struct UnitState {
   // where each one's analysis starts.
   StringList UnitRoutines;
   std::vector<std::uint32_t> UnitRoutineStarts;
+  // The start of "main" is the line the listing names (1-based, in the file on disk) rather
+  // than an index into SourceLines.
+  bool MainStartFromListing = false;
+  // How many blank lines the load removed from the top of the file: SourceLines[i] is line
+  // i + 1 + LeadingBlankLines of the file on disk.
+  std::size_t LeadingBlankLines = 0;
 };
 
 }  // namespace vantrel

@@ -42,6 +42,17 @@ std::string MissingListingMessage(const std::string& listingFile) {
 
 namespace {
 
+// The blank lines at the top go, but their count stays, so that a heading's line in the file on
+// disk can still be told.
+void TrimSource(UnitState& unit) {
+  std::size_t leading = 0;
+  while (leading < unit.SourceLines.Count() && TrimView(unit.SourceLines[leading]).empty()) {
+    ++leading;
+  }
+  unit.LeadingBlankLines = leading;
+  TrimLines(unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+}
+
 // The unit source may be held open for writing by the IDE for a moment: one retry after a
 // failure to open or read it. Any other failure ends the reload at once.
 void LoadSourceWithRetry(UnitState& unit, ReloadHost& host) {
@@ -66,7 +77,7 @@ void LoadAndAnalyse(AnalysisModel& model, ReloadHost& host) {
   UnitState& unit = model.Unit;
   unit.UnitFile = model.Paths.UnitFile;
   if (!unit.UnitFile.empty()) LoadSourceWithRetry(unit, host);
-  TrimLines(unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
+  TrimSource(unit);
   ComputeLineStates(unit);
   LocateUnitRoutines(model.Listing, model.ListingLines, unit);
   host.FillUnitRoutines(unit.UnitRoutines);

@@ -99,9 +99,11 @@ bool IsCommentLine(const UnitState& unit, std::size_t lineIndex) {
   return CommentStateAt(t, LineStartState(unit, lineIndex), 0) != kCode;
 }
 
-std::string StripComments(std::string_view line) {
+std::string StripComments(std::string_view line) { return StripComments(line, kCode); }
+
+std::string StripComments(std::string_view line, CommentState start) {
   if (TrimView(line).empty()) return {};
-  const TLineComments states = LineCommentStates(line, kCode);
+  const TLineComments states = LineCommentStates(line, start);
   std::string kept;
   kept.reserve(line.size());
   for (std::size_t k = 0; k < line.size(); ++k) {

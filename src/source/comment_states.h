@@ -24,6 +24,9 @@ void ComputeLineStates(UnitState& unit);
 
 bool IsCommentLine(const UnitState& unit, std::size_t lineIndex);
 std::string StripComments(std::string_view line);
+// The same for a line that starts in the given comment state: "*) unit X;" inside a block
+// comment keeps "unit X;".
+std::string StripComments(std::string_view line, CommentState start);
 std::string RemoveSpaceBeforeSemicolon(const UnitState& unit, std::size_t lineIndex);
 std::string BlankStringLiterals(std::string_view line);
 

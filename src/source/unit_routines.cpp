@@ -81,6 +81,24 @@ bool StartOfMainFromListing(const StringList& listing, std::uint32_t& start) {
   return false;
 }
 
+// Many units open with a comment block (author, licence, purpose); the kind of file is told
+// by the first line that holds code, so such a unit still enters its implementation part. A
+// line's code is what lies outside comments from the state the line starts in, so a line
+// such as "{ c } unit X;" or the "*) unit X;" that closes a block comment counts too. A file
+// without any code sets neither flag.
+void SetKindOfFile(UnitState& unit) {
+  unit.IsProgramFile = false;
+  unit.IsUnitFile = false;
+  for (std::size_t i = 0; i < unit.SourceLines.Count(); ++i) {
+    const std::string code = StripComments(unit.SourceLines[i], LineStartState(unit, i));
+    if (code.empty()) continue;
+    const std::string upper = UpperCase(code);
+    unit.IsProgramFile = StartsWith(upper, "PROGRAM");
+    unit.IsUnitFile = StartsWith(upper, "UNIT");
+    return;
+  }
+}
+
 }  // namespace
 
 std::string UnitBaseNameOf(std::string_view path) {
@@ -104,13 +122,7 @@ void LocateUnitRoutines(const ListingTables& listing, const StringList& listingL
   }
   unit.UnitRoutineStarts.assign(unit.UnitRoutines.Count(), 0);
 
-  unit.IsProgramFile = false;
-  unit.IsUnitFile = false;
-  if (!unit.SourceLines.Empty()) {
-    const std::string first = UpperCase(TrimView(unit.SourceLines[0]));
-    unit.IsProgramFile = StartsWith(first, "PROGRAM");
-    unit.IsUnitFile = StartsWith(first, "UNIT");
-  }
+  SetKindOfFile(unit);
 
   // IndexOfName's answer (the first entry equal when trimmed, ignoring case) for every
   // heading, without scanning the routines once per heading.
@@ -141,11 +153,13 @@ void LocateUnitRoutines(const ListingTables& listing, const StringList& listingL
       unit.UnitRoutineStarts[found->second] = CheckedNarrow<std::uint32_t>(i);
   }
 
+  unit.MainStartFromListing = false;
   const long mainIndex = IndexOfName("main", unit.UnitRoutines);
   if (mainIndex >= 0) {
     std::uint32_t start = 0;
     if (StartOfMainFromListing(listingLines, start)) {
       unit.UnitRoutineStarts[static_cast<std::size_t>(mainIndex)] = start;
+      unit.MainStartFromListing = true;
     }
   }
 
@@ -173,6 +187,16 @@ void SortUnitRoutines(UnitState& unit) {
         names.Exchange(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
         std::swap(starts[static_cast<std::size_t>(a)], starts[static_cast<std::size_t>(b)]);
       });
+}
+
+std::optional<std::uint64_t> HeadingLineInFile(const UnitState& unit, std::size_t k) {
+  if (k >= unit.UnitRoutines.Count() || k >= unit.UnitRoutineStarts.size()) return std::nullopt;
+  const std::uint32_t start = unit.UnitRoutineStarts[k];
+  if (start == 0) return std::nullopt;
+  if (unit.MainStartFromListing && EqualsUpper(TrimView(unit.UnitRoutines[k]), "main")) {
+    return start;
+  }
+  return std::uint64_t{start} + 1 + unit.LeadingBlankLines;
 }
 
 }  // namespace vantrel

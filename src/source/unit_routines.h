@@ -1,6 +1,9 @@
 #pragma once
 // The unit's routines, their start lines and their display order.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +21,11 @@ std::string UnitBaseNameOf(std::string_view path);
 void LocateUnitRoutines(const ListingTables& listing, const StringList& listingLines,
                         UnitState& unit);
 void SortUnitRoutines(UnitState& unit);
+
+// The 1-based line of the file on disk that holds the heading of the unit routine at index k:
+// its start plus the blank lines removed at the top, or for "main" the line the listing names.
+// Nothing when no heading was found (start 0: the first line can never hold a heading, since
+// headings are looked for only after the line that tells the kind of file).
+std::optional<std::uint64_t> HeadingLineInFile(const UnitState& unit, std::size_t k);
 
 }  // namespace vantrel

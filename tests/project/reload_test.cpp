@@ -12,6 +12,7 @@
 #include "project/command_line.h"
 #include "project_fixture.h"
 #include "source/routine_analysis.h"
+#include "source/unit_routines.h"
 #include "support/errors.h"
 
 namespace vantrel {
@@ -207,6 +208,22 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
   EXPECT_EQ(model.Unit.SourceLines.Count(), 27u);
   EXPECT_EQ(model.Unit.SourceLines[0], "unit Calc;");
   EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{10, 20}));
+  // The three removed at the top are counted (those at the bottom shift nothing): the
+  // headings stand on lines 14 and 24 of the file on disk.
+  EXPECT_EQ(model.Unit.LeadingBlankLines, 3u);
+  EXPECT_EQ(HeadingLineInFile(model.Unit, 0), 14u);
+  EXPECT_EQ(HeadingLineInFile(model.Unit, 1), 24u);
+}
+
+TEST(Reload, ASourceOfBlankLinesOnlyCountsThemAll) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Write("Calc.mpas", "\r\n \r\n\t\r\n");
+  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
+  model.Unit.LeadingBlankLines = 99;
+  RecordingHost host;
+  RunStartup(model, host, project.Path("Hide.txt"));
+  EXPECT_TRUE(model.Unit.SourceLines.Empty());
+  EXPECT_EQ(model.Unit.LeadingBlankLines, 3u);
 }
 
 TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {

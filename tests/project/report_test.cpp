@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -113,6 +114,101 @@ TEST(Report, AFailedReloadReportsTheErrorAndTheModelAsItIs) {
   EXPECT_EQ(run.err, "vantrel-report: " + error + ".\n");
 }
 
+TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Remove("Tiny.ppj_callertable.txt");
+  const ReportRun run = RunIn(
+      project.Root(), {"--hide-file", "Hide.txt", "--global", "Total", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 1);
+  const std::string error = "Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") +
+                            "\". No such file or directory.";
+  // The error closes the header block, after the messages; nothing follows it.
+  const std::string tail =
+      "Message:           No procedures or Functions in this file\n"
+      "Error:             " +
+      error + "\n";
+  ASSERT_GE(run.out.size(), tail.size()) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
+  EXPECT_EQ(run.err, "vantrel-report: " + error + "\n");
+}
+
+TEST(Report, AMissingUnitShowsItsErrorInTheText) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Remove("Calc.mpas");
+  const ReportRun run = RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error:             Cannot open file \"" + project.Path("Calc.mpas") +
+                         "\". No such file or directory.\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(Report, ANameThatIsNoGlobalIsToldApartFromAnUnusedGlobal) {
+  // "Flag" is a global no routine uses; "Nope" is none of the listing's globals; "total"
+  // is "Total" as the analysis compares names (ignoring case).
+  const std::vector<std::string> args = {"--hide-file", "Hide.txt", "--global", "Flag",
+                                         "--global",    "Nope",     "--global", "total",
+                                         "--global",    "Nope",     "Tiny.ppj", "Calc.mpas"};
+  const ReportRun text = RunIn(FixtureDir("Tiny"), args);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Routines using Global Identifier \"Flag\"\n  (none)\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Routines using Global Identifier \"Nope\"\n"
+                          "  not a global of this listing\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Routines using Global Identifier \"total\"\n  Add\n"), std::string::npos)
+      << text.out;
+
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.insert(jsonArgs.begin(), {"--format", "json"});
+  const json report = json::parse(RunIn(FixtureDir("Tiny"), jsonArgs).out);
+  // globalUsers keeps its meaning; the unknown name is listed once beside it.
+  EXPECT_EQ(report["globalUsers"],
+            json({{"Flag", json::array()}, {"Nope", json::array()}, {"total", {"Add"}}}));
+  EXPECT_EQ(report["unknownGlobals"], json::array({"Nope"}));
+}
+
+TEST(Report, WithoutGlobalsThereIsNoListOfUnknownGlobals) {
+  const ReportRun run = RunIn(
+      FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  ASSERT_EQ(run.status, 0);
+  const json report = json::parse(run.out);
+  EXPECT_EQ(report["globalUsers"], json::object());
+  EXPECT_FALSE(report.contains("unknownGlobals"));
+}
+
+TEST(Report, EachRoutineShowsItsHeadingsLineInTheFileOnDisk) {
+  // Two blank lines (removed at load) and a header comment (kept) above the unit; the heading
+  // of Twice renamed, so that Twice has no heading.
+  TempProject project(FixtureDir("Tiny"));
+  std::ifstream in(FixtureDir("Tiny") / "Calc.mpas", std::ios::binary);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string twice = "function Twice(";
+  source.replace(source.find(twice), twice.size(), "function Thrice(");
+  project.Write("Calc.mpas", "\r\n  \r\n{ Calc: sums what it is given }\r\n" + source);
+
+  const std::vector<std::string> args = {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"};
+  const ReportRun text = RunIn(project.Root(), args);
+  EXPECT_EQ(text.status, 0) << text.err;
+  // procedure Add( stands on line 11 of the fixture, 14 of this file.
+  EXPECT_NE(text.out.find("Routine Add (start 11, line 14)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Routine Twice (start 0, heading not found)\n"), std::string::npos)
+      << text.out;
+
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.insert(jsonArgs.begin(), {"--format", "json"});
+  const json report = json::parse(RunIn(project.Root(), jsonArgs).out);
+  for (const char* key : {"unitRoutines", "routines"}) {
+    ASSERT_EQ(report[key].size(), 2u) << key;
+    EXPECT_EQ(report[key][0]["start"], 11) << key;
+    EXPECT_EQ(report[key][0]["line"], 14) << key;
+    EXPECT_EQ(report[key][1]["start"], 0) << key;
+    EXPECT_EQ(report[key][1]["line"], nullptr) << key;
+  }
+}
+
 TEST(Report, WithSourceAddsTheNormalisedLinesAndTheirStates) {
   const ReportRun run = RunIn(
       FixtureDir("Tiny"),
@@ -171,6 +267,8 @@ TEST(Report, HelpAndVersionExitWithZero) {
   const ReportRun help = RunIn(FixtureDir("Tiny"), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--hide-file"), std::string::npos);
+  EXPECT_NE(help.out.find("unknownGlobals"), std::string::npos);
+  EXPECT_NE(help.out.find("line of its heading"), std::string::npos);
   const ReportRun version = RunIn(FixtureDir("Tiny"), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("vantrel-report ") + VANTREL_VERSION + "\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,32 +95,77 @@ TEST(LocateUnitRoutinesTest, ProgramTakesMainFromTheListing) {
   ExpectUnit(model, {{"main", "Blink", "Twice"}, {17, 6, 11}, true, false});
 }
 
-TEST(LocateUnitRoutinesTest, UnitStartingWithACommentGetsNoStarts) {
+TEST(LocateUnitRoutinesTest, UnitOpeningWithACommentFindsItsHeadings) {
+  // The header comment does not hide the unit line, so the implementation part is entered.
   const AnalysisModel model = LocatedFixture("quiet.mpas", {{"Hush", "Quiet"}});
-  ExpectUnit(model, {{"Hush"}, {0}, false, false});
+  ExpectUnit(model, {{"Hush"}, {5}, false, true});
 }
 
-TEST(LocateUnitRoutinesTest, KindOfFileComesFromTheFirstLine) {
+TEST(LocateUnitRoutinesTest, KindOfFileComesFromTheFirstLineThatHoldsCode) {
   struct Case {
     std::vector<std::string> lines;
     bool isProgram;
     bool isUnit;
   };
-  const std::vector<Case> cases = {{{"program P;"}, true, false},
-                                   {{"  Program P;"}, true, false},
-                                   {{"PROGRAMS"}, true, false},
-                                   {{"unitx"}, false, true},
-                                   {{"{ c } unit U;"}, false, false},
-                                   {{"// unit"}, false, false},
-                                   {{}, false, false}};
+  const std::vector<Case> cases = {
+      // The first line holds code: a plain prefix test, as it always was.
+      {{"program P;"}, true, false},
+      {{"  Program P;"}, true, false},
+      {{"PROGRAMS"}, true, false},
+      {{"unitx"}, false, true},
+      // Comment lines before the code are passed over.
+      {{"{ header }", "unit U;"}, false, true},
+      {{"// header", "", "unit U;"}, false, true},
+      {{"(* licence", "   any text", "*)", "unit U;"}, false, true},
+      {{"{ c }", "program P;"}, true, false},
+      // Code after a comment on the same line counts, also where a block comment closes.
+      {{"{ c } unit U;"}, false, true},
+      {{"(* licence", "*) unit U;"}, false, true},
+      // Only the first line with code decides; a kind word inside a comment does not.
+      {{"{ c }", "x := 1;", "unit U;"}, false, false},
+      {{"{ unit U; }", "interface"}, false, false},
+      {{"// unit"}, false, false},
+      // No code at all: neither.
+      {{"{ a }", "// b", "(* c", "d *)"}, false, false},
+      {{}, false, false}};
   for (const Case& c : cases) {
     AnalysisModel model = testing::ModelWithLines(c.lines);
     model.Unit.IsProgramFile = !c.isProgram;
     model.Unit.IsUnitFile = !c.isUnit;
     LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
-    EXPECT_EQ(model.Unit.IsProgramFile, c.isProgram) << (c.lines.empty() ? "" : c.lines[0]);
-    EXPECT_EQ(model.Unit.IsUnitFile, c.isUnit) << (c.lines.empty() ? "" : c.lines[0]);
+    const std::string shown = c.lines.empty() ? "(no lines)" : c.lines.back();
+    EXPECT_EQ(model.Unit.IsProgramFile, c.isProgram) << shown;
+    EXPECT_EQ(model.Unit.IsUnitFile, c.isUnit) << shown;
   }
+}
+
+TEST(HeadingLineInFileTest, CountsTheRemovedBlankLinesAndTakesMainAsTheListingGivesIt) {
+  UnitState unit;
+  unit.UnitRoutines = StringList(std::vector<std::string>{"main", "A", "B", " Main "});
+  unit.UnitRoutineStarts = {17, 6, 0, 9};
+  unit.LeadingBlankLines = 2;
+  // Without a start from the listing, main's start is an index like the others.
+  EXPECT_EQ(HeadingLineInFile(unit, 0), 20u);
+  unit.MainStartFromListing = true;
+  EXPECT_EQ(HeadingLineInFile(unit, 0), 17u);  // the listing's line, as it stands
+  EXPECT_EQ(HeadingLineInFile(unit, 1), 9u);   // index 6, the 7th line, two blank ones above
+  EXPECT_EQ(HeadingLineInFile(unit, 2), std::nullopt);  // no heading found
+  EXPECT_EQ(HeadingLineInFile(unit, 3), 9u);            // main's name as the lookup reads it
+  EXPECT_EQ(HeadingLineInFile(unit, 4), std::nullopt);  // beyond the routines
+}
+
+TEST(HeadingLineInFileTest, MainTakesItsLineFromTheListingOnlyWhenTheListingGivesOne) {
+  const AnalysisModel fromListing = LocatedFixture(
+      "project.mpas", {{"Blink", "Project"}, {"main", "Project"}},
+      {"Project_Blink:", ";Project.mpas,7 :: begin", "_main:", ";Project.mpas,17 :: begin"});
+  EXPECT_TRUE(fromListing.Unit.MainStartFromListing);
+  EXPECT_EQ(HeadingLineInFile(fromListing.Unit, 0), 17u);
+  EXPECT_EQ(HeadingLineInFile(fromListing.Unit, 1), 7u);
+
+  const AnalysisModel withoutMarker =
+      LocatedFixture("project.mpas", {{"Blink", "Project"}, {"main", "Project"}});
+  EXPECT_FALSE(withoutMarker.Unit.MainStartFromListing);
+  EXPECT_EQ(HeadingLineInFile(withoutMarker.Unit, 0), std::nullopt);
 }
 
 struct HeadingCase {
