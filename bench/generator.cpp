@@ -544,4 +544,54 @@ GeneratorOptions LargestListingOptions() {
   return options;
 }
 
+std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
+                                             const std::vector<std::string>& routineNames,
+                                             std::uint32_t seed) {
+  Random random(seed);
+  std::vector<std::string> names = routineNames;
+  if (names.empty()) {
+    for (std::uint32_t i = 0; i < 2000; ++i) names.push_back("R" + std::to_string(i));
+  }
+  // Routine i calls two to five routines with higher numbers, so the graph has no cycle and
+  // chains end; the callees of each routine are fixed, as in a real program.
+  const auto count = static_cast<std::uint32_t>(names.size());
+  std::vector<std::vector<std::uint32_t>> callees(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t calls = i + 1 < count ? 2 + random.Below(4) : 0;
+    for (std::uint32_t c = 0; c < calls; ++c) {
+      const std::uint32_t span = std::min<std::uint32_t>(count - i - 1, 40);
+      callees[i].push_back(i + 1 + random.Below(span));
+    }
+  }
+  std::vector<std::string> lines;
+  lines.reserve(lineCount);
+  // Depth-first, written out at every call site, until the table is full.
+  struct Frame {
+    std::uint32_t routine;
+    std::uint32_t depth;
+  };
+  std::vector<Frame> stack;
+  const auto emit = [&](std::string_view name, std::uint32_t depth) {
+    if (lines.size() < lineCount) lines.push_back(std::string(depth, '\t') + std::string(name));
+  };
+  for (std::uint32_t root = 0; lines.size() < lineCount; root = (root + 1) % 2) {
+    // main's tree takes four fifths of the table at most, so the interrupt's gets its turn.
+    const std::size_t limit = root == 0 ? std::size_t{lineCount} * 4 / 5 : lineCount;
+    emit(root == 0 ? "main" : "Interrupt", 0);
+    stack.push_back({root == 0 ? 0u : count / 2, 1});
+    while (!stack.empty() && lines.size() < limit) {
+      const Frame frame = stack.back();
+      stack.pop_back();
+      emit(random.Percent(2) ? "Asm_Helper" + std::to_string(random.Below(10))
+                             : names[frame.routine],
+           frame.depth);
+      const std::vector<std::uint32_t>& next = callees[frame.routine];
+      for (auto it = next.rbegin(); it != next.rend(); ++it)
+        stack.push_back({*it, frame.depth + 1});
+    }
+    stack.clear();
+  }
+  return lines;
+}
+
 }  // namespace vantrel::bench
