@@ -29,7 +29,7 @@ ListingTables ReadListingAgain(const AnalysisModel& reloaded) {
     NoEventPump pump;
     AnalyseListing(tables.model, pump);
   } catch (const std::exception& e) {
-    tables.error = ErrorBoxText(e.what());
+    tables.error = e.what();
   }
   return tables;
 }
@@ -131,7 +131,7 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     try {
       lines.LoadFromFile(model.CallerTableFile);
     } catch (const std::exception& e) {
-      calls.error = ErrorBoxText(e.what());
+      calls.error = e.what();
       return calls;
     }
     const ListingTables listing = ReadListingAgain(model);
@@ -261,7 +261,7 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
   const CallGraph& graph = calls.graph;
   out << "\nCall graph\n";
   if (calls.error) {
-    out << "  No call graph: " << Shown(*calls.error) << "\n";
+    out << "  No call graph: " << Shown(ErrorBoxText(*calls.error)) << "\n";
     return;
   }
   for (const CallRoot& root : graph.Roots) {
@@ -309,8 +309,9 @@ void PrintMemory(std::ostream& out, const MemorySection& memory) {
   const RamSummary& ram = memory.ram;
   const RomSummary& rom = memory.rom;
   out << "\nMemory\n";
-  if (memory.error)
-    out << "  The listing could not be read whole: " << Shown(*memory.error) << "\n";
+  if (memory.error) {
+    out << "  The listing could not be read whole: " << Shown(ErrorBoxText(*memory.error)) << "\n";
+  }
   std::size_t variables = ram.Globals.size();
   for (const RoutineRam& r : ram.ByRoutine) variables += r.Variables.size();
   out << "  RAM: " << Plural(ram.Bytes, "byte", "bytes") << " in "

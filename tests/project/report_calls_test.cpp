@@ -277,7 +277,7 @@ TEST(ReportCalls, AMissingCallerTableGivesItsReasonAndTheMemoryStillComes) {
   const json report = json::parse(run.out);
   EXPECT_EQ(report["callGraph"]["error"], "Cannot open file \"" +
                                               project.project.Path("Calls.ppj_callertable.txt") +
-                                              "\". No such file or directory.");
+                                              "\". No such file or directory");
   EXPECT_EQ(report["memory"]["error"], nullptr);
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 21);
   EXPECT_EQ(report["memory"]["rom"]["unreadable"], json::array({"Tick"}));
