@@ -549,19 +549,27 @@ std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
                                              std::uint32_t seed) {
   Random random(seed);
   std::vector<std::string> names = routineNames;
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "R" + std::string.
   if (names.empty()) {
-    for (std::uint32_t i = 0; i < 2000; ++i) names.push_back("R" + std::to_string(i));
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+      names.emplace_back("R");
+      names.back() += std::to_string(i);
+    }
   }
-  // Routine i calls two to five routines with higher numbers, so the graph has no cycle and
-  // chains end; the callees of each routine are fixed, as in a real program.
+  // The routines form sixteen layers; a routine calls two to five routines of the next three
+  // layers, so chains end within sixteen calls, as deep as real programs on small devices go,
+  // and the callees of each routine are fixed, as in a real program.
+  constexpr std::uint32_t kLayers = 16;
   const auto count = static_cast<std::uint32_t>(names.size());
+  const std::uint32_t perLayer = std::max<std::uint32_t>(1, count / kLayers);
   std::vector<std::vector<std::uint32_t>> callees(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t calls = i + 1 < count ? 2 + random.Below(4) : 0;
-    for (std::uint32_t c = 0; c < calls; ++c) {
-      const std::uint32_t span = std::min<std::uint32_t>(count - i - 1, 40);
-      callees[i].push_back(i + 1 + random.Below(span));
-    }
+    const std::uint32_t firstCallee = (i / perLayer + 1) * perLayer;
+    if (firstCallee >= count) continue;
+    const std::uint32_t span = std::min(count - firstCallee, 3 * perLayer);
+    const std::uint32_t calls = 2 + random.Below(4);
+    for (std::uint32_t c = 0; c < calls; ++c)
+      callees[i].push_back(firstCallee + random.Below(span));
   }
   std::vector<std::string> lines;
   lines.reserve(lineCount);
@@ -582,9 +590,11 @@ std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
     while (!stack.empty() && lines.size() < limit) {
       const Frame frame = stack.back();
       stack.pop_back();
-      emit(random.Percent(2) ? "Asm_Helper" + std::to_string(random.Below(10))
-                             : names[frame.routine],
-           frame.depth);
+      if (random.Percent(2)) {
+        emit("Asm_Helper" + std::to_string(random.Below(10)), frame.depth);
+      } else {
+        emit(names[frame.routine], frame.depth);
+      }
       const std::vector<std::uint32_t>& next = callees[frame.routine];
       for (auto it = next.rbegin(); it != next.rend(); ++it)
         stack.push_back({*it, frame.depth + 1});

@@ -33,7 +33,8 @@ std::vector<std::string> GenerateListing(const GeneratorOptions& options);
 std::string JoinListing(const std::vector<std::string>& lines);
 
 // An expanded caller table of exactly lineCount lines (CR LF is added by JoinListing): "main"
-// and an "Interrupt" root, each routine calling a few routines of a later layer, the whole tree
+// and an "Interrupt" root, each routine calling a few routines of the next layers (at most 16
+// levels deep), the whole tree
 // written out at every call site as the compiler does, so a routine appears many times. Names
 // come from routineNames (or R0, R1, ... when it is empty); one in fifty calls names a routine
 // the list lacks.
