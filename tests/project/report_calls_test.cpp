@@ -11,6 +11,7 @@
 
 #include "app/report.h"
 #include "project_fixture.h"
+#include "report_run.h"
 
 namespace vantrel {
 namespace {
@@ -19,31 +20,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ExampleDir;
 using testing::FixtureDir;
+using testing::LineDiff;
+using testing::ReportRun;
+using testing::RunReportIn;
 using testing::TempProject;
 
-struct ReportRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 const std::string kShippedStacks = std::string(VANTREL_SOURCE_DIR) + "/data/DeviceStacks.ini";
-
-ReportRun RunIn(const fs::path& folder, std::vector<std::string> args) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  args.insert(args.begin(), "vantrel-report");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  ReportRun run;
-  run.status = RunReport(static_cast<int>(argv.size()), argv.data(), out, err);
-  fs::current_path(previous);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -54,19 +36,7 @@ std::string ReadText(const fs::path& file) {
 void ExpectSameText(const std::string& actual, const fs::path& goldenFile) {
   const std::string expected = ReadText(goldenFile);
   if (actual == expected) return;
-  std::istringstream a(actual);
-  std::istringstream e(expected);
-  std::string diff;
-  std::string la;
-  std::string le;
-  for (int line = 1;; ++line) {
-    const bool moreA = static_cast<bool>(std::getline(a, la));
-    const bool moreE = static_cast<bool>(std::getline(e, le));
-    if (!moreA && !moreE) break;
-    if (!moreA) la = "<end>";
-    if (!moreE) le = "<end>";
-    if (la != le) diff += "line " + std::to_string(line) + ":\n  - " + le + "\n  + " + la + "\n";
-  }
+  const std::string diff = LineDiff(actual, expected);
   ADD_FAILURE() << goldenFile.filename() << " differs (- expected, + actual):\n" << diff;
 }
 
@@ -80,7 +50,7 @@ ReportRun RunExample(const std::vector<std::string>& options) {
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("Blinker.ppj");
   args.push_back("Motor.mpas");
-  return RunIn(ExampleDir(), args);
+  return RunReportIn(ExampleDir(), args);
 }
 
 // The section an option adds, from its heading on; what comes before it is the plain report.
@@ -160,7 +130,7 @@ struct CallsProject {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("Calls.ppj");
     args.push_back(unit);
-    return RunIn(project.Root(), args);
+    return RunReportIn(project.Root(), args);
   }
   json Json(const std::vector<std::string>& options) const {
     std::vector<std::string> all = {"--format", "json"};
@@ -342,7 +312,7 @@ TEST(ReportMemory, JsonOfTheFixture) {
 }
 
 TEST(ReportCalls, HelpNamesTheOptions) {
-  const ReportRun help = RunIn(ExampleDir(), {"--help"});
+  const ReportRun help = RunReportIn(ExampleDir(), {"--help"});
   for (const char* option : {"--calls", "--memory", "--device-stacks"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
