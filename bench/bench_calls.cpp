@@ -11,9 +11,9 @@
 
 #include "generator.h"
 #include "listing/analyse_listing.h"
+#include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/memory_summary.h"
-#include "project/model.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
 
@@ -51,7 +51,7 @@ const AnalysisModel& LargestModel() {
     m.ListingLines =
         StringList(vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions()));
     vantrel::NoEventPump pump;
-    vantrel::AnalyseListing(m, pump);
+    vantrel::AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump);
     return m;
   }();
   return model;
@@ -62,7 +62,7 @@ const std::vector<std::string>& CallerTable() {
     std::vector<std::string> names;
     // A few thousand routines of the largest listing: a real program's call tree reaches a
     // fraction of its routines, each many times.
-    const vantrel::TProcedureList& table = LargestModel().RoutineTable;
+    const vantrel::TProcedureList& table = LargestModel().Listing.RoutineTable;
     for (std::size_t i = 0; i < table.size() && names.size() < 4000; i += 16) {
       names.push_back(table[i].Name);
     }
@@ -88,7 +88,7 @@ BENCHMARK(BM_CallerTableReadAndSplit)->Unit(benchmark::kMillisecond);
 
 void BM_CallGraphAndDepth(benchmark::State& state) {
   const StringList lines(CallerTable());
-  const vantrel::TProcedureList& table = LargestModel().RoutineTable;
+  const vantrel::TProcedureList& table = LargestModel().Listing.RoutineTable;
   std::size_t routines = 0;
   for (auto _ : state) {
     const vantrel::CallGraph graph = vantrel::BuildCallGraph(lines, table);
@@ -122,13 +122,13 @@ BENCHMARK(BM_LargestListingReadAndSplit)->Unit(benchmark::kMillisecond);
 void BM_MemorySummary(benchmark::State& state) {
   const AnalysisModel& model = LargestModel();
   for (auto _ : state) {
-    const vantrel::RamSummary ram = vantrel::SummariseRam(model.VariableTable);
+    const vantrel::RamSummary ram = vantrel::SummariseRam(model.Listing.VariableTable);
     const vantrel::RomSummary rom = vantrel::SummariseRom(
-        model.RoutineTable, vantrel::ReadRoutineLocations(model.ListingLines));
+        model.Listing.RoutineTable, vantrel::ReadRoutineLocations(model.ListingLines));
     benchmark::DoNotOptimize(ram.DistinctBytes + rom.Bytes);
   }
-  state.counters["routines"] = static_cast<double>(model.RoutineTable.size());
-  state.counters["variables"] = static_cast<double>(model.VariableTable.size());
+  state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());
+  state.counters["variables"] = static_cast<double>(model.Listing.VariableTable.size());
 }
 BENCHMARK(BM_MemorySummary)->Unit(benchmark::kMillisecond);
 

@@ -641,7 +641,8 @@ int FuzzCallerTable(const std::uint8_t* data, std::size_t size) {
   // As the reload loads it: the loader's line rules, then the graph.
   const StringList lines(SplitLines(AsText(data, size)));
   CallGraph graph;
-  NoFailure("BuildCallGraph", [&] { graph = BuildCallGraph(lines, ExampleModel().RoutineTable); });
+  NoFailure("BuildCallGraph",
+            [&] { graph = BuildCallGraph(lines, ExampleModel().Listing.RoutineTable); });
   if (graph.Error) {
     Expect(graph.Routines.empty() && graph.Roots.empty() && graph.Cycles.empty(), "BuildCallGraph",
            "a rejected table with a half-built graph");

@@ -15,23 +15,22 @@ namespace {
 using nlohmann::ordered_json;
 
 // The listing's tables read again after a failed reload, with the reason when that failed too.
-struct ListingTables {
-  AnalysisModel model;
+struct ListingReadAgain {
+  StringList lines;
+  ListingTables tables;
   std::optional<std::string> error;
 };
 
-ListingTables ReadListingAgain(const AnalysisModel& reloaded) {
-  ListingTables tables;
-  tables.model.ListingFile = reloaded.ListingFile;
-  tables.model.HideList = reloaded.HideList;
+ListingReadAgain ReadListingAgain(const AnalysisModel& reloaded) {
+  ListingReadAgain listing;
   try {
-    tables.model.ListingLines.LoadFromFile(reloaded.ListingFile);
+    listing.lines.LoadFromFile(reloaded.Paths.ListingFile);
     NoEventPump pump;
-    AnalyseListing(tables.model, pump);
+    AnalyseListing(listing.lines, reloaded.HideList, listing.tables, pump);
   } catch (const std::exception& e) {
-    tables.error = e.what();
+    listing.error = e.what();
   }
-  return tables;
+  return listing;
 }
 
 std::string Shown(std::string_view bytes) { return ToDisplayUtf8(bytes); }
@@ -120,22 +119,22 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   CallsSection calls;
   const AnalysisModel& model = *inputs.model;
   calls.deviceName = inputs.deviceName;
-  calls.unitRoutines = model.UnitRoutines;
+  calls.unitRoutines = model.Unit.UnitRoutines;
   const DeviceStackTable table = ReadDeviceStackTable(inputs.deviceStackFile);
   calls.stackTableWarnings = table.Warnings;
   calls.stack = LookUpDeviceStack(table, inputs.deviceName);
   if (inputs.reloadCompleted) {
-    calls.graph = BuildCallGraph(model.CallerTableLines, model.RoutineTable);
+    calls.graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
   } else {
     StringList lines;
     try {
-      lines.LoadFromFile(model.CallerTableFile);
+      lines.LoadFromFile(model.Paths.CallerTableFile);
     } catch (const std::exception& e) {
       calls.error = e.what();
       return calls;
     }
-    const ListingTables listing = ReadListingAgain(model);
-    calls.graph = BuildCallGraph(lines, listing.model.RoutineTable);
+    const ListingReadAgain listing = ReadListingAgain(model);
+    calls.graph = BuildCallGraph(lines, listing.tables.RoutineTable);
     if (listing.error && !calls.graph.Error) {
       calls.graph.Warnings.insert(
           calls.graph.Warnings.begin(),
@@ -153,16 +152,18 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
 
 MemorySection BuildMemorySection(const SectionInputs& inputs) {
   MemorySection memory;
-  const AnalysisModel* model = inputs.model;
-  ListingTables listing;
+  const StringList* lines = &inputs.model->ListingLines;
+  const ListingTables* tables = &inputs.model->Listing;
+  ListingReadAgain listing;
   if (!inputs.reloadCompleted) {
     listing = ReadListingAgain(*inputs.model);
     memory.error = listing.error;
-    model = &listing.model;
+    lines = &listing.lines;
+    tables = &listing.tables;
   }
   // After a failure the tables hold what the analysis had reached.
-  memory.ram = SummariseRam(model->VariableTable);
-  memory.rom = SummariseRom(model->RoutineTable, ReadRoutineLocations(model->ListingLines));
+  memory.ram = SummariseRam(tables->VariableTable);
+  memory.rom = SummariseRom(tables->RoutineTable, ReadRoutineLocations(*lines));
   return memory;
 }
 

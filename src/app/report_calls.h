@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/device_stack.h"
 #include "project/memory_summary.h"
-#include "project/model.h"
 
 namespace vantrel {
 

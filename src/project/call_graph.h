@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "listing/name_index.h"
-#include "project/model.h"
+#include "model/listing_tables.h"
 #include "support/string_list.h"
 
 namespace vantrel {

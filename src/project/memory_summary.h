@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "project/model.h"
+#include "model/listing_tables.h"
 #include "support/string_list.h"
 
 namespace vantrel {

@@ -32,11 +32,12 @@ const CallGraphRoutine& Routine(const CallGraph& graph, const std::string& name)
 // The routine table of the fixture project, as the reload builds it.
 const TProcedureList& CallsRoutineTable() {
   static const TProcedureList table = [] {
-    AnalysisModel model;
-    model.ListingLines.LoadFromFile((FixtureDir("Calls") / "Calls.lst").string());
+    StringList lines;
+    lines.LoadFromFile((FixtureDir("Calls") / "Calls.lst").string());
+    ListingTables tables;
     NoEventPump pump;
-    AnalyseListing(model, pump);
-    return model.RoutineTable;
+    AnalyseListing(lines, StringList(), tables, pump);
+    return tables.RoutineTable;
   }();
   return table;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/analyse_listing.h"
+#include "model/analysis_model.h"
 #include "project_fixture.h"
 #include "support/event_pump.h"
 
@@ -22,7 +23,7 @@ const AnalysisModel& CallsModel() {
     m.ListingLines.LoadFromFile((FixtureDir("Calls") / "Calls.lst").string());
     m.HideList.Add("R0");
     NoEventPump pump;
-    AnalyseListing(m, pump);
+    AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump);
     return m;
   }();
   return model;
@@ -48,14 +49,14 @@ TEST(DistinctBytes, CountsEachAddressOnce) {
 }
 
 TEST(RamSummary, OverlaidLocalsCountOnceInTheDistinctBytes) {
-  const RamSummary ram = SummariseRam(CallsModel().VariableTable);
+  const RamSummary ram = SummariseRam(CallsModel().Listing.VariableTable);
   // 13 variables (R0 hidden) of 21 bytes; Filter's and Average's locals share 0x20..0x24.
   EXPECT_EQ(ram.Bytes, 21u);
   EXPECT_EQ(ram.DistinctBytes, 16u);
 }
 
 TEST(RamSummary, RoutinesLargestFirstWithTheirParametersAndLocals) {
-  const RamSummary ram = SummariseRam(CallsModel().VariableTable);
+  const RamSummary ram = SummariseRam(CallsModel().Listing.VariableTable);
   ASSERT_EQ(ram.ByRoutine.size(), 4u);
   EXPECT_EQ(ram.ByRoutine[0].Routine, "Average");
   EXPECT_EQ(ram.ByRoutine[0].Module, "Calc");
@@ -75,7 +76,7 @@ TEST(RamSummary, RoutinesLargestFirstWithTheirParametersAndLocals) {
 }
 
 TEST(RamSummary, ModulesAndGlobalsAreTheVariablesOfNoRoutine) {
-  const RamSummary ram = SummariseRam(CallsModel().VariableTable);
+  const RamSummary ram = SummariseRam(CallsModel().Listing.VariableTable);
   std::vector<std::string> modules;
   for (const ModuleRam& m : ram.ByModule) {
     modules.push_back(m.Module + " " + std::to_string(m.Bytes) + "/" +
@@ -105,7 +106,7 @@ TEST(RamSummary, OneRoutineNameInTwoModulesIsTwoRoutines) {
 
 TEST(RomSummary, AddressesAndSizesConvertInBothForms) {
   const AnalysisModel& m = CallsModel();
-  const RomSummary rom = SummariseRom(m.RoutineTable, ReadRoutineLocations(m.ListingLines));
+  const RomSummary rom = SummariseRom(m.Listing.RoutineTable, ReadRoutineLocations(m.ListingLines));
   // Tick's size "?" does not convert: counted nowhere.
   EXPECT_EQ(rom.Unreadable, std::vector<std::string>{"Tick"});
   EXPECT_EQ(rom.Bytes, 24u + 40 + 32 + 18 + 10 + 10 + 64 + 96 + 12 + 30);
