@@ -544,4 +544,64 @@ GeneratorOptions LargestListingOptions() {
   return options;
 }
 
+std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
+                                             const std::vector<std::string>& routineNames,
+                                             std::uint32_t seed) {
+  Random random(seed);
+  std::vector<std::string> names = routineNames;
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "R" + std::string.
+  if (names.empty()) {
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+      names.emplace_back("R");
+      names.back() += std::to_string(i);
+    }
+  }
+  // The routines form sixteen layers; a routine calls two to five routines of the next three
+  // layers, so chains end within sixteen calls, as deep as real programs on small devices go,
+  // and the callees of each routine are fixed, as in a real program.
+  constexpr std::uint32_t kLayers = 16;
+  const auto count = static_cast<std::uint32_t>(names.size());
+  const std::uint32_t perLayer = std::max<std::uint32_t>(1, count / kLayers);
+  std::vector<std::vector<std::uint32_t>> callees(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t firstCallee = (i / perLayer + 1) * perLayer;
+    if (firstCallee >= count) continue;
+    const std::uint32_t span = std::min(count - firstCallee, 3 * perLayer);
+    const std::uint32_t calls = 2 + random.Below(4);
+    for (std::uint32_t c = 0; c < calls; ++c)
+      callees[i].push_back(firstCallee + random.Below(span));
+  }
+  std::vector<std::string> lines;
+  lines.reserve(lineCount);
+  // Depth-first, written out at every call site, until the table is full.
+  struct Frame {
+    std::uint32_t routine;
+    std::uint32_t depth;
+  };
+  std::vector<Frame> stack;
+  const auto emit = [&](std::string_view name, std::uint32_t depth) {
+    if (lines.size() < lineCount) lines.push_back(std::string(depth, '\t') + std::string(name));
+  };
+  for (std::uint32_t root = 0; lines.size() < lineCount; root = (root + 1) % 2) {
+    // main's tree takes four fifths of the table at most, so the interrupt's gets its turn.
+    const std::size_t limit = root == 0 ? std::size_t{lineCount} * 4 / 5 : lineCount;
+    emit(root == 0 ? "main" : "Interrupt", 0);
+    stack.push_back({root == 0 ? 0u : count / 2, 1});
+    while (!stack.empty() && lines.size() < limit) {
+      const Frame frame = stack.back();
+      stack.pop_back();
+      if (random.Percent(2)) {
+        emit("Asm_Helper" + std::to_string(random.Below(10)), frame.depth);
+      } else {
+        emit(names[frame.routine], frame.depth);
+      }
+      const std::vector<std::uint32_t>& next = callees[frame.routine];
+      for (auto it = next.rbegin(); it != next.rend(); ++it)
+        stack.push_back({*it, frame.depth + 1});
+    }
+    stack.clear();
+  }
+  return lines;
+}
+
 }  // namespace vantrel::bench

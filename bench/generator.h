@@ -32,4 +32,14 @@ std::vector<std::string> GenerateListing(const GeneratorOptions& options);
 // Joins lines with CR LF, as the compiler writes its listing.
 std::string JoinListing(const std::vector<std::string>& lines);
 
+// An expanded caller table of exactly lineCount lines (CR LF is added by JoinListing): "main"
+// and an "Interrupt" root, each routine calling a few routines of the next layers (at most 16
+// levels deep), the whole tree
+// written out at every call site as the compiler does, so a routine appears many times. Names
+// come from routineNames (or R0, R1, ... when it is empty); one in fifty calls names a routine
+// the list lacks.
+std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
+                                             const std::vector<std::string>& routineNames,
+                                             std::uint32_t seed = 1);
+
 }  // namespace vantrel::bench

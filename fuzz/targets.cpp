@@ -19,6 +19,7 @@
 #include "listing/literal_reference.h"
 #include "model/analysis_model.h"
 #include "plain_line_rules.h"
+#include "project/call_graph.h"
 #include "project/command_line.h"
 #include "project/reload.h"
 #include "source/comment_states.h"
@@ -445,6 +446,95 @@ const std::string& ScratchIniFile() {
   return path;
 }
 
+// --- Caller table -------------------------------------------------------------------------
+
+bool HasEdge(const CallGraph& graph, std::uint32_t caller, std::uint32_t callee) {
+  const std::vector<std::uint32_t>& callees = graph.Routines[caller].Callees;
+  return std::find(callees.begin(), callees.end(), callee) != callees.end();
+}
+
+void CheckEdges(const CallGraph& graph) {
+  constexpr std::string_view kStage = "BuildCallGraph edges";
+  std::size_t unknown = 0;
+  for (std::uint32_t r = 0; r < graph.Routines.size(); ++r) {
+    const CallGraphRoutine& routine = graph.Routines[r];
+    Expect(graph.Find(routine.Name) == r, kStage, "Find misses " + Quoted(routine.Name));
+    unknown += routine.Known ? 0 : 1;
+    for (const std::uint32_t callee : routine.Callees) {
+      const std::vector<std::uint32_t>& back = graph.Routines.at(callee).Callers;
+      Expect(std::count(back.begin(), back.end(), r) == 1, kStage,
+             "callee " + Quoted(graph.Routines[callee].Name) + " lacks its caller once");
+      Expect(std::count(routine.Callees.begin(), routine.Callees.end(), callee) == 1, kStage,
+             "a callee twice");
+    }
+    for (const std::uint32_t caller : routine.Callers) {
+      Expect(HasEdge(graph, caller, r), kStage, "a caller without the call");
+    }
+  }
+  Expect(unknown == graph.UnknownNames.size(), kStage, "UnknownNames is not the unknown routines");
+  for (const std::uint32_t r : graph.UnknownNames) {
+    Expect(!graph.Routines.at(r).Known, kStage, "a known routine among the unknown names");
+  }
+}
+
+// The depth of each root by a plain scan: the most tabs on any accepted line under it.
+std::vector<std::pair<std::string, std::uint32_t>> PlainRootDepths(const StringList& lines) {
+  std::vector<std::pair<std::string, std::uint32_t>> roots;
+  std::size_t current = 0;
+  for (const std::string_view raw : lines) {
+    if (raw.find('\0') != std::string_view::npos) break;
+    std::string line(raw);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
+    const std::size_t tabs = line.find_first_not_of('\t');
+    if (tabs == std::string::npos) continue;
+    if (tabs == 0) {
+      const std::string key = UpperCase(line.substr(0, 255));
+      current = roots.size();
+      for (std::size_t r = 0; r < roots.size(); ++r) {
+        if (roots[r].first == key) current = r;
+      }
+      if (current == roots.size()) roots.push_back({key, 0});
+    } else {
+      roots[current].second = std::max(roots[current].second, static_cast<std::uint32_t>(tabs));
+    }
+  }
+  return roots;
+}
+
+void CheckRoots(const CallGraph& graph, const StringList& lines) {
+  constexpr std::string_view kStage = "BuildCallGraph roots";
+  const auto plain = PlainRootDepths(lines);
+  Expect(plain.size() == graph.Roots.size(), kStage,
+         std::to_string(graph.Roots.size()) + " roots, the plain scan " +
+             std::to_string(plain.size()));
+  bool recursive = false;
+  for (std::size_t r = 0; r < graph.Roots.size(); ++r) {
+    const CallRoot& root = graph.Roots[r];
+    recursive = recursive || root.Recursive;
+    Expect(UpperCase(graph.Routines[root.Routine].Name) == plain[r].first &&
+               root.Depth == plain[r].second,
+           kStage,
+           "root " + Quoted(graph.Routines[root.Routine].Name) + " depth " +
+               std::to_string(root.Depth) + ", the plain scan " + std::to_string(plain[r].second));
+    const std::vector<std::uint32_t>& path = root.DeepestPath;
+    Expect(path.size() == std::size_t{root.Depth} + 1 && path.front() == root.Routine, kStage,
+           "a deepest path of the wrong length or start");
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      Expect(HasEdge(graph, path[i - 1], path[i]), kStage, "a deepest path off the graph");
+    }
+  }
+  for (const auto& cycle : graph.Cycles) {
+    Expect(!cycle.empty() && HasEdge(graph, cycle.back(), cycle.front()), kStage,
+           "a cycle that does not close");
+    for (std::size_t i = 1; i < cycle.size(); ++i) {
+      Expect(HasEdge(graph, cycle[i - 1], cycle[i]), kStage, "a cycle off the graph");
+    }
+  }
+  Expect(graph.Cycles.empty() || recursive, kStage, "cycles but no recursive root");
+  Expect(ComputeWorstCase(graph).Levels.has_value() == !recursive, kStage,
+         "a bounded worst case with recursion, or the reverse");
+}
+
 }  // namespace
 
 int FuzzListing(const std::uint8_t* data, std::size_t size) {
@@ -567,14 +657,33 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+int FuzzCallerTable(const std::uint8_t* data, std::size_t size) {
+  // As the reload loads it: the loader's line rules, then the graph.
+  const StringList lines(SplitLines(AsText(data, size)));
+  CallGraph graph;
+  NoFailure("BuildCallGraph",
+            [&] { graph = BuildCallGraph(lines, ExampleModel().Listing.RoutineTable); });
+  if (graph.Error) {
+    Expect(graph.Routines.empty() && graph.Roots.empty() && graph.Cycles.empty(), "BuildCallGraph",
+           "a rejected table with a half-built graph");
+    return 0;
+  }
+  Expect(graph.Warnings.size() <= kMaxCallTableWarnings + 1, "BuildCallGraph",
+         "more warnings than the cap");
+  CheckEdges(graph);
+  CheckRoots(graph, lines);
+  return 0;
+}
+
 std::span<const Target> Targets() {
   // The lengths keep an input's runs fast enough for many executions a second while leaving
   // room for a whole small listing or unit.
-  static constexpr std::array<Target, 4> kTargets = {{
+  static constexpr std::array<Target, 5> kTargets = {{
       {"listing", FuzzListing, 8192},
       {"unit_source", FuzzUnitSource, 8192},
       {"command_line", FuzzCommandLine, 1024},
       {"ini", FuzzIni, 4096},
+      {"caller_table", FuzzCallerTable, 8192},
   }};
   return kTargets;
 }

@@ -29,6 +29,10 @@ int FuzzCommandLine(const std::uint8_t* data, std::size_t size);
 // and the hide list are read from.
 int FuzzIni(const std::uint8_t* data, std::size_t size);
 
+// A caller table against the bundled example's routine table: the call graph, each root's
+// depth and deepest path, recursion and the worst case; the depths held to a plain scan.
+int FuzzCallerTable(const std::uint8_t* data, std::size_t size);
+
 struct Target {
   std::string_view name;  // also the folder of its corpus: fuzz/corpus/<name>
   int (*run)(const std::uint8_t* data, std::size_t size);

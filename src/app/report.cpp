@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/report_calls.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/host.h"
@@ -35,6 +36,9 @@ struct ReportOptions {
   std::vector<std::string> globals;
   std::string format = "text";
   bool withSource = false;
+  bool calls = false;
+  bool memory = false;
+  std::string deviceStackFile;
 };
 
 // The reload's window, without a window: messages are collected, the pause after the listing
@@ -82,6 +86,8 @@ struct Report {
   bool reloadCompleted = false;
   std::vector<RoutineReport> routines;
   std::vector<GlobalReport> globals;
+  std::optional<CallsSection> calls;
+  std::optional<MemorySection> memory;
 };
 
 ProjectPaths PathsFromArguments(const std::vector<std::string>& files) {
@@ -141,6 +147,10 @@ Report BuildReport(const ReportOptions& options) {
   report.messages = host.messages;
   report.reloadCompleted = listingExists && !report.error;
   if (report.reloadCompleted) RunAnalyses(report, options);
+  const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,
+                             options.deviceStackFile};
+  if (options.calls) report.calls = BuildCallsSection(inputs);
+  if (options.memory) report.memory = BuildMemorySection(inputs);
   return report;
 }
 
@@ -234,6 +244,8 @@ ordered_json ToJson(const Report& report, bool withSource) {
       j["lineStates"].push_back({s.StartState, s.EndState});
     }
   }
+  if (report.calls) j["callGraph"] = CallsJson(*report.calls);
+  if (report.memory) j["memory"] = MemoryJson(*report.memory);
   return j;
 }
 
@@ -293,6 +305,7 @@ void PrintText(std::ostream& out, const Report& report) {
 int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   ReportOptions options;
   options.hideFile = DefaultHideFilePath();
+  options.deviceStackFile = DefaultDeviceStackFilePath();
 
   CLI::App app(
       "Shows what the last build of a project left for one unit: its routines and, "
@@ -316,6 +329,17 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       ->check(CLI::IsMember({"text", "json"}));
   app.add_flag("--with-source", options.withSource,
                "JSON only: add the normalised source lines and their comment states");
+  app.add_flag("--calls", options.calls,
+               "add the call graph from the caller table: each root's depth and deepest path, "
+               "the worst case against the device's return stack, recursion, and the callers "
+               "and callees of the unit's routines");
+  app.add_flag("--memory", options.memory,
+               "add where RAM and ROM go: totals, per module and per routine, with each "
+               "variable's address and size");
+  app.add_option("--device-stacks", options.deviceStackFile,
+                 "device stack table (INI, section [ReturnStack], PATTERN=LEVELS; default: "
+                 "DeviceStacks.ini beside the program; a missing file knows no device)")
+      ->type_name("FILE");
   app.footer(
       "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
       "no heading was found; start keeps the analysis's own index). A reload that fails prints "
@@ -337,6 +361,8 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     out << ToJson(report, options.withSource).dump(2) << "\n";
   } else {
     PrintText(out, report);
+    if (report.calls) PrintCalls(out, *report.calls);
+    if (report.memory) PrintMemory(out, *report.memory);
   }
   if (report.error) err << "vantrel-report: " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
   return report.reloadCompleted ? 0 : 1;

@@ -63,7 +63,9 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
   }
   EXPECT_TRUE(model.Unit.IsUnitFile);
   EXPECT_EQ(model.Unit.LineStates.size(), model.Unit.SourceLines.Count());
-  EXPECT_EQ(model.CallerTableLines.Count(), 3u);
+  // Loaded whole with its tabs, though nothing in the reload reads it.
+  ASSERT_EQ(model.CallerTableLines.Count(), 11u);
+  EXPECT_EQ(model.CallerTableLines[7], "\t\t\tClamp");
   for (const VariableItem& v : model.Listing.VariableTable) {
     EXPECT_NE(v.Name, "__Lib_System_Temp");
     EXPECT_NE(v.Name, "FSR_Save");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "project_fixture.h"
+#include "report_run.h"
 
 namespace vantrel {
 namespace {
@@ -19,28 +20,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ExampleDir;
 using testing::FixtureDir;
+using testing::LineDiff;
+using testing::ReportRun;
+using testing::RunReportIn;
 using testing::TempProject;
 
-struct ReportRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 ReportRun RunIn(const fs::path& folder, std::vector<std::string> args) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  args.insert(args.begin(), "vantrel-report");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  ReportRun run;
-  run.status = RunReport(static_cast<int>(argv.size()), argv.data(), out, err);
-  fs::current_path(previous);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return RunReportIn(folder, std::move(args));
 }
 
 json ReadJson(const fs::path& file) {
@@ -51,21 +37,7 @@ json ReadJson(const fs::path& file) {
 // Whole-document comparison with a readable line diff of the two pretty-printed documents.
 void ExpectSameJson(const json& actual, const json& expected) {
   if (actual == expected) return;
-  std::istringstream a(actual.dump(2));
-  std::istringstream e(expected.dump(2));
-  std::string diff;
-  std::string la;
-  std::string le;
-  int line = 0;
-  while (true) {
-    const bool moreA = static_cast<bool>(std::getline(a, la));
-    const bool moreE = static_cast<bool>(std::getline(e, le));
-    if (!moreA && !moreE) break;
-    ++line;
-    if (!moreA) la = "<end>";
-    if (!moreE) le = "<end>";
-    if (la != le) diff += "line " + std::to_string(line) + ":\n  - " + le + "\n  + " + la + "\n";
-  }
+  const std::string diff = LineDiff(actual.dump(2), expected.dump(2));
   ADD_FAILURE() << "JSON differs from the expected file (- expected, + actual):\n" << diff;
 }
 

@@ -1,0 +1,135 @@
+// The call graph of a large expanded caller table and the memory summary of the largest
+// listing, each against reading and splitting the same lines (the floor).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "listing/analyse_listing.h"
+#include "model/analysis_model.h"
+#include "project/call_graph.h"
+#include "project/memory_summary.h"
+#include "support/string_list.h"
+#include "support/text_file.h"
+
+namespace {
+
+using vantrel::AnalysisModel;
+using vantrel::StringList;
+
+constexpr std::uint32_t kCallerTableLines = 1000000;
+
+// A file on disk, as the compiler leaves it; removed at exit.
+class TempFile {
+ public:
+  TempFile(const std::string& name, const std::string& bytes) {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("vantrel_bench_" + std::to_string(::getpid()) + "_" + name))
+                .string();
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// --- Call graph ----------------------------------------------------------------------------
+
+// The routine table of the largest listing, with its modules.
+const AnalysisModel& LargestModel() {
+  static const AnalysisModel model = [] {
+    AnalysisModel m;
+    m.ListingLines =
+        StringList(vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions()));
+    vantrel::NoEventPump pump;
+    vantrel::AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump);
+    return m;
+  }();
+  return model;
+}
+
+const std::vector<std::string>& CallerTable() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> names;
+    // A few thousand routines of the largest listing: a real program's call tree reaches a
+    // fraction of its routines, each many times.
+    const vantrel::TProcedureList& table = LargestModel().Listing.RoutineTable;
+    for (std::size_t i = 0; i < table.size() && names.size() < 4000; i += 16) {
+      names.push_back(table[i].Name);
+    }
+    return vantrel::bench::GenerateCallerTable(kCallerTableLines, names);
+  }();
+  return lines;
+}
+
+const std::string& CallerTablePath() {
+  static const TempFile file("callertable.txt", vantrel::bench::JoinListing(CallerTable()));
+  return file.Path();
+}
+
+void BM_CallerTableReadAndSplit(benchmark::State& state) {
+  const std::string& path = CallerTablePath();
+  for (auto _ : state) {
+    std::vector<std::string> lines = vantrel::SplitLines(vantrel::ReadFileBytes(path));
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.counters["lines"] = kCallerTableLines;
+}
+BENCHMARK(BM_CallerTableReadAndSplit)->Unit(benchmark::kMillisecond);
+
+void BM_CallGraphAndDepth(benchmark::State& state) {
+  const StringList lines(CallerTable());
+  const vantrel::TProcedureList& table = LargestModel().Listing.RoutineTable;
+  std::size_t routines = 0;
+  for (auto _ : state) {
+    const vantrel::CallGraph graph = vantrel::BuildCallGraph(lines, table);
+    const vantrel::WorstCase worst = vantrel::ComputeWorstCase(graph);
+    benchmark::DoNotOptimize(worst.Levels);
+    routines = graph.Routines.size();
+  }
+  state.counters["lines"] = kCallerTableLines;
+  state.counters["routines"] = static_cast<double>(routines);
+}
+BENCHMARK(BM_CallGraphAndDepth)->Unit(benchmark::kMillisecond);
+
+// --- Memory summary ------------------------------------------------------------------------
+
+const std::string& LargestListingPath() {
+  static const TempFile file("largest.lst",
+                             vantrel::bench::JoinListing(LargestModel().ListingLines.Lines()));
+  return file.Path();
+}
+
+void BM_LargestListingReadAndSplit(benchmark::State& state) {
+  const std::string& path = LargestListingPath();
+  for (auto _ : state) {
+    std::vector<std::string> lines = vantrel::SplitLines(vantrel::ReadFileBytes(path));
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.counters["lines"] = static_cast<double>(LargestModel().ListingLines.Count());
+}
+BENCHMARK(BM_LargestListingReadAndSplit)->Unit(benchmark::kMillisecond);
+
+void BM_MemorySummary(benchmark::State& state) {
+  const AnalysisModel& model = LargestModel();
+  for (auto _ : state) {
+    const vantrel::RamSummary ram = vantrel::SummariseRam(model.Listing.VariableTable);
+    const vantrel::RomSummary rom = vantrel::SummariseRom(
+        model.Listing.RoutineTable, vantrel::ReadRoutineLocations(model.ListingLines));
+    benchmark::DoNotOptimize(ram.DistinctBytes + rom.Bytes);
+  }
+  state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());
+  state.counters["variables"] = static_cast<double>(model.Listing.VariableTable.size());
+}
+BENCHMARK(BM_MemorySummary)->Unit(benchmark::kMillisecond);
+
+}  // namespace

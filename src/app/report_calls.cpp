@@ -1,0 +1,364 @@
+#include "app/report_calls.h"
+
+#include <exception>
+#include <ostream>
+
+#include "listing/analyse_listing.h"
+#include "support/display_text.h"
+#include "support/errors.h"
+#include "support/event_pump.h"
+
+namespace vantrel {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The listing's tables read again after a failed reload, with the reason when that failed too.
+struct ListingReadAgain {
+  StringList lines;
+  ListingTables tables;
+  std::optional<std::string> error;
+};
+
+ListingReadAgain ReadListingAgain(const AnalysisModel& reloaded) {
+  ListingReadAgain listing;
+  try {
+    listing.lines.LoadFromFile(reloaded.Paths.ListingFile);
+    NoEventPump pump;
+    AnalyseListing(listing.lines, reloaded.HideList, listing.tables, pump);
+  } catch (const std::exception& e) {
+    listing.error = e.what();
+  }
+  return listing;
+}
+
+std::string Shown(std::string_view bytes) { return ToDisplayUtf8(bytes); }
+ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
+
+ordered_json Names(const CallGraph& graph, const std::vector<std::uint32_t>& routines) {
+  ordered_json names = ordered_json::array();
+  for (const std::uint32_t r : routines) names.push_back(Text(graph.Routines[r].Name));
+  return names;
+}
+
+template <class T>
+ordered_json OptionalNumber(const std::optional<T>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+const char* StackKindName(StackKind kind) {
+  switch (kind) {
+    case StackKind::Hardware:
+      return "hardware";
+    case StackKind::Software:
+      return "software";
+    case StackKind::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string Plural(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Hex(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  while (digits.size() < 4) digits.insert(digits.begin(), '0');
+  return "0x" + digits;
+}
+
+std::string RoutineWithModule(const CallGraph& graph, std::uint32_t r) {
+  const CallGraphRoutine& routine = graph.Routines[r];
+  return Shown(routine.Name) +
+         (routine.Known ? " (" + Shown(routine.Module) + ")" : " (not in the routine table)");
+}
+
+std::string ListWithModules(const CallGraph& graph, const std::vector<std::uint32_t>& routines) {
+  if (routines.empty()) return "(none)";
+  std::string text;
+  for (const std::uint32_t r : routines) {
+    if (!text.empty()) text += ", ";
+    text += RoutineWithModule(graph, r);
+  }
+  return text;
+}
+
+std::string StackLine(const CallsSection& calls) {
+  const std::string used =
+      calls.verdict.LevelsUsed ? std::to_string(*calls.verdict.LevelsUsed) : "unbounded";
+  switch (calls.stack.Kind) {
+    case StackKind::Hardware: {
+      std::string line = used + " of " + Plural(calls.stack.Levels, "level", "levels");
+      if (calls.verdict.Exceeds.value_or(false)) {
+        line += calls.verdict.LevelsUsed
+                    ? ": exceeds the hardware stack by " + std::to_string(calls.verdict.ExceedsBy)
+                    : ": recursion can exceed the hardware stack";
+      }
+      return line + " (device pattern " + Shown(calls.stack.Pattern) + ")";
+    }
+    case StackKind::Software:
+      return used + " levels; software stack, no level limit (device pattern " +
+             Shown(calls.stack.Pattern) + ")";
+    case StackKind::Unknown:
+      break;
+  }
+  return used + " levels; the stack of device \"" + Shown(calls.deviceName) +
+         "\" is unknown (depth only)";
+}
+
+}  // namespace
+
+CallsSection BuildCallsSection(const SectionInputs& inputs) {
+  CallsSection calls;
+  const AnalysisModel& model = *inputs.model;
+  calls.deviceName = inputs.deviceName;
+  calls.unitRoutines = model.Unit.UnitRoutines;
+  const DeviceStackTable table = ReadDeviceStackTable(inputs.deviceStackFile);
+  calls.stackTableWarnings = table.Warnings;
+  calls.stack = LookUpDeviceStack(table, inputs.deviceName);
+  if (inputs.reloadCompleted) {
+    calls.graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
+  } else {
+    StringList lines;
+    try {
+      lines.LoadFromFile(model.Paths.CallerTableFile);
+    } catch (const std::exception& e) {
+      calls.error = e.what();
+      return calls;
+    }
+    const ListingReadAgain listing = ReadListingAgain(model);
+    calls.graph = BuildCallGraph(lines, listing.tables.RoutineTable);
+    if (listing.error && !calls.graph.Error) {
+      calls.graph.Warnings.insert(
+          calls.graph.Warnings.begin(),
+          "the routine table could not be read, so no module is known: " + *listing.error);
+    }
+  }
+  if (calls.graph.Error) {
+    calls.error = calls.graph.Error;
+    return calls;
+  }
+  calls.worst = ComputeWorstCase(calls.graph);
+  calls.verdict = JudgeStack(calls.worst, calls.stack);
+  return calls;
+}
+
+MemorySection BuildMemorySection(const SectionInputs& inputs) {
+  MemorySection memory;
+  const StringList* lines = &inputs.model->ListingLines;
+  const ListingTables* tables = &inputs.model->Listing;
+  ListingReadAgain listing;
+  if (!inputs.reloadCompleted) {
+    listing = ReadListingAgain(*inputs.model);
+    memory.error = listing.error;
+    lines = &listing.lines;
+    tables = &listing.tables;
+  }
+  // After a failure the tables hold what the analysis had reached.
+  memory.ram = SummariseRam(tables->VariableTable);
+  memory.rom = SummariseRom(tables->RoutineTable, ReadRoutineLocations(*lines));
+  return memory;
+}
+
+ordered_json CallsJson(const CallsSection& calls) {
+  const CallGraph& graph = calls.graph;
+  ordered_json j;
+  j["error"] = calls.error ? Text(*calls.error) : ordered_json(nullptr);
+  j["warnings"] = ordered_json::array();
+  for (const std::string& w : graph.Warnings) j["warnings"].push_back(Text(w));
+  for (const std::string& w : calls.stackTableWarnings) {
+    j["warnings"].push_back(Text(std::string(kDeviceStackFileName) + ": " + w));
+  }
+  j["roots"] = ordered_json::array();
+  for (const CallRoot& root : graph.Roots) {
+    j["roots"].push_back(
+        {{"name", Text(graph.Routines[root.Routine].Name)},
+         {"depth", root.Recursive ? ordered_json(nullptr) : ordered_json(root.Depth)},
+         {"deepestPath", Names(graph, root.DeepestPath)}});
+  }
+  const bool graphRead = !calls.error;
+  j["worstCase"] = graphRead ? OptionalNumber(calls.worst.Levels) : ordered_json(nullptr);
+  j["stackKind"] = StackKindName(calls.stack.Kind);
+  j["stackLevels"] = OptionalNumber(calls.verdict.LevelsAvailable);
+  j["exceedsStack"] = graphRead ? OptionalNumber(calls.verdict.Exceeds) : ordered_json(nullptr);
+  j["recursion"] = ordered_json::array();
+  for (const auto& cycle : graph.Cycles) j["recursion"].push_back(Names(graph, cycle));
+  j["unknownNames"] = Names(graph, graph.UnknownNames);
+  j["routines"] = ordered_json::array();
+  for (const CallGraphRoutine& r : graph.Routines) {
+    j["routines"].push_back({{"name", Text(r.Name)},
+                             {"module", r.Known ? Text(r.Module) : ordered_json(nullptr)},
+                             {"callers", Names(graph, r.Callers)},
+                             {"callees", Names(graph, r.Callees)}});
+  }
+  return j;
+}
+
+ordered_json MemoryJson(const MemorySection& memory) {
+  const RamSummary& ram = memory.ram;
+  const RomSummary& rom = memory.rom;
+  ordered_json j;
+  j["error"] = memory.error ? Text(*memory.error) : ordered_json(nullptr);
+  ordered_json r;
+  r["bytes"] = ram.Bytes;
+  r["distinctBytes"] = ram.DistinctBytes;
+  r["byModule"] = ordered_json::array();
+  for (const ModuleRam& m : ram.ByModule) {
+    r["byModule"].push_back({{"module", Text(m.Module)},
+                             {"bytes", m.Bytes},
+                             {"distinctBytes", m.DistinctBytes},
+                             {"variables", m.Variables}});
+  }
+  r["byRoutine"] = ordered_json::array();
+  for (const RoutineRam& routine : ram.ByRoutine) {
+    ordered_json variables = ordered_json::array();
+    for (const RamVariable& v : routine.Variables) {
+      variables.push_back({{"name", Text(v.Name)},
+                           {"kind", v.Parameter ? "parameter" : "local"},
+                           {"size", v.Size},
+                           {"address", v.Address}});
+    }
+    r["byRoutine"].push_back({{"routine", Text(routine.Routine)},
+                              {"module", Text(routine.Module)},
+                              {"bytes", routine.Bytes},
+                              {"variables", std::move(variables)}});
+  }
+  r["globals"] = ordered_json::array();
+  for (const GlobalRam& g : ram.Globals) {
+    r["globals"].push_back({{"name", Text(g.Name)},
+                            {"module", Text(g.Module)},
+                            {"size", g.Size},
+                            {"address", g.Address}});
+  }
+  j["ram"] = std::move(r);
+  ordered_json o;
+  o["bytes"] = rom.Bytes;
+  o["byModule"] = ordered_json::array();
+  for (const ModuleRom& m : rom.ByModule) {
+    o["byModule"].push_back(
+        {{"module", Text(m.Module)}, {"bytes", m.Bytes}, {"routines", m.Routines}});
+  }
+  o["routines"] = ordered_json::array();
+  for (const RomRoutine& routine : rom.Routines) {
+    o["routines"].push_back({{"name", Text(routine.Name)},
+                             {"module", Text(routine.Module)},
+                             {"address", routine.Address},
+                             {"size", routine.Size}});
+  }
+  o["unreadable"] = ordered_json::array();
+  for (const std::string& name : rom.Unreadable) o["unreadable"].push_back(Text(name));
+  j["rom"] = std::move(o);
+  return j;
+}
+
+void PrintCalls(std::ostream& out, const CallsSection& calls) {
+  const CallGraph& graph = calls.graph;
+  out << "\nCall graph\n";
+  if (calls.error) {
+    out << "  No call graph: " << Shown(ErrorBoxText(*calls.error)) << "\n";
+    return;
+  }
+  for (const CallRoot& root : graph.Roots) {
+    out << "  Root " << Shown(graph.Routines[root.Routine].Name) << ": depth "
+        << (root.Recursive ? std::string("unbounded (recursion)") : std::to_string(root.Depth));
+    if (!root.IsMain) out << " + 1 for the interrupt's return address";
+    out << "\n    deepest path: " << Shown(JoinPath(graph, root.DeepestPath)) << "\n";
+  }
+  if (graph.Roots.empty()) out << "  No roots: the caller table is empty\n";
+  out << "  Worst case: "
+      << (calls.worst.Levels ? Plural(*calls.worst.Levels, "level", "levels")
+                             : std::string("unbounded (recursion)"))
+      << (calls.worst.HasMain || graph.Roots.empty() ? "" : " (no main root)") << "\n";
+  out << "  Device " << Shown(calls.deviceName) << ": " << StackLine(calls) << "\n";
+  for (const auto& cycle : graph.Cycles) {
+    out << "  Recursion: " << Shown(JoinPath(graph, cycle)) << " > "
+        << Shown(graph.Routines[cycle.front()].Name) << "\n";
+  }
+  if (!graph.UnknownNames.empty()) {
+    std::string names;
+    for (const std::uint32_t r : graph.UnknownNames) {
+      names += (names.empty() ? "" : ", ") + Shown(graph.Routines[r].Name);
+    }
+    out << "  Not in the routine table: " << names << "\n";
+  }
+  for (const std::string& w : graph.Warnings) out << "  Warning: " << Shown(w) << "\n";
+  for (const std::string& w : calls.stackTableWarnings) {
+    out << "  Warning: " << kDeviceStackFileName << ": " << Shown(w) << "\n";
+  }
+  out << "\nCalls of the unit's routines\n";
+  if (calls.unitRoutines.Empty()) out << "  (none)\n";
+  for (const std::string_view name : calls.unitRoutines) {
+    const auto r = graph.Find(name);
+    if (!r) {
+      out << "  " << Shown(name) << ": not in the caller table\n";
+      continue;
+    }
+    out << "  " << RoutineWithModule(graph, *r) << "\n"
+        << "    callers: " << ListWithModules(graph, graph.Routines[*r].Callers) << "\n"
+        << "    callees: " << ListWithModules(graph, graph.Routines[*r].Callees) << "\n";
+  }
+}
+
+void PrintMemory(std::ostream& out, const MemorySection& memory) {
+  const RamSummary& ram = memory.ram;
+  const RomSummary& rom = memory.rom;
+  out << "\nMemory\n";
+  if (memory.error) {
+    out << "  The listing could not be read whole: " << Shown(ErrorBoxText(*memory.error)) << "\n";
+  }
+  std::size_t variables = ram.Globals.size();
+  for (const RoutineRam& r : ram.ByRoutine) variables += r.Variables.size();
+  out << "  RAM: " << Plural(ram.Bytes, "byte", "bytes") << " in "
+      << Plural(variables, "variable", "variables") << ", "
+      << Plural(ram.DistinctBytes, "distinct byte", "distinct bytes") << "\n";
+  out << "  ROM: " << Plural(rom.Bytes, "byte", "bytes") << " in "
+      << Plural(rom.Routines.size(), "routine", "routines");
+  if (!rom.Unreadable.empty()) {
+    out << "; address or size unreadable, counted nowhere:";
+    for (const std::string& name : rom.Unreadable) out << " " << Shown(name);
+  }
+  out << "\n\nRAM by module (variables of no routine)\n";
+  if (ram.ByModule.empty()) out << "  (none)\n";
+  for (const ModuleRam& m : ram.ByModule) {
+    out << "  " << Shown(m.Module) << ": " << Plural(m.Bytes, "byte", "bytes") << ", "
+        << Plural(m.DistinctBytes, "distinct byte", "distinct bytes") << ", "
+        << Plural(m.Variables, "variable", "variables") << "\n";
+  }
+  out << "\nRAM by routine (largest first)\n";
+  if (ram.ByRoutine.empty()) out << "  (none)\n";
+  for (const RoutineRam& r : ram.ByRoutine) {
+    out << "  " << Shown(r.Routine) << " (" << Shown(r.Module)
+        << "): " << Plural(r.Bytes, "byte", "bytes") << "\n";
+    for (const RamVariable& v : r.Variables) {
+      out << "    " << (v.Parameter ? "parameter " : "local ") << Shown(v.Name) << ": "
+          << Plural(v.Size, "byte", "bytes") << " at " << Hex(v.Address) << "\n";
+    }
+  }
+  out << "\nGlobals\n";
+  if (ram.Globals.empty()) out << "  (none)\n";
+  for (const GlobalRam& g : ram.Globals) {
+    out << "  " << Shown(g.Name) << " (" << Shown(g.Module)
+        << "): " << Plural(g.Size, "byte", "bytes") << " at " << Hex(g.Address) << "\n";
+  }
+  out << "\nROM by module\n";
+  if (rom.ByModule.empty()) out << "  (none)\n";
+  for (const ModuleRom& m : rom.ByModule) {
+    out << "  " << Shown(m.Module) << ": " << Plural(m.Bytes, "byte", "bytes") << " in "
+        << Plural(m.Routines, "routine", "routines") << "\n";
+  }
+  out << "\nROM by routine (largest first)\n";
+  if (rom.Routines.empty()) out << "  (none)\n";
+  for (const RomRoutine& r : rom.Routines) {
+    out << "  " << Shown(r.Name) << " (" << Shown(r.Module)
+        << "): " << Plural(r.Size, "byte", "bytes") << " at " << Hex(r.Address) << "\n";
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,53 @@
+#pragma once
+// The report's call graph (--calls) and memory (--memory) sections: built from what the reload
+// read, or from what could still be read when it failed.
+
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "model/analysis_model.h"
+#include "project/call_graph.h"
+#include "project/device_stack.h"
+#include "project/memory_summary.h"
+
+namespace vantrel {
+
+struct CallsSection {
+  std::optional<std::string> error;  // why there is no call graph
+  CallGraph graph;
+  WorstCase worst;
+  std::string deviceName;
+  DeviceStack stack;
+  StackVerdict verdict;
+  std::vector<std::string> stackTableWarnings;
+  StringList unitRoutines;
+};
+
+struct MemorySection {
+  std::optional<std::string> error;  // why the listing's tables could not be read
+  RamSummary ram;
+  RomSummary rom;
+};
+
+// The tables the call graph and the memory summary read. After a completed reload they are the
+// model's; after a failed one each file is read again on its own, so that a missing caller
+// table still leaves the memory summary and a damaged listing still leaves the call graph.
+struct SectionInputs {
+  const AnalysisModel* model = nullptr;  // the reload's model
+  bool reloadCompleted = false;
+  std::string deviceName;
+  std::string deviceStackFile;
+};
+
+CallsSection BuildCallsSection(const SectionInputs& inputs);
+MemorySection BuildMemorySection(const SectionInputs& inputs);
+
+nlohmann::ordered_json CallsJson(const CallsSection& calls);
+nlohmann::ordered_json MemoryJson(const MemorySection& memory);
+
+void PrintCalls(std::ostream& out, const CallsSection& calls);
+void PrintMemory(std::ostream& out, const MemorySection& memory);
+
+}  // namespace vantrel
