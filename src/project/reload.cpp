@@ -68,10 +68,7 @@ void LoadAndAnalyse(AnalysisModel& model, ReloadHost& host) {
   host.SetReloadEnabled(false);
   host.ShowWaitCursor();
   host.ClearLists();
-  model.ListingLines.LoadFromFile(model.Paths.ListingFile);
-  model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, host);
-  BuildNameIndexes(model.Listing);
+  LoadListingTables(model, host);
   host.ProcessEvents();
   host.Pause(kPauseAfterListingMs);
   UnitState& unit = model.Unit;
@@ -90,6 +87,13 @@ void CleanUp(const AnalysisModel& model, ReloadHost& host) {
 }
 
 }  // namespace
+
+void LoadListingTables(AnalysisModel& model, EventPump& pump) {
+  model.ListingLines.LoadFromFile(model.Paths.ListingFile);
+  model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  BuildNameIndexes(model.Listing);
+}
 
 void Reload(AnalysisModel& model, ReloadHost& host) {
   if (!FileExists(model.Paths.ListingFile)) {

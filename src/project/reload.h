@@ -29,6 +29,10 @@ void LoadHideList(StringList& hideList, const std::string& hideFile, const std::
 // failure goes on to the caller after its clean-up (and then UpdateControls is not called again).
 void RunStartup(AnalysisModel& model, ReloadHost& host, const std::string& hideFile);
 
+// The reload's first part: the listing and the caller table read, the listing analysed with
+// the hide list, the name indexes built.
+void LoadListingTables(AnalysisModel& model, EventPump& pump);
+
 // The Reload button's work. Reports a missing listing with a message; otherwise loads and
 // analyses everything, runs the clean-up in every case, and rethrows a failure after it.
 void Reload(AnalysisModel& model, ReloadHost& host);

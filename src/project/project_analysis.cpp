@@ -1,0 +1,224 @@
+#include "project/project_analysis.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "model/routine_results.h"
+#include "model/unit_state.h"
+#include "project/reload.h"
+#include "source/comment_states.h"
+#include "source/routine_analysis.h"
+#include "source/unit_routines.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+namespace {
+
+const std::vector<RoutineRef> kNoRefs;
+
+std::vector<std::string> RoutineNames(const TProcedureList& routines) {
+  std::vector<std::string> names;
+  names.reserve(routines.size());
+  for (const ProcedureItem& routine : routines) names.push_back(routine.Name);
+  return names;
+}
+
+// The classes of a routine's list, each once, in the list's order.
+std::vector<std::uint32_t> ClassesOf(const StringList& names, const NameClasses& classes) {
+  std::vector<std::uint32_t> result;
+  for (const std::string& name : names) {
+    const std::optional<std::uint32_t> found = classes.ClassOf(name);
+    if (found && std::find(result.begin(), result.end(), *found) == result.end()) {
+      result.push_back(*found);
+    }
+  }
+  return result;
+}
+
+// The reload's load: the IDE may hold the file for a moment, so one retry after a pause.
+void LoadUnitSource(UnitState& unit) {
+  try {
+    unit.SourceLines.LoadFromFile(unit.UnitFile);
+  } catch (const std::exception&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSourceRetryPauseMs));
+    unit.SourceLines.LoadFromFile(unit.UnitFile);
+  }
+}
+
+void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const NameLookup& lookup,
+                     const NameClasses& globalClasses, const NameClasses& routineClasses,
+                     UnitAnalysis& result, const std::stop_token& stop) {
+  RoutineResults results;
+  for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
+    if (stop.stop_requested()) return;
+    ProjectRoutine routine;
+    routine.Name = unit.UnitRoutines[i];
+    try {
+      AnalyseRoutine(listing, unit, unit.UnitRoutineStarts.at(i), routine.Name, results, lookup);
+      routine.UsedGlobals = ClassesOf(results.UsedGlobals, globalClasses);
+      routine.CalledRoutines = ClassesOf(results.CalledRoutines, routineClasses);
+    } catch (const std::exception& e) {
+      // The routine stays listed; the unit names its first failure.
+      if (result.Unit.Error.empty())
+        result.Unit.Error = "routine " + routine.Name + ": " + e.what();
+    }
+    result.Routines.push_back(std::move(routine));
+  }
+  result.Analysed = true;
+}
+
+void BuildCrossReferences(const ListingTables& listing, ProjectAnalysis& project) {
+  project.GlobalUsers.assign(project.GlobalClasses.ClassCount(), {});
+  project.SourceCallers.assign(project.RoutineClasses.ClassCount(), {});
+  for (std::uint32_t u = 0; u < project.Units.size(); ++u) {
+    const std::vector<ProjectRoutine>& routines = project.Units[u].Routines;
+    for (std::uint32_t r = 0; r < routines.size(); ++r) {
+      for (const std::uint32_t c : routines[r].UsedGlobals)
+        project.GlobalUsers[c].push_back({u, r});
+      for (const std::uint32_t c : routines[r].CalledRoutines) {
+        project.SourceCallers[c].push_back({u, r});
+      }
+    }
+  }
+  const StringList& globals = listing.GlobalNames;
+  for (std::size_t i = 0; i < globals.Count(); ++i) {
+    if (project.GlobalUsers[project.GlobalClasses.ClassOfEntry(i)].empty()) {
+      project.UnusedGlobals.Add(globals[i]);
+    }
+  }
+}
+
+}  // namespace
+
+NameClasses::NameClasses(const std::vector<std::string>& names) {
+  ofEntry_.reserve(names.size());
+  classes_.reserve(names.size());
+  for (const std::string& name : names) {
+    const auto [it, added] = classes_.try_emplace(name, static_cast<std::uint32_t>(classCount_));
+    if (added) ++classCount_;
+    ofEntry_.push_back(it->second);
+  }
+}
+
+std::optional<std::uint32_t> NameClasses::ClassOf(std::string_view name) const {
+  const auto it = classes_.find(name);
+  if (it == classes_.end()) return std::nullopt;
+  return it->second;
+}
+
+const std::vector<RoutineRef>& ProjectAnalysis::UsersOfGlobal(std::string_view name) const {
+  const std::optional<std::uint32_t> c = GlobalClasses.ClassOf(name);
+  return c && *c < GlobalUsers.size() ? GlobalUsers[*c] : kNoRefs;
+}
+
+const std::vector<RoutineRef>& ProjectAnalysis::CallersOf(std::string_view name) const {
+  const std::optional<std::uint32_t> c = RoutineClasses.ClassOf(name);
+  return c && *c < SourceCallers.size() ? SourceCallers[*c] : kNoRefs;
+}
+
+std::string ProjectAnalysis::QualifiedName(const RoutineRef& ref) const {
+  const UnitAnalysis& unit = Units.at(ref.Unit);
+  return UnitBaseNameOf(unit.Unit.Path) + "." + unit.Routines.at(ref.Routine).Name;
+}
+
+UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& listingLines,
+                                const NameLookup& lookup, const NameClasses& globalClasses,
+                                const NameClasses& routineClasses, ProjectUnit unit,
+                                const std::stop_token& stop) {
+  UnitAnalysis result;
+  result.Unit = std::move(unit);
+  if (!result.Unit.ToAnalyse || stop.stop_requested()) return result;
+  try {
+    UnitState state;
+    state.UnitFile = result.Unit.Path;
+    LoadUnitSource(state);
+    TrimLines(state.SourceLines, DropLeadingBlank | DropTrailingBlank);
+    ComputeLineStates(state);
+    LocateUnitRoutines(listing, listingLines, state);
+    result.Unit.Kind = state.IsProgramFile ? UnitKind::Program : UnitKind::Unit;
+    AnalyseRoutines(listing, state, lookup, globalClasses, routineClasses, result, stop);
+  } catch (const std::exception& e) {
+    result.Unit.Error = e.what();
+    result.Routines.clear();
+  }
+  return result;
+}
+
+ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& listingLines,
+                               std::vector<ProjectUnit> units,
+                               const ProjectAnalysisOptions& options) {
+  ProjectAnalysis project;
+  project.GlobalClasses = NameClasses(listing.GlobalNames.Lines());
+  project.RoutineClasses = NameClasses(RoutineNames(listing.RoutineTable));
+  project.Units.resize(units.size());
+
+  // The work: the units to analyse, in project order; each worker takes the next one.
+  std::vector<std::size_t> work;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i].ToAnalyse) {
+      work.push_back(i);
+    } else {
+      project.Units[i].Unit = std::move(units[i]);
+    }
+  }
+  // Checked (or built) once: the workers share it.
+  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(listing);
+
+  const std::size_t total = work.size();
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t done = 0;
+  auto worker = [&] {
+    for (;;) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= total) return;
+      const std::size_t i = work[k];
+      project.Units[i] =
+          AnalyseProjectUnit(listing, listingLines, *lookup, project.GlobalClasses,
+                             project.RoutineClasses, std::move(units[i]), options.Stop);
+      {
+        const std::lock_guard lock(mutex);
+        ++done;
+      }
+      changed.notify_one();
+    }
+  };
+
+  unsigned threads = options.Threads != 0 ? options.Threads : std::thread::hardware_concurrency();
+  threads =
+      static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(total, 1)));
+  if (options.Progress) options.Progress(0, total);
+  {
+    std::vector<std::jthread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads && total > 0; ++t) pool.emplace_back(worker);
+    std::size_t reported = 0;
+    std::unique_lock lock(mutex);
+    while (reported < total) {
+      changed.wait(lock, [&] { return done > reported; });
+      reported = done;
+      if (options.Progress) {
+        lock.unlock();
+        options.Progress(reported, total);
+        lock.lock();
+      }
+    }
+  }
+
+  for (const std::size_t i : work) {
+    if (!project.Units[i].Analysed && project.Units[i].Unit.Error.empty()) project.Cancelled = true;
+  }
+  if (project.Cancelled) return project;
+  BuildCrossReferences(listing, project);
+  return project;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,401 @@
+// The whole project: which units, found how, each analysed against the one listing, and the
+// cross-references across them.
+
+#include "project/project_analysis.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/analysis_model.h"
+#include "project/command_line.h"
+#include "project/project_units.h"
+#include "project/reload.h"
+#include "project_fixture.h"
+#include "support/event_pump.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const fs::path kBoot = fs::path(VANTREL_FIXTURES_DIR) / "project" / "Boot";
+const fs::path kBlinker = fs::path(VANTREL_EXAMPLES_DIR) / "Blinker";
+
+std::string Normal(const fs::path& path) { return path.lexically_normal().string(); }
+
+// The listing of a project, read and analysed as the reload does.
+AnalysisModel LoadListing(const fs::path& projectFile) {
+  AnalysisModel model;
+  model.Paths.ProjectFile = projectFile.string();
+  model.Paths.ListingFile = ListingFileOf(model.Paths.ProjectFile);
+  model.Paths.CallerTableFile = model.Paths.ProjectFile + "_callertable.txt";
+  NoEventPump pump;
+  LoadListingTables(model, pump);
+  return model;
+}
+
+ProjectAnalysis Analyse(const fs::path& projectFile, ProjectAnalysisOptions options = {}) {
+  const AnalysisModel model = LoadListing(projectFile);
+  return AnalyseProject(
+      model.Listing, model.ListingLines,
+      FindProjectUnits(projectFile.string(), ReadFilesSection(projectFile.string()),
+                       model.Listing.ModuleList),
+      options);
+}
+
+std::vector<std::string> Qualified(const ProjectAnalysis& project,
+                                   const std::vector<RoutineRef>& refs) {
+  std::vector<std::string> names;
+  for (const RoutineRef& ref : refs) names.push_back(project.QualifiedName(ref));
+  return names;
+}
+
+// --- [FILES] ------------------------------------------------------------------------------
+
+struct FilesCase {
+  const char* name;
+  std::vector<std::string> entries;
+  bool usable;
+  std::vector<std::string> files;
+  std::string problem;
+};
+
+class FilesSectionTest : public ::testing::TestWithParam<FilesCase> {};
+
+TEST_P(FilesSectionTest, ReadsCountAndEntries) {
+  const FilesCase& c = GetParam();
+  const FilesSection section = ParseFilesSection(StringList(c.entries));
+  EXPECT_EQ(section.Usable, c.usable);
+  EXPECT_EQ(section.Files, c.files);
+  EXPECT_EQ(section.Problem, c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilesSectionTest,
+    ::testing::Values(
+        FilesCase{"InIndexOrder",
+                  {"File1=b.mpas", "Count=2", "File0=a.mpas"},
+                  true,
+                  {"a.mpas", "b.mpas"},
+                  ""},
+        // Key names ignore case; blanks around the value go; the first of a key counts.
+        FilesCase{"KeysIgnoreCase",
+                  {"count= 1 ", "FILE0 = ..\\x\\Y.mpas", "File0=second.mpas"},
+                  true,
+                  {"..\\x\\Y.mpas"},
+                  ""},
+        FilesCase{"NoSection", {}, false, {}, "the project file has no [FILES] section"},
+        FilesCase{"NoCount", {"File0=a.mpas"}, false, {}, "the [FILES] section has no Count"},
+        FilesCase{"JunkCount",
+                  {"Count=two", "File0=a.mpas"},
+                  false,
+                  {},
+                  "the [FILES] section's Count is not a number"},
+        FilesCase{"NegativeCount",
+                  {"Count=-1", "File0=a.mpas"},
+                  false,
+                  {},
+                  "the [FILES] section's Count is not a number"},
+        FilesCase{"CountBeyond32Bits",
+                  {"Count=4294967296"},
+                  false,
+                  {},
+                  "the [FILES] section's Count is not a number"},
+        FilesCase{"ZeroCount",
+                  {"Count=0", "File0=a.mpas"},
+                  false,
+                  {},
+                  "the [FILES] section's Count is 0"},
+        FilesCase{"CountBeyondEntries",
+                  {"Count=1000000", "File0=a.mpas"},
+                  false,
+                  {},
+                  "the [FILES] section's Count is more than its entries"},
+        FilesCase{"EntryMissing",
+                  {"Count=3", "File0=a.mpas", "File2=c.mpas", "Other=1"},
+                  false,
+                  {},
+                  "the [FILES] section has no File1 of its Count 3"},
+        FilesCase{"LineWithoutEquals",
+                  {"Count=1", "File0"},
+                  false,
+                  {},
+                  "the [FILES] section has no File0 of its Count 1"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- Paths --------------------------------------------------------------------------------
+
+TEST(ProjectPathTest, BackslashesAndParentFoldersResolveHere) {
+  const ResolvedPath r = ResolveProjectPath((kBoot / "app").string(), "..\\core\\Common.mpas");
+  EXPECT_EQ(r, (ResolvedPath{Normal(kBoot / "core" / "Common.mpas"), true, false}));
+}
+
+TEST(ProjectPathTest, NameInAnotherLetterCaseIsTakenAndSaid) {
+  const ResolvedPath r = ResolveProjectPath((kBoot / "app").string(), "..\\USER\\user_io.MPAS");
+  EXPECT_EQ(r, (ResolvedPath{Normal(kBoot / "user" / "User_IO.mpas"), true, true}));
+}
+
+TEST(ProjectPathTest, MissingPathIsGivenAsWritten) {
+  const ResolvedPath r = ResolveProjectPath((kBoot / "app").string(), "..\\nowhere\\X.mpas");
+  EXPECT_EQ(r, (ResolvedPath{Normal(kBoot / "nowhere" / "X.mpas"), false, false}));
+}
+
+TEST(ProjectPathTest, EmptyFolderIsTheCurrentOne) {
+  const ResolvedPath r = ResolveProjectPath("", "no_such_unit_here.mpas");
+  EXPECT_EQ(r, (ResolvedPath{"no_such_unit_here.mpas", false, false}));
+}
+
+// --- Which units --------------------------------------------------------------------------
+
+struct ExpectedUnit {
+  std::string file;
+  std::string path;  // relative to the fixture's root; empty for none
+  UnitFoundBy foundBy;
+  UnitKind kind;
+  bool toAnalyse;
+  std::string note;
+  std::string error;
+};
+
+void ExpectUnits(const std::vector<ProjectUnit>& units, const fs::path& root,
+                 const std::vector<ExpectedUnit>& expected) {
+  ASSERT_EQ(units.size(), expected.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    SCOPED_TRACE(expected[i].file);
+    const ExpectedUnit& e = expected[i];
+    EXPECT_EQ(units[i].File, e.file);
+    EXPECT_EQ(units[i].Path, e.path.empty() ? "" : Normal(root / e.path));
+    EXPECT_EQ(units[i].FoundBy, e.foundBy);
+    EXPECT_EQ(units[i].Kind, e.kind);
+    EXPECT_EQ(units[i].ToAnalyse, e.toAnalyse);
+    EXPECT_EQ(units[i].Note, e.note);
+    EXPECT_EQ(units[i].Error, e.error);
+  }
+}
+
+TEST(ProjectUnitsTest, FilesThenModulesBesideTheUnitsFound) {
+  const fs::path project = kBoot / "app" / "Boot.ppj";
+  const AnalysisModel model = LoadListing(project);
+  const auto F = UnitFoundBy::Files;
+  const auto M = UnitFoundBy::Module;
+  ExpectUnits(
+      FindProjectUnits(project.string(), ReadFilesSection(project.string()),
+                       model.Listing.ModuleList),
+      kBoot,
+      {
+          {"Boot.mpas", "app/Boot.mpas", F, UnitKind::Unit, true, "", ""},
+          {"..\\core\\Common.mpas", "core/Common.mpas", F, UnitKind::Unit, true, "", ""},
+          {"..\\user\\user_io.mpas", "user/User_IO.mpas", F, UnitKind::Unit, true,
+           "found as \"User_IO.mpas\" (the letter case differs)", ""},
+          {"..\\core\\Missing.mpas", "", F, UnitKind::NotFound, false, "",
+           "\"" + Normal(kBoot / "core" / "Missing.mpas") + "\" does not exist"},
+          {"..\\core\\Garbage.mpas", "core/Garbage.mpas", F, UnitKind::Unit, true, "", ""},
+          {"notes.txt", "app/notes.txt", F, UnitKind::Other, false,
+           "not a unit source: not analysed", ""},
+          {"..\\core\\Folder.mpas", "core/Folder.mpas", F, UnitKind::Unit, true, "", ""},
+          // Only the module list names these. Helper lies beside Common; Lost nowhere; the
+          // library has no source. Missing is not looked up again: [FILES] said where it was.
+          {"Helper.mpas", "core/Helper.mpas", M, UnitKind::Unit, true, "", ""},
+          {"__Lib_Delays", "", M, UnitKind::NoSource, false, "a library of the compiler", ""},
+          {"Lost.mpas", "", M, UnitKind::NotFound, false, "",
+           "no \"Lost.mpas\" in the project's folder or a unit's folder"},
+      });
+}
+
+TEST(ProjectUnitsTest, WithoutFilesTheModulesAloneFromTheProjectFolder) {
+  const fs::path project = kBoot / "app" / "NoFiles.ppj";
+  const AnalysisModel model = LoadListing(project);
+  const FilesSection files = ReadFilesSection(project.string());
+  ASSERT_FALSE(files.Usable);
+  const std::string note = "the project file has no [FILES] section: found through the module list";
+  const std::string nowhere = " in the project's folder or a unit's folder";
+  const auto M = UnitFoundBy::Module;
+  // The other units live in folders that no unit found so far points to.
+  ExpectUnits(
+      FindProjectUnits(project.string(), files, model.Listing.ModuleList), kBoot,
+      {
+          {"Common.mpas", "", M, UnitKind::NotFound, false, note, "no \"Common.mpas\"" + nowhere},
+          {"User_IO.mpas", "", M, UnitKind::NotFound, false, note, "no \"User_IO.mpas\"" + nowhere},
+          {"Helper.mpas", "", M, UnitKind::NotFound, false, note, "no \"Helper.mpas\"" + nowhere},
+          {"__Lib_Delays", "", M, UnitKind::NoSource, false, "a library of the compiler", ""},
+          {"Lost.mpas", "", M, UnitKind::NotFound, false, note, "no \"Lost.mpas\"" + nowhere},
+          {"Missing.mpas", "", M, UnitKind::NotFound, false, note, "no \"Missing.mpas\"" + nowhere},
+          {"Garbage.mpas", "", M, UnitKind::NotFound, false, note, "no \"Garbage.mpas\"" + nowhere},
+          {"Boot.mpas", "app/Boot.mpas", M, UnitKind::Unit, true, note, ""},
+      });
+}
+
+TEST(ProjectUnitsTest, SameFileListedTwiceIsAnalysedOnce) {
+  const fs::path project = kBoot / "app" / "Boot.ppj";
+  FilesSection files;
+  files.Usable = true;
+  files.Files = {"Boot.mpas", "BOOT.MPAS"};
+  const std::vector<ProjectUnit> units = FindProjectUnits(project.string(), files, {});
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_TRUE(units[0].ToAnalyse);
+  EXPECT_FALSE(units[1].ToAnalyse);
+  EXPECT_EQ(units[1].Kind, UnitKind::Other);
+  EXPECT_EQ(units[1].Note,
+            "found as \"Boot.mpas\" (the letter case differs); the same file as File0: "
+            "analysed once");
+}
+
+// --- The analysis -------------------------------------------------------------------------
+
+TEST(ProjectAnalysisTest, EveryUnitAnalysedOneBadUnitHidesNothing) {
+  const ProjectAnalysis project = Analyse(kBoot / "app" / "Boot.ppj");
+  ASSERT_FALSE(project.Cancelled);
+  ASSERT_EQ(project.Units.size(), 10u);
+  struct Row {
+    UnitKind kind;
+    bool analysed;
+    std::vector<std::string> routines;
+  };
+  const std::vector<Row> rows = {
+      {UnitKind::Program, true, {"main"}},
+      {UnitKind::Unit, true, {"InitCommon", "Tick"}},
+      {UnitKind::Unit, true, {"Led", "ReadKey"}},
+      {UnitKind::NotFound, false, {}},
+      // Binary garbage: no program or unit heading; the routine the listing gives it is
+      // analysed from the line the listing names, and finds nothing there. No failure.
+      {UnitKind::Unit, true, {"Junk"}},
+      {UnitKind::Other, false, {}},
+      {UnitKind::Unit, false, {}},
+      {UnitKind::Unit, true, {"Blink"}},
+      {UnitKind::NoSource, false, {}},
+      {UnitKind::NotFound, false, {}},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(project.Units[i].Unit.File);
+    EXPECT_EQ(project.Units[i].Unit.Kind, rows[i].kind);
+    EXPECT_EQ(project.Units[i].Analysed, rows[i].analysed);
+    std::vector<std::string> names;
+    for (const ProjectRoutine& r : project.Units[i].Routines) names.push_back(r.Name);
+    EXPECT_EQ(names, rows[i].routines);
+  }
+  // A folder where a unit should be fails to open; its message names it.
+  EXPECT_THAT(
+      project.Units[6].Unit.Error,
+      ::testing::StartsWith("Cannot open file \"" + Normal(kBoot / "core" / "Folder.mpas")));
+}
+
+// A width failure in one routine names the routine; the unit keeps its routines and the
+// other units are analysed all the same.
+TEST(ProjectAnalysisTest, WidthFailureOfARoutineIsTheUnitsError) {
+  testing::TempProject temp(kBoot / "app");
+  std::string deep = "program Boot;\n\nbegin\n";
+  for (int i = 0; i < 300; ++i) deep += "begin\n";
+  temp.Write("Boot.mpas", deep + "end.\n");
+  temp.Write("Other.mpas", "unit Other;\nend.\n");
+  temp.Write("Boot.ppj", "[FILES]\nCount=2\nFile0=Boot.mpas\nFile1=Other.mpas\n");
+  const ProjectAnalysis p = Analyse(temp.Root() / "Boot.ppj");
+  ASSERT_GE(p.Units.size(), 2u);
+  EXPECT_EQ(p.Units[0].Unit.Error, "routine main: Integer overflow");
+  EXPECT_TRUE(p.Units[0].Analysed);
+  ASSERT_EQ(p.Units[0].Routines.size(), 1u);
+  EXPECT_EQ(p.Units[1].Unit.Error, "");
+  EXPECT_TRUE(p.Units[1].Analysed);
+}
+
+TEST(ProjectAnalysisTest, CrossReferencesAcrossUnits) {
+  const ProjectAnalysis p = Analyse(kBoot / "app" / "Boot.ppj");
+  EXPECT_THAT(Qualified(p, p.UsersOfGlobal("ticks")),
+              ElementsAre("Common.InitCommon", "Common.Tick", "User_IO.Led", "Helper.Blink"));
+  // The lookup ignores case, as the window's does.
+  EXPECT_THAT(Qualified(p, p.UsersOfGlobal("KEYS")), ElementsAre("User_IO.Led", "User_IO.ReadKey"));
+  EXPECT_THAT(Qualified(p, p.UsersOfGlobal("state")), ElementsAre("Boot.main"));
+  EXPECT_THAT(p.UsersOfGlobal("no_such_global"), IsEmpty());
+  EXPECT_THAT(Qualified(p, p.CallersOf("Tick")), ElementsAre("User_IO.ReadKey", "Helper.Blink"));
+  EXPECT_THAT(Qualified(p, p.CallersOf("Led")), ElementsAre("Boot.main", "Helper.Blink"));
+  EXPECT_THAT(p.CallersOf("main"), IsEmpty());
+  // R0 is the compiler's; spare belongs to a unit without source; unused_flag nobody uses.
+  EXPECT_THAT(p.UnusedGlobals.Lines(), ElementsAre("unused_flag", "spare", "R0"));
+}
+
+TEST(ProjectAnalysisTest, ExampleProject) {
+  const ProjectAnalysis p = Analyse(kBlinker / "Blinker.ppj");
+  ASSERT_EQ(p.Units.size(), 4u);
+  EXPECT_EQ(p.Units[3].Unit.File, "__Lib_PWM_c2");
+  EXPECT_EQ(p.Units[3].Unit.Kind, UnitKind::NoSource);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(p.Units[i].Analysed) << p.Units[i].Unit.File;
+  EXPECT_THAT(Qualified(p, p.UsersOfGlobal("TickCount")),
+              ElementsAre("Blinker.Interrupt", "Motor.Start", "Utils.WaitTicks"));
+  EXPECT_THAT(Qualified(p, p.CallersOf("SetSpeed")), ElementsAre("Motor.Ramp"));
+}
+
+// The same project through any number of threads: the same units, routines and references,
+// in the same order.
+TEST(ProjectAnalysisTest, ThreadsGiveTheSequentialResult) {
+  for (const fs::path& project : {kBoot / "app" / "Boot.ppj", kBlinker / "Blinker.ppj"}) {
+    ProjectAnalysisOptions one;
+    one.Threads = 1;
+    const ProjectAnalysis sequential = Analyse(project, one);
+    for (unsigned threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(project.string() + " threads " + std::to_string(threads));
+      ProjectAnalysisOptions options;
+      options.Threads = threads;
+      const ProjectAnalysis parallel = Analyse(project, options);
+      EXPECT_EQ(parallel.Units, sequential.Units);
+      EXPECT_EQ(parallel.GlobalUsers, sequential.GlobalUsers);
+      EXPECT_EQ(parallel.SourceCallers, sequential.SourceCallers);
+      EXPECT_EQ(parallel.UnusedGlobals, sequential.UnusedGlobals);
+    }
+  }
+}
+
+TEST(ProjectAnalysisTest, ProgressOnTheCallingThreadUpToTheTotal) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  bool elsewhere = false;
+  ProjectAnalysisOptions options;
+  options.Threads = 2;
+  options.Progress = [&](std::size_t done, std::size_t total) {
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    calls.emplace_back(done, total);
+  };
+  Analyse(kBoot / "app" / "Boot.ppj", options);
+  EXPECT_FALSE(elsewhere);
+  // Six units to analyse: Boot, Common, User_IO, Garbage, the folder, Helper.
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(std::size_t{0}, std::size_t{6}));
+  EXPECT_EQ(calls.back(), std::make_pair(std::size_t{6}, std::size_t{6}));
+  for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
+}
+
+TEST(ProjectAnalysisTest, CancelledBeforeTheStartAnalysesNothing) {
+  std::stop_source stop;
+  stop.request_stop();
+  ProjectAnalysisOptions options;
+  options.Stop = stop.get_token();
+  const ProjectAnalysis p = Analyse(kBoot / "app" / "Boot.ppj", options);
+  EXPECT_TRUE(p.Cancelled);
+  ASSERT_EQ(p.Units.size(), 10u);  // still listed, with how they were found
+  for (const UnitAnalysis& unit : p.Units) EXPECT_FALSE(unit.Analysed) << unit.Unit.File;
+  EXPECT_THAT(p.GlobalUsers, IsEmpty());
+  EXPECT_THAT(p.UsersOfGlobal("ticks"), IsEmpty());
+}
+
+TEST(ProjectAnalysisTest, CancelledFromTheProgressStopsTheRest) {
+  std::stop_source stop;
+  ProjectAnalysisOptions options;
+  options.Threads = 1;
+  options.Stop = stop.get_token();
+  options.Progress = [&](std::size_t done, std::size_t) {
+    // The folder unit's retry pause keeps the worker busy while the stop arrives.
+    if (done >= 1) stop.request_stop();
+  };
+  const ProjectAnalysis p = Analyse(kBoot / "app" / "Boot.ppj", options);
+  EXPECT_TRUE(p.Cancelled);
+  EXPECT_TRUE(p.Units[0].Analysed);
+  EXPECT_FALSE(p.Units[7].Analysed);  // Helper, the last to analyse
+}
+
+}  // namespace
+}  // namespace vantrel
