@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/report_calls.h"
+#include "app/report_project.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/host.h"
@@ -39,6 +40,7 @@ struct ReportOptions {
   bool calls = false;
   bool memory = false;
   std::string deviceStackFile;
+  bool project = false;
 };
 
 // The reload's window, without a window: messages are collected, the pause after the listing
@@ -88,13 +90,16 @@ struct Report {
   std::vector<GlobalReport> globals;
   std::optional<CallsSection> calls;
   std::optional<MemorySection> memory;
+  std::optional<ProjectSection> project;
 };
 
-ProjectPaths PathsFromArguments(const std::vector<std::string>& files) {
-  if (files.size() == 2) {
+ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool project) {
+  // With --project, one argument without a comma is the project file alone.
+  const bool projectAlone = project && files.size() == 1 && files[0].find(',') == std::string::npos;
+  if (files.size() == 2 || projectAlone) {
     ProjectPaths paths;
     paths.ProjectFile = files[0];
-    paths.UnitFile = files[1];
+    paths.UnitFile = projectAlone ? std::string() : files[1];
     paths.ListingFile = ListingFileOf(paths.ProjectFile);
     paths.CallerTableFile = paths.ProjectFile + "_callertable.txt";
     return paths;
@@ -135,15 +140,34 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
   }
 }
 
-Report BuildReport(const ReportOptions& options) {
+// --project with the project file alone: the listing is read as the reload reads it, with no
+// unit to analyse.
+void LoadListingOnly(Report& report, ReportHost& host, const std::string& hideFile) {
+  AnalysisModel& model = report.model;
+  LoadHideList(model.HideList, hideFile, report.deviceName, host);
+  if (!FileExists(model.Paths.ListingFile)) {
+    host.ShowMessage(MissingListingMessage(model.Paths.ListingFile));
+    return;
+  }
+  LoadListingTables(model, host);
+}
+
+Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   Report report;
   AnalysisModel& model = report.model;
-  model.Paths = PathsFromArguments(options.files);
+  model.Paths = PathsFromArguments(options.files, options.project);
 
   ReportHost host;
   report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
   const bool listingExists = FileExists(model.Paths.ListingFile);
-  report.error = FailureOf([&] { RunStartup(model, host, options.hideFile); });
+  const bool projectOnly = options.project && model.Paths.UnitFile.empty();
+  report.error = FailureOf([&] {
+    if (projectOnly) {
+      LoadListingOnly(report, host, options.hideFile);
+    } else {
+      RunStartup(model, host, options.hideFile);
+    }
+  });
   report.messages = host.messages;
   report.reloadCompleted = listingExists && !report.error;
   if (report.reloadCompleted) RunAnalyses(report, options);
@@ -151,6 +175,9 @@ Report BuildReport(const ReportOptions& options) {
                              options.deviceStackFile};
   if (options.calls) report.calls = BuildCallsSection(inputs);
   if (options.memory) report.memory = BuildMemorySection(inputs);
+  if (options.project && listingExists) {
+    report.project = BuildProjectSection(model, report.reloadCompleted, options.globals, progress);
+  }
   return report;
 }
 
@@ -246,6 +273,7 @@ ordered_json ToJson(const Report& report, bool withSource) {
   }
   if (report.calls) j["callGraph"] = CallsJson(*report.calls);
   if (report.memory) j["memory"] = MemoryJson(*report.memory);
+  if (report.project) j["project"] = ProjectJson(*report.project);
   return j;
 }
 
@@ -270,7 +298,8 @@ void PrintText(std::ostream& out, const Report& report) {
   }
   if (report.error)
     out << "Error:             " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
-  if (!report.reloadCompleted) return;
+  // --project with the project file alone: no unit to show.
+  if (!report.reloadCompleted || (m.Paths.UnitFile.empty() && report.project)) return;
   out << "\n";
   PrintList(out, "Unit Routines", m.Unit.UnitRoutines, "");
   for (const RoutineReport& r : report.routines) {
@@ -344,6 +373,11 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
       "no heading was found; start keeps the analysis's own index). A reload that fails prints "
       "its error in the text's header block as well as on stderr (JSON: error).");
+  app.add_flag("--project", options.project,
+               "add every unit of the project: the units of the project file's [FILES] "
+               "section and of the listing's modules, each with its routines or its failure; "
+               "with --global, the routines of every unit that use NAME; the globals no "
+               "routine uses. The unit file may then be left out");
   app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
 
   try {
@@ -356,13 +390,14 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     return code == 0 ? 0 : 2;
   }
 
-  const Report report = BuildReport(options);
+  const Report report = BuildReport(options, IsTerminalStderr(err) ? &err : nullptr);
   if (options.format == "json") {
     out << ToJson(report, options.withSource).dump(2) << "\n";
   } else {
     PrintText(out, report);
     if (report.calls) PrintCalls(out, *report.calls);
     if (report.memory) PrintMemory(out, *report.memory);
+    if (report.project) PrintProject(out, *report.project);
   }
   if (report.error) err << "vantrel-report: " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
   return report.reloadCompleted ? 0 : 1;

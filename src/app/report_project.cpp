@@ -1,0 +1,193 @@
+#include "app/report_project.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <ostream>
+
+#include "project/project_units.h"
+#include "project/reload.h"
+#include "source/unit_routines.h"
+#include "support/display_text.h"
+#include "support/errors.h"
+#include "support/event_pump.h"
+#include "support/text_file.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define VANTREL_ISATTY _isatty
+#define VANTREL_FILENO _fileno
+#else
+#include <unistd.h>
+#define VANTREL_ISATTY isatty
+#define VANTREL_FILENO fileno
+#endif
+
+namespace vantrel {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json Text(const std::string& bytes) { return Latin1ToUtf8(bytes); }
+
+// A bar on the terminal, drawn only once the work has taken over a second, and wiped at the
+// end so the report's own lines stay clean.
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::ostream* out) : out_(out), start_(Clock::now()) {}
+  ~ProgressBar() {
+    if (drawn_) *out_ << "\r" << std::string(kWidth + 40, ' ') << "\r" << std::flush;
+  }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  void Update(std::size_t done, std::size_t total) {
+    if (out_ == nullptr || total == 0 || Clock::now() - start_ < std::chrono::seconds(1)) return;
+    const std::size_t filled = kWidth * done / total;
+    *out_ << "\rAnalysing the project [" << std::string(filled, '#')
+          << std::string(kWidth - filled, '.') << "] " << done << "/" << total << " units"
+          << std::flush;
+    drawn_ = true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kWidth = 30;
+  std::ostream* out_;
+  Clock::time_point start_;
+  bool drawn_ = false;
+};
+
+std::vector<std::string> RoutineNamesOf(const ListingTables& tables) {
+  std::vector<std::string> names;
+  for (const ProcedureItem& routine : tables.RoutineTable) names.push_back(routine.Name);
+  return names;
+}
+
+ordered_json Refs(const ProjectAnalysis& project, const std::vector<RoutineRef>& refs) {
+  ordered_json array = ordered_json::array();
+  for (const RoutineRef& ref : refs) {
+    const UnitAnalysis& unit = project.Units.at(ref.Unit);
+    array.push_back({{"unit", Text(UnitBaseNameOf(unit.Unit.Path))},
+                     {"routine", Text(unit.Routines.at(ref.Routine).Name)}});
+  }
+  return array;
+}
+
+ordered_json OptionalText(const std::string& text) {
+  return text.empty() ? ordered_json(nullptr) : Text(text);
+}
+
+}  // namespace
+
+bool IsTerminalStderr(const std::ostream& err) {
+  return &err == &std::cerr && VANTREL_ISATTY(VANTREL_FILENO(stderr)) != 0;
+}
+
+ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadCompleted,
+                                   const std::vector<std::string>& globals,
+                                   std::ostream* progress) {
+  ProjectSection section;
+  section.globals = globals;
+  const AnalysisModel* tables = &model;
+  AnalysisModel own;
+  if (!reloadCompleted) {
+    if (!FileExists(model.Paths.ListingFile)) {
+      section.error = MissingListingMessage(model.Paths.ListingFile);
+      return section;
+    }
+    own.Paths = model.Paths;
+    own.HideList = model.HideList;
+    try {
+      NoEventPump pump;
+      LoadListingTables(own, pump);
+    } catch (const std::exception& e) {
+      section.error = e.what();
+      return section;
+    }
+    tables = &own;
+  }
+  const ListingTables& listing = tables->Listing;
+  section.globalNames = listing.GlobalNames.Lines();
+  section.routineNames = RoutineNamesOf(listing);
+  const std::string& projectFile = model.Paths.ProjectFile;
+  ProgressBar bar(progress);
+  ProjectAnalysisOptions options;
+  options.Progress = [&](std::size_t done, std::size_t total) { bar.Update(done, total); };
+  section.analysis = AnalyseProject(
+      listing, tables->ListingLines,
+      FindProjectUnits(projectFile, ReadFilesSection(projectFile), listing.ModuleList), options);
+  return section;
+}
+
+ordered_json ProjectJson(const ProjectSection& section) {
+  // The listing's failure is the report's own error.
+  if (section.error) return nullptr;
+  const ProjectAnalysis& p = section.analysis;
+  ordered_json j;
+  j["units"] = ordered_json::array();
+  for (const UnitAnalysis& unit : p.Units) {
+    j["units"].push_back(
+        {{"file", Text(unit.Unit.File)},
+         {"path", Text(unit.Unit.Path)},
+         {"foundBy", std::string(FoundByName(unit.Unit.FoundBy))},
+         {"kind", std::string(KindName(unit.Unit.Kind))},
+         {"routines", unit.Analysed ? ordered_json(unit.Routines.size()) : ordered_json(nullptr)},
+         {"error", OptionalText(unit.Unit.Error)},
+         {"note", OptionalText(unit.Unit.Note)}});
+  }
+  j["globalUsers"] = ordered_json::object();
+  for (std::size_t i = 0; i < section.globalNames.size(); ++i) {
+    j["globalUsers"][Latin1ToUtf8(section.globalNames[i])] =
+        Refs(p, p.GlobalUsers.empty() ? std::vector<RoutineRef>{}
+                                      : p.GlobalUsers[p.GlobalClasses.ClassOfEntry(i)]);
+  }
+  j["unusedGlobals"] = ordered_json::array();
+  for (const std::string& name : p.UnusedGlobals) j["unusedGlobals"].push_back(Text(name));
+  j["sourceCallers"] = ordered_json::object();
+  for (std::size_t i = 0; i < section.routineNames.size(); ++i) {
+    j["sourceCallers"][Latin1ToUtf8(section.routineNames[i])] =
+        Refs(p, p.SourceCallers.empty() ? std::vector<RoutineRef>{}
+                                        : p.SourceCallers[p.RoutineClasses.ClassOfEntry(i)]);
+  }
+  return j;
+}
+
+void PrintProject(std::ostream& out, const ProjectSection& section) {
+  out << "\nProject\n";
+  if (section.error) {
+    out << "  Error: " << ToDisplayUtf8(ErrorBoxText(*section.error)) << "\n";
+    return;
+  }
+  const ProjectAnalysis& p = section.analysis;
+  out << "  Units\n";
+  for (const UnitAnalysis& unit : p.Units) {
+    out << "    " << ToDisplayUtf8(unit.Unit.File) << " (" << KindName(unit.Unit.Kind) << ", from "
+        << (unit.Unit.FoundBy == UnitFoundBy::Files ? "[FILES]" : "the module list") << ")";
+    if (unit.Analysed) {
+      out << ": " << unit.Routines.size() << (unit.Routines.size() == 1 ? " routine" : " routines");
+    }
+    out << "\n";
+    if (!unit.Unit.Path.empty()) out << "      Path:  " << ToDisplayUtf8(unit.Unit.Path) << "\n";
+    if (!unit.Unit.Note.empty()) out << "      Note:  " << ToDisplayUtf8(unit.Unit.Note) << "\n";
+    if (!unit.Unit.Error.empty()) {
+      out << "      Error: " << ToDisplayUtf8(ErrorBoxText(unit.Unit.Error)) << "\n";
+    }
+  }
+  for (const std::string& global : section.globals) {
+    out << "  Routines of the project using Global Identifier \"" << ToDisplayUtf8(global)
+        << "\"\n";
+    const std::vector<RoutineRef>& users = p.UsersOfGlobal(global);
+    if (users.empty()) out << "    (none)\n";
+    for (const RoutineRef& ref : users)
+      out << "    " << ToDisplayUtf8(p.QualifiedName(ref)) << "\n";
+  }
+  out << "  Globals used by no routine of the project\n";
+  if (p.UnusedGlobals.Empty()) out << "    (none)\n";
+  for (const std::string& name : p.UnusedGlobals) out << "    " << ToDisplayUtf8(name) << "\n";
+  if (p.Cancelled) out << "  Cancelled: not every unit was analysed\n";
+}
+
+}  // namespace vantrel
