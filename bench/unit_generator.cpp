@@ -15,8 +15,6 @@ namespace vantrel::bench {
 
 namespace {
 
-constexpr const char* kUnit = "Bench";
-
 // SplitMix64: a seed gives the same unit on every platform.
 class Random {
  public:
@@ -40,8 +38,8 @@ std::string Numbered(const char* prefix, std::uint32_t number, int width) {
   return text;
 }
 
-std::string UnitRoutineName(std::uint32_t k) {
-  return Numbered(k % 2 == 0 ? "Proc" : "Func", k, 4);
+std::string UnitRoutineName(const UnitOptions& options, std::uint32_t k) {
+  return options.routinePrefix + Numbered(k % 2 == 0 ? "Proc" : "Func", k, 4);
 }
 std::string OtherRoutineName(std::uint32_t k) { return Numbered("Ext", k, 5); }
 std::string OtherModuleName(std::uint32_t k) { return Numbered("Lib", k % 16, 2); }
@@ -67,7 +65,7 @@ class UnitWriter {
   std::vector<std::string> Write(std::vector<Routine>& routines, std::string& sharedGlobal) {
     sharedGlobal_ = GlobalName(7);
     sharedGlobal = sharedGlobal_;
-    lines_ = {"unit " + std::string(kUnit) + ";", "", "interface", ""};
+    lines_ = {"unit " + options_.unitName + ";", "", "interface", ""};
     for (const Routine& routine : routines) lines_.push_back(Heading(routine) + ";");
     lines_.insert(lines_.end(), {"", "implementation", ""});
     const std::size_t fixed = lines_.size() + 2;
@@ -90,7 +88,7 @@ class UnitWriter {
   }
   std::string AnyCall() {
     if (random_.Percent(50) || otherRoutines_ == 0) {
-      return UnitRoutineName(random_.Below(options_.routines));
+      return UnitRoutineName(options_, random_.Below(options_.routines));
     }
     return OtherRoutineName(random_.Below(otherRoutines_));
   }
@@ -180,13 +178,14 @@ std::string Hex(std::uint32_t value) {
 }  // namespace
 
 GeneratedUnit GenerateUnit(const UnitOptions& options) {
+  const std::string& unitName = options.unitName;
   Random random(options.seed);
   GeneratedUnit unit;
-  unit.unitFile = std::string("C:\\Bench\\") + kUnit + ".mpas";
+  unit.unitFile = "C:\\Bench\\" + unitName + ".mpas";
 
   std::vector<Routine> routines(options.routines);
   for (std::uint32_t k = 0; k < options.routines; ++k) {
-    routines[k].name = UnitRoutineName(k);
+    routines[k].name = UnitRoutineName(options, k);
     routines[k].isFunction = k % 2 == 1;
   }
   const std::uint32_t otherRoutines =
@@ -201,8 +200,8 @@ GeneratedUnit GenerateUnit(const UnitOptions& options) {
   std::vector<std::pair<std::string, std::uint32_t>> markers;  // module, line
   for (std::uint32_t k = 0; k < options.tableRoutines; ++k) {
     if (nextUnit < options.routines && (k % spread == 0 || nextOther >= otherRoutines)) {
-      unit.routineTable.push_back({routines[nextUnit].name, kUnit});
-      markers.emplace_back(kUnit, routines[nextUnit].headingLine);
+      unit.routineTable.push_back({routines[nextUnit].name, unitName});
+      markers.emplace_back(unitName, routines[nextUnit].headingLine);
       ++nextUnit;
     } else {
       const std::uint32_t other = nextOther++;
@@ -220,17 +219,17 @@ GeneratedUnit GenerateUnit(const UnitOptions& options) {
     for (const char* parameter : {"p0", "p1"}) {
       variables.push_back({"FARG_" + name + "_" + parameter,
                            name + "_" + parameter + " (FARG)",
-                           {std::string(parameter) + " (FARG)", 1, 0, kUnit, name}});
+                           {std::string(parameter) + " (FARG)", 1, 0, unitName, name}});
     }
     for (const char* local : {"l0", "l1", "l2"}) {
-      const std::string listed = std::string(kUnit) + "_" + name + "_" + local;
-      variables.push_back({listed, listed, {local, 1, 0, kUnit, name}});
+      const std::string listed = unitName + "_" + name + "_" + local;
+      variables.push_back({listed, listed, {local, 1, 0, unitName, name}});
     }
   }
   std::uint32_t nextGlobal = 0;
   while (variables.size() < options.variables && nextGlobal < options.globals) {
     const std::string name = GlobalName(nextGlobal);
-    const std::string module = nextGlobal % 4 == 0 ? kUnit : OtherModuleName(nextGlobal);
+    const std::string module = nextGlobal % 4 == 0 ? unitName : OtherModuleName(nextGlobal);
     variables.push_back({module + "_" + name, module + "_" + name, {name, 1, 0, module, ""}});
     ++nextGlobal;
   }
@@ -251,7 +250,7 @@ GeneratedUnit GenerateUnit(const UnitOptions& options) {
 
   // The listing: for each routine its label and source marker, then the two sections.
   std::vector<std::string>& listing = unit.listingLines;
-  listing.push_back("; Generated listing of " + std::string(kUnit));
+  listing.push_back("; Generated listing of " + unitName);
   for (std::size_t k = 0; k < unit.routineTable.size(); ++k) {
     const ProcedureItem& routine = unit.routineTable[k];
     listing.push_back(routine.Module + "_" + routine.Name + ":");

@@ -22,6 +22,8 @@ struct UnitOptions {
   std::uint32_t globals = 65536;    // GlobalNames entries; beyond the table's global rows, the
                                     // further names are globals the table had no room for
   std::uint32_t seed = 1;
+  std::string unitName = "Bench";  // the unit's module
+  std::string routinePrefix;       // before each routine's name, to keep units apart
 };
 
 struct GeneratedUnit {
