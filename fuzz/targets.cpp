@@ -21,6 +21,7 @@
 #include "plain_line_rules.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
+#include "project/project_units.h"
 #include "project/reload.h"
 #include "source/comment_states.h"
 #include "source/linear_name_lookup.h"
@@ -30,6 +31,7 @@
 #include "support/display_text.h"
 #include "support/errors.h"
 #include "support/event_pump.h"
+#include "support/folders.h"
 #include "support/ini_document.h"
 #include "support/simple_ini_file.h"
 #include "support/string_list.h"
@@ -535,6 +537,36 @@ void CheckRoots(const CallGraph& graph, const StringList& lines) {
          "a bounded worst case with recursion, or the reverse");
 }
 
+
+// The project's units out of the same file: the [FILES] section and the paths it names,
+// resolved beside the scratch file (where nothing else lives, so most are missing).
+void CheckFilesSection(const std::string& file) {
+  constexpr std::string_view kStage = "ReadFilesSection";
+  FilesSection files;
+  NoFailure(kStage, [&] { files = ReadFilesSection(file); });
+  Expect(files.Usable == files.Problem.empty(), kStage, "usable and a problem disagree");
+  Expect(files.Usable == !files.Files.empty(), kStage, "a usable section without entries");
+  // Each missing part of a path lists its folder: a few entries are enough.
+  if (files.Files.size() > 8) return;
+  const std::string folder = FolderOf(file, false);
+  for (const std::string& entry : files.Files) {
+    ResolvedPath resolved;
+    NoFailure("ResolveProjectPath", [&] { resolved = ResolveProjectPath(folder, entry); });
+    Expect(!resolved.CaseDiffers || resolved.Exists, "ResolveProjectPath",
+           "a letter case note for a missing " + Quoted(entry));
+  }
+  std::vector<ProjectUnit> units;
+  const std::vector<ModuleItem> modules = {{kGlobalModule}, {"input"}, {"__Lib_X"}, {"Other"}};
+  NoFailure("FindProjectUnits", [&] { units = FindProjectUnits(file, files, modules); });
+  Expect(units.size() >= files.Files.size(), "FindProjectUnits", "a listed file went missing");
+  for (const ProjectUnit& unit : units) {
+    Expect(!unit.ToAnalyse || !unit.Path.empty(), "FindProjectUnits",
+           "a unit to analyse without a path: " + Quoted(unit.File));
+    Expect(unit.ToAnalyse || unit.Kind != UnitKind::Unit || !unit.Error.empty(), "FindProjectUnits",
+           "a unit neither analysed nor failed: " + Quoted(unit.File));
+  }
+}
+
 }  // namespace
 
 int FuzzListing(const std::uint8_t* data, std::size_t size) {
@@ -654,6 +686,7 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   NoFailure("ReadSectionValues",
             [&] { TSimpleIniFile(file).ReadSectionValues("no ] such section", missing); });
   Expect(missing.Empty(), "ReadSectionValues", "a missing section left entries behind");
+  CheckFilesSection(file);
   return 0;
 }
 
