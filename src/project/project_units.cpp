@@ -85,7 +85,13 @@ bool IsPseudoModule(std::string_view name) {
   return name.empty();
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "\"" + std::string.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
 
 void AddNote(std::string& note, std::string_view text) {
   if (!note.empty()) note += "; ";
