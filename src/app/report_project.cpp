@@ -30,7 +30,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json Text(const std::string& bytes) { return Latin1ToUtf8(bytes); }
+ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
 // A bar on the terminal, drawn only once the work has taken over a second, and wiped at the
 // end so the report's own lines stay clean.
@@ -145,7 +145,7 @@ ordered_json ProjectJson(const ProjectSection& section) {
                                       : p.GlobalUsers[p.GlobalClasses.ClassOfEntry(i)]);
   }
   j["unusedGlobals"] = ordered_json::array();
-  for (const std::string& name : p.UnusedGlobals) j["unusedGlobals"].push_back(Text(name));
+  for (std::string_view name : p.UnusedGlobals) j["unusedGlobals"].push_back(Text(name));
   j["sourceCallers"] = ordered_json::object();
   for (std::size_t i = 0; i < section.routineNames.size(); ++i) {
     j["sourceCallers"][Latin1ToUtf8(section.routineNames[i])] =
@@ -186,7 +186,7 @@ void PrintProject(std::ostream& out, const ProjectSection& section) {
   }
   out << "  Globals used by no routine of the project\n";
   if (p.UnusedGlobals.Empty()) out << "    (none)\n";
-  for (const std::string& name : p.UnusedGlobals) out << "    " << ToDisplayUtf8(name) << "\n";
+  for (std::string_view name : p.UnusedGlobals) out << "    " << ToDisplayUtf8(name) << "\n";
   if (p.Cancelled) out << "  Cancelled: not every unit was analysed\n";
 }
 

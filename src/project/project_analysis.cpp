@@ -33,7 +33,7 @@ std::vector<std::string> RoutineNames(const TProcedureList& routines) {
 // The classes of a routine's list, each once, in the list's order.
 std::vector<std::uint32_t> ClassesOf(const StringList& names, const NameClasses& classes) {
   std::vector<std::uint32_t> result;
-  for (const std::string& name : names) {
+  for (std::string_view name : names) {
     const std::optional<std::uint32_t> found = classes.ClassOf(name);
     if (found && std::find(result.begin(), result.end(), *found) == result.end()) {
       result.push_back(*found);

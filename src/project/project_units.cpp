@@ -19,7 +19,7 @@ namespace {
 
 // The value of the first entry whose key equals key, ignoring case.
 std::optional<std::string_view> ValueOf(const StringList& entries, std::string_view key) {
-  for (const std::string& entry : entries) {
+  for (std::string_view entry : entries) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) continue;
     if (EqualsIgnoringCaseLatin1(TrimView(std::string_view(entry).substr(0, equals)), key)) {
