@@ -11,6 +11,7 @@
 
 #include "app/report.h"
 #include "project_fixture.h"
+#include "report_run.h"
 
 namespace vantrel {
 namespace {
@@ -20,27 +21,8 @@ using nlohmann::json;
 
 const fs::path kBoot = fs::path(VANTREL_FIXTURES_DIR) / "project" / "Boot";
 
-struct ReportRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ReportRun ReportIn(const fs::path& folder, std::vector<std::string> args) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  args.insert(args.begin(), "vantrel-report");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  ReportRun run;
-  run.status = RunReport(static_cast<int>(argv.size()), argv.data(), out, err);
-  fs::current_path(previous);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+using testing::ReportRun;
+using testing::RunReportIn;
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -56,23 +38,13 @@ std::string WithRoot(std::string text) {
   return text;
 }
 
-// Line by line, so a failure shows the lines that differ.
 void ExpectSameLines(const std::string& actual, const std::string& expected) {
-  std::istringstream a(actual);
-  std::istringstream e(expected);
-  std::string la;
-  std::string le;
-  for (int line = 1;; ++line) {
-    const bool moreA = static_cast<bool>(std::getline(a, la));
-    const bool moreE = static_cast<bool>(std::getline(e, le));
-    if (!moreA && !moreE) return;
-    EXPECT_EQ(moreA ? la : "<end>", moreE ? le : "<end>") << "line " << line;
-  }
+  EXPECT_EQ(testing::LineDiff(actual, expected), "");
 }
 
 TEST(ReportProject, TextOfTheProjectFileAlone) {
-  const ReportRun run = ReportIn(kBoot / "app", {"--project", "Boot.ppj", "--global", "ticks",
-                                                 "--global", "KEYS", "--global", "nobody"});
+  const ReportRun run = RunReportIn(kBoot / "app", {"--project", "Boot.ppj", "--global", "ticks",
+                                                    "--global", "KEYS", "--global", "nobody"});
   EXPECT_EQ(run.status, 0);
   // Not a terminal: no progress bar.
   EXPECT_EQ(run.err, "");
@@ -80,7 +52,7 @@ TEST(ReportProject, TextOfTheProjectFileAlone) {
 }
 
 TEST(ReportProject, JsonOfTheProjectFileAlone) {
-  const ReportRun run = ReportIn(kBoot / "app", {"--project", "Boot.ppj", "--format", "json"});
+  const ReportRun run = RunReportIn(kBoot / "app", {"--project", "Boot.ppj", "--format", "json"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const json project = json::parse(WithRoot(run.out)).at("project");
@@ -90,9 +62,9 @@ TEST(ReportProject, JsonOfTheProjectFileAlone) {
 
 // With the unit as well, the unit's report is as before and the project follows it.
 TEST(ReportProject, WithTheUnitBothReports) {
-  const ReportRun plain = ReportIn(kBoot / "app", {"--format", "json", "Boot.ppj", "Boot.mpas"});
+  const ReportRun plain = RunReportIn(kBoot / "app", {"--format", "json", "Boot.ppj", "Boot.mpas"});
   const ReportRun run =
-      ReportIn(kBoot / "app", {"--project", "--format", "json", "Boot.ppj", "Boot.mpas"});
+      RunReportIn(kBoot / "app", {"--project", "--format", "json", "Boot.ppj", "Boot.mpas"});
   EXPECT_EQ(run.status, 0);
   json withProject = json::parse(run.out);
   EXPECT_EQ(withProject.at("project").at("units").size(), 10u);
@@ -100,14 +72,14 @@ TEST(ReportProject, WithTheUnitBothReports) {
   EXPECT_EQ(withProject, json::parse(plain.out));
   // One argument with a comma is still the project and the unit.
   const ReportRun comma =
-      ReportIn(kBoot / "app", {"--project", "--format", "json", "Boot.ppj,Boot.mpas"});
+      RunReportIn(kBoot / "app", {"--project", "--format", "json", "Boot.ppj,Boot.mpas"});
   EXPECT_EQ(json::parse(comma.out), json::parse(run.out));
 }
 
 // The unit the IDE passed fails as it always did; the project is analysed all the same.
 TEST(ReportProject, AFailingUnitFailsTheReportButNotTheProject) {
-  const ReportRun run =
-      ReportIn(kBoot / "app", {"--project", "--format", "json", "Boot.ppj", "../core/Folder.mpas"});
+  const ReportRun run = RunReportIn(
+      kBoot / "app", {"--project", "--format", "json", "Boot.ppj", "../core/Folder.mpas"});
   EXPECT_EQ(run.status, 1);
   const json report = json::parse(run.out);
   EXPECT_NE(report.at("error"), nullptr);
@@ -116,7 +88,8 @@ TEST(ReportProject, AFailingUnitFailsTheReportButNotTheProject) {
 }
 
 TEST(ReportProject, WithoutFilesSectionTheModulesAlone) {
-  const ReportRun run = ReportIn(kBoot / "app", {"--project", "NoFiles.ppj", "--format", "json"});
+  const ReportRun run =
+      RunReportIn(kBoot / "app", {"--project", "NoFiles.ppj", "--format", "json"});
   EXPECT_EQ(run.status, 0);
   const json units = json::parse(run.out).at("project").at("units");
   ASSERT_EQ(units.size(), 8u);
@@ -130,7 +103,7 @@ TEST(ReportProject, WithoutFilesSectionTheModulesAlone) {
 TEST(ReportProject, MissingListingGivesItsMessageAndNoProject) {
   testing::TempProject temp(kBoot / "app");
   temp.Remove("Boot.lst");
-  const ReportRun run = ReportIn(temp.Root(), {"--project", "Boot.ppj", "--format", "json"});
+  const ReportRun run = RunReportIn(temp.Root(), {"--project", "Boot.ppj", "--format", "json"});
   EXPECT_EQ(run.status, 1);
   const json report = json::parse(run.out);
   EXPECT_FALSE(report.contains("project"));
@@ -140,7 +113,7 @@ TEST(ReportProject, MissingListingGivesItsMessageAndNoProject) {
 TEST(ReportProject, DamagedListingIsTheReportsError) {
   testing::TempProject temp(kBoot / "app");
   temp.Write("Boot.lst", "//** Variables locations **\n//A\n//-\n0x0001 [99999999999] X_y\n");
-  const ReportRun run = ReportIn(temp.Root(), {"--project", "Boot.ppj", "--format", "json"});
+  const ReportRun run = RunReportIn(temp.Root(), {"--project", "Boot.ppj", "--format", "json"});
   EXPECT_EQ(run.status, 1);
   const json report = json::parse(run.out);
   EXPECT_EQ(report.at("error"), "'99999999999' is not a valid integer value");
@@ -148,8 +121,8 @@ TEST(ReportProject, DamagedListingIsTheReportsError) {
 }
 
 TEST(ReportProject, ExampleProject) {
-  const ReportRun run = ReportIn(fs::path(VANTREL_EXAMPLES_DIR) / "Blinker",
-                                 {"--project", "Blinker.ppj", "--format", "json"});
+  const ReportRun run = RunReportIn(fs::path(VANTREL_EXAMPLES_DIR) / "Blinker",
+                                    {"--project", "Blinker.ppj", "--format", "json"});
   EXPECT_EQ(run.status, 0);
   const json project = json::parse(run.out).at("project");
   std::vector<std::string> files;
