@@ -537,7 +537,6 @@ void CheckRoots(const CallGraph& graph, const StringList& lines) {
          "a bounded worst case with recursion, or the reverse");
 }
 
-
 // The project's units out of the same file: the [FILES] section and the paths it names,
 // resolved beside the scratch file (where nothing else lives, so most are missing).
 void CheckFilesSection(const std::string& file) {

@@ -135,3 +135,20 @@ TEST(ReportProject, ExampleProject) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(ReportProject, CombinesWithCallsAndMemory) {
+  const testing::ReportRun run =
+      testing::RunReportIn(std::filesystem::path(VANTREL_EXAMPLES_DIR) / "Blinker",
+                           {"--project", "--calls", "--memory", "--format", "json", "Blinker.ppj"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_TRUE(report.contains("callGraph"));
+  EXPECT_TRUE(report.contains("memory"));
+  EXPECT_EQ(report.at("project").at("units").size(), 4u);
+}
+
+}  // namespace
+}  // namespace vantrel
