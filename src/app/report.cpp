@@ -113,13 +113,21 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
   AnalysisModel& model = report.model;
   const UnitState& unit = model.Unit;
   RoutineResults& results = model.Results;
+  // The tables do not change while the report runs, so their name lookup is taken once here:
+  // checking it per routine would compare every table name with its saved copy each time. A
+  // failure to build it is each analysis's failure, as it would be if each took it.
+  std::shared_ptr<const NameLookup> lookup;
+  const std::optional<std::string> lookupError =
+      FailureOf([&] { lookup = CurrentNameLookup(model.Listing); });
+  const auto analyse = [&](auto&& action) { return lookup ? FailureOf(action) : lookupError; };
   for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
     RoutineReport routine;
     routine.name = unit.UnitRoutines[i];
     routine.start = unit.UnitRoutineStarts.at(i);
     routine.line = HeadingLineInFile(unit, i);
-    routine.error = FailureOf(
-        [&] { AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results); });
+    routine.error = analyse([&] {
+      AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results, *lookup);
+    });
     routine.parameters = results.Parameters;
     routine.localVariables = results.LocalVariables;
     routine.eliminatedLocals = results.EliminatedLocals;
@@ -129,13 +137,13 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
     report.routines.push_back(std::move(routine));
   }
   NoEventPump pump;
-  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model.Listing);
   for (const std::string& global : options.globals) {
     GlobalReport entry;
     entry.name = global;
-    entry.isGlobal = lookup->IsGlobal(global);
-    entry.error = FailureOf(
-        [&] { FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump); });
+    entry.isGlobal = lookup && lookup->IsGlobal(global);
+    entry.error = analyse([&] {
+      FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump, *lookup);
+    });
     report.globals.push_back(std::move(entry));
   }
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "listing/data_line.h"
-#include "listing/name_index.h"
 #include "support/errors.h"
+#include "support/name_table.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -21,16 +21,16 @@ constexpr std::string_view kBoundaryMark = "//**";
 class ModuleListBuilder {
  public:
   explicit ModuleListBuilder(std::vector<ModuleItem>& modules) : modules_(modules) {
-    for (const ModuleItem& module : modules_) known_.Insert(module.Name, 0);
+    for (const ModuleItem& module : modules_) known_.insert(module.Name);
   }
 
   void Add(std::string_view name) {
-    if (known_.Insert(name, 0).second) modules_.push_back(ModuleItem{std::string(name)});
+    if (InsertName(known_, name)) modules_.push_back(ModuleItem{std::string(name)});
   }
 
  private:
   std::vector<ModuleItem>& modules_;
-  NameTable<char> known_;
+  NameSet<ExactFold> known_;
 };
 
 // A label line: "Motor_Start:" (never "L_Motor_Start0:", never a comment ";x:").
@@ -66,7 +66,7 @@ void RewriteRoutineName(std::string& name, std::string_view module) {
 void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstDataLine,
                 const StringList& sectionRoutineNames, TProcedureList& routines,
                 ModuleListBuilder& modules, EventPump& pump) {
-  const FoldedListIndex routineIndex(sectionRoutineNames);
+  const ListIndex routineIndex(sectionRoutineNames);
   std::size_t j = 0;
   while (j < firstDataLine && j < lines.size()) {
     pump.ProcessEvents();

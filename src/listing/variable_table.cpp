@@ -8,9 +8,9 @@
 
 #include "listing/analyse_listing.h"
 #include "listing/data_line.h"
-#include "listing/name_index.h"
 #include "support/errors.h"
 #include "support/integer_parse.h"
+#include "support/name_table.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -68,14 +68,14 @@ bool IsBetter(const RoutineChoice& candidate, const RoutineChoice& best) {
 // comparing the name with every module and every routine.
 class OwnerIndex {
  public:
-  OwnerIndex(const std::vector<ModuleItem>& modules, const TProcedureList& routines)
-      : modules_(modules.size()),
-        routinesAsIs_(routines.size()),
-        routinesStripped_(routines.size()) {
+  OwnerIndex(const std::vector<ModuleItem>& modules, const TProcedureList& routines) {
+    modules_.reserve(modules.size());
+    routinesAsIs_.reserve(routines.size());
+    routinesStripped_.reserve(routines.size());
     std::string upper;
     for (std::size_t i = 0; i < modules.size(); ++i) {
       UpperInto(modules[i].Name, upper);
-      modules_.Insert(upper, static_cast<std::uint32_t>(i));  // the first of equal keys stays
+      InsertName(modules_, upper, static_cast<std::uint32_t>(i));  // the first of equal keys stays
     }
     for (std::size_t j = 0; j < routines.size(); ++j) {
       const RoutineChoice choice{static_cast<std::uint32_t>(routines[j].Name.size()),
@@ -86,24 +86,24 @@ class OwnerIndex {
     }
   }
 
-  const NameTable<std::uint32_t>& Modules() const { return modules_; }
+  const NameMap<std::uint32_t>& Modules() const { return modules_; }
   // Names that begin with "_" are matched against the routine names as they are, all others
   // against the routine names without their leading "_".
-  const NameTable<RoutineChoice>& Routines(bool nameHasLeadingUnderscore) const {
+  const NameMap<RoutineChoice>& Routines(bool nameHasLeadingUnderscore) const {
     return nameHasLeadingUnderscore ? routinesAsIs_ : routinesStripped_;
   }
 
  private:
-  static void AddRoutine(NameTable<RoutineChoice>& table, std::string_view key,
+  static void AddRoutine(NameMap<RoutineChoice>& table, std::string_view key,
                          RoutineChoice choice) {
-    auto [stored, isNew] = table.Insert(key, choice);
+    auto [stored, isNew] = InsertName(table, key, choice);
     // Routines come in table order, so a later one wins only by a longer stored name.
     if (!isNew && choice.length > stored->length) *stored = choice;
   }
 
-  NameTable<std::uint32_t> modules_;
-  NameTable<RoutineChoice> routinesAsIs_;
-  NameTable<RoutineChoice> routinesStripped_;
+  NameMap<std::uint32_t> modules_;
+  NameMap<RoutineChoice> routinesAsIs_;
+  NameMap<RoutineChoice> routinesStripped_;
 };
 
 void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
@@ -120,7 +120,7 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
   std::string_view bestModule;
   for (std::size_t q = strippedUpper.size(); q-- > 1;) {
     if (strippedUpper[q] != '_') continue;
-    if (const std::uint32_t* found = index.Modules().Find(strippedUpper.substr(0, q))) {
+    if (const std::uint32_t* found = FindName(index.Modules(), strippedUpper.substr(0, q))) {
       bestModule = modules[*found].Name;
       break;
     }
@@ -128,11 +128,11 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
 
   // Routine match: the routine and a "_" either begin the name or stand right after the
   // module and its "_" - there only if that is their first occurrence in the name.
-  const NameTable<RoutineChoice>& routineKeys = index.Routines(leadingUnderscore);
+  const NameMap<RoutineChoice>& routineKeys = index.Routines(leadingUnderscore);
   RoutineChoice best;
   std::size_t bestPosition = 0;
   const auto consider = [&](std::size_t start, std::size_t end) {
-    const RoutineChoice* found = routineKeys.Find(upper.substr(start, end - start));
+    const RoutineChoice* found = FindName(routineKeys, upper.substr(start, end - start));
     if (found == nullptr || found->length == 0 || !IsBetter(*found, best)) return;
     if (start != 0 && upper.find(upper.substr(start, end + 1 - start)) != start) return;
     best = *found;
@@ -198,7 +198,7 @@ void ReadVariableSection(const StringList& listingLines, const StringList& hideL
       range.LastDataLine < range.FirstDataLine) {
     return;
   }
-  std::optional<FoldedListIndex> hidden;
+  std::optional<ListIndex> hidden;
   if (!hideList.Empty()) hidden.emplace(hideList);
 
   const std::vector<std::string_view>& lines = listingLines.Views();

@@ -44,10 +44,11 @@ class CallGraphBuilder {
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   void IndexRoutineTable() {
-    routineRows_ = NameTable<std::uint32_t>(routineTable_.size());
+    routineRows_.clear();
+    routineRows_.reserve(routineTable_.size());
     for (std::size_t row = 0; row < routineTable_.size(); ++row) {
       UpperInto(routineTable_[row].Name, key_);
-      routineRows_.Insert(key_, static_cast<std::uint32_t>(row));  // the first row stays
+      InsertName(routineRows_, key_, static_cast<std::uint32_t>(row));  // the first row stays
     }
   }
 
@@ -115,11 +116,11 @@ class CallGraphBuilder {
   std::uint32_t Intern(std::string_view name) {
     UpperInto(name, key_);
     const auto next = static_cast<std::uint32_t>(graph_.Routines.size());
-    const auto [slot, added] = graph_.Index.Insert(key_, next);
+    const auto [slot, added] = InsertName(graph_.Index, key_, next);
     if (!added) return *slot;
     CallGraphRoutine entry;
     entry.Name = std::string(name);
-    if (const std::uint32_t* row = routineRows_.Find(key_)) {
+    if (const std::uint32_t* row = FindName(routineRows_, key_)) {
       entry.Known = true;
       entry.Module = routineTable_[*row].Module;
     } else {
@@ -206,7 +207,7 @@ class CallGraphBuilder {
   const StringList& lines_;
   const TProcedureList& routineTable_;
   CallGraph graph_;
-  NameTable<std::uint32_t> routineRows_;
+  NameMap<std::uint32_t> routineRows_;
   std::string key_;  // reused for every upper-case key
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> path_;         // nodes from the root down to the last line
@@ -224,7 +225,7 @@ class CallGraphBuilder {
 std::optional<std::uint32_t> CallGraph::Find(std::string_view name) const {
   std::string key;
   UpperInto(name, key);
-  if (const std::uint32_t* routine = Index.Find(key)) return *routine;
+  if (const std::uint32_t* routine = FindName(Index, key)) return *routine;
   return std::nullopt;
 }
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/name_index.h"
 #include "model/listing_tables.h"
+#include "support/name_table.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -57,7 +57,7 @@ struct CallGraph {
   // The routine of that name (ignoring case), or nothing.
   std::optional<std::uint32_t> Find(std::string_view name) const;
 
-  NameTable<std::uint32_t> Index;  // upper-case name -> routine
+  NameMap<std::uint32_t> Index;  // upper-case name -> routine
 };
 
 // Builds the graph from the caller table's lines. Never throws for any content: a damaged

@@ -5,10 +5,10 @@
 
 #include "listing/analyse_listing.h"
 #include "listing/data_line.h"
-#include "listing/name_index.h"
 #include "support/errors.h"
 #include "support/event_pump.h"
 #include "support/integer_parse.h"
+#include "support/name_table.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -22,7 +22,7 @@ template <class Group>
 class Groups {
  public:
   Group& At(std::string_view key, bool& added) {
-    const auto [slot, isNew] = index_.Insert(key, static_cast<std::uint32_t>(groups_.size()));
+    const auto [slot, isNew] = InsertName(index_, key, static_cast<std::uint32_t>(groups_.size()));
     added = isNew;
     if (isNew) groups_.emplace_back();
     return groups_[*slot];
@@ -30,7 +30,7 @@ class Groups {
   std::vector<Group>& All() { return groups_; }
 
  private:
-  NameTable<std::uint32_t> index_;
+  NameMap<std::uint32_t> index_;
   std::vector<Group> groups_;
 };
 

@@ -1,84 +1,45 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "model/listing_tables.h"
-#include "source/name_keys.h"
 #include "source/routine_analysis.h"
+#include "support/name_table.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
 
 namespace {
 
-// A set of names under the trimmed, ASCII upper-case comparison, for tables of up to 65,536
-// names that are asked once per identifier. Open addressing over one flat array: a lookup
-// reads one slot, and the name's bytes only when the full hash agrees, where a node-based set
-// would chase a bucket, a node and the name.
-class FlatNameSet {
- public:
-  explicit FlatNameSet(const std::vector<std::string>& names) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * names.size()) capacity *= 2;
-    slots_.resize(capacity);
-    mask_ = capacity - 1;
-    for (const std::string& name : names) Insert(TrimView(name));
-  }
-
-  bool Contains(std::string_view name) const {
-    const std::string_view key = TrimView(name);
-    const std::uint64_t hash = UpperHash{}(key);
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.offset == kEmpty) return false;
-      if (slot.hash == hash && slot.length == key.size() &&
-          EqualsUpper(std::string_view(names_).substr(slot.offset, slot.length), key)) {
-        return true;
-      }
-    }
-  }
-
- private:
-  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t offset = kEmpty;  // into names_
-    std::size_t length = 0;
-  };
-
-  void Insert(std::string_view key) {
-    if (Contains(key)) return;
-    const std::uint64_t hash = UpperHash{}(key);
-    std::size_t at = hash & mask_;
-    while (slots_[at].offset != kEmpty) at = (at + 1) & mask_;
-    slots_[at] = Slot{hash, names_.size(), key.size()};
-    names_.append(key);
-  }
-
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::string names_;  // the keys, one after the other
-};
+// Trimmed names, as IndexOfRoutine and ContainsName compare them.
+NameSet<UpperFold> TrimmedNameSet(const std::vector<std::string>& names) {
+  NameSet<UpperFold> set;
+  set.reserve(names.size());
+  for (const std::string& name : names) InsertName(set, TrimView(name));
+  return set;
+}
 
 }  // namespace
 
 // Hash tables over the listing's tables, built from a copy of the names they index. The copy
-// also tells whether the tables still hold the same names.
+// also tells whether the tables still hold the same names. Every table owns its keys; the
+// indexes are shared, never copied.
 class NameIndexData final : public NameLookup {
  public:
   explicit NameIndexData(const ListingTables& tables)
       : routineNames_(RoutineNamesOf(tables)),
         globalNames_(tables.GlobalNames.Lines()),
         variableRoutines_(VariableRoutinesOf(tables)),
-        routines_(routineNames_),
-        globals_(globalNames_) {
-    // The copies are complete and never change from here on, so views into them stay valid.
+        routines_(TrimmedNameSet(routineNames_)),
+        globals_(TrimmedNameSet(globalNames_)) {
     for (std::size_t row = 0; row < variableRoutines_.size(); ++row) {
-      variableRows_[variableRoutines_[row]].push_back(static_cast<std::uint32_t>(row));
+      InsertName(variableRows_, variableRoutines_[row], {})
+          .first->push_back(static_cast<std::uint32_t>(row));
     }
   }
+  NameIndexData(const NameIndexData&) = delete;
+  NameIndexData& operator=(const NameIndexData&) = delete;
 
   bool BuiltFrom(const ListingTables& tables) const {
     if (tables.RoutineTable.size() != routineNames_.size() ||
@@ -96,8 +57,10 @@ class NameIndexData final : public NameLookup {
     return true;
   }
 
-  bool IsRoutine(std::string_view name) const override { return routines_.Contains(name); }
-  bool IsGlobal(std::string_view name) const override { return globals_.Contains(name); }
+  bool IsRoutine(std::string_view name) const override {
+    return routines_.contains(TrimView(name));
+  }
+  bool IsGlobal(std::string_view name) const override { return globals_.contains(TrimView(name)); }
 
   void VariableRowsOf(std::string_view routineName, std::vector<std::size_t>& rows) const override {
     rows.clear();
@@ -124,11 +87,10 @@ class NameIndexData final : public NameLookup {
   std::vector<std::string> routineNames_;
   std::vector<std::string> globalNames_;
   std::vector<std::string> variableRoutines_;
-  FlatNameSet routines_;  // trimmed names, as IndexOfRoutine compares them
-  FlatNameSet globals_;   // trimmed names, as ContainsName compares them
+  NameSet<UpperFold> routines_;  // trimmed names, as IndexOfRoutine compares them
+  NameSet<UpperFold> globals_;   // trimmed names, as ContainsName compares them
   // Routine (untrimmed, as the parameter and local scan compares it) -> rows in table order.
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>, UpperHash, UpperEqual>
-      variableRows_;
+  NameMap<std::vector<std::uint32_t>, UpperFold> variableRows_;
 };
 
 void BuildNameIndexes(ListingTables& tables) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "source/comment_states.h"
-#include "source/name_keys.h"
 #include "source/unit_routines.h"
 #include "source/word_matching.h"
 #include "support/errors.h"

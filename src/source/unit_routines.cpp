@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "source/comment_states.h"
-#include "source/name_keys.h"
 #include "source/word_matching.h"
 #include "support/errors.h"
 #include "support/folders.h"
@@ -126,7 +124,7 @@ void LocateUnitRoutines(const ListingTables& listing, const StringList& listingL
 
   // IndexOfName's answer (the first entry equal when trimmed, ignoring case) for every
   // heading, without scanning the routines once per heading.
-  std::unordered_map<std::string_view, std::size_t, UpperHash, UpperEqual> firstIndexOf;
+  NameViewMap<std::size_t, UpperFold> firstIndexOf;
   for (std::size_t k = 0; k < unit.UnitRoutines.Count(); ++k) {
     firstIndexOf.emplace(TrimView(unit.UnitRoutines[k]), k);
   }

@@ -8,10 +8,17 @@
 
 #include "model/listing_tables.h"
 #include "model/unit_state.h"
-#include "source/name_keys.h"
+#include "support/name_table.h"
 #include "support/string_list.h"
 
 namespace vantrel {
+
+// The entries of a list that only ExtractIdentifiers fills, as the list's lookup sees them.
+using ListLookupKeys = NameSet<Latin1Fold>;
+
+// Trimmed names under the ASCII upper-case comparison (ContainsName's view of a list); the
+// views point into the list they were taken from.
+using UpperNameSet = NameViewSet<UpperFold>;
 
 class CharSet {
  public:

@@ -9,13 +9,6 @@
 
 namespace vantrel {
 
-unsigned char FoldCaseLatin1(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  // Latin-1 lower-case letters 0xE0..0xFE, except the division sign 0xF7.
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  return c;
-}
-
 bool EqualsIgnoringCaseLatin1(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -17,7 +17,12 @@ namespace vantrel {
 
 // Folds the case of one byte the way the list's own lookup does: ASCII letters and the
 // Latin-1 letters (except the multiplication and division signs) map onto their upper case.
-unsigned char FoldCaseLatin1(unsigned char c);
+inline unsigned char FoldCaseLatin1(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  // Latin-1 lower-case letters 0xE0..0xFE, except the division sign 0xF7.
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
+  return c;
+}
 
 // Equality under that folding.
 bool EqualsIgnoringCaseLatin1(std::string_view a, std::string_view b);

@@ -200,4 +200,9 @@ void SortStringList(StringList& list) {
       });
 }
 
+void UpperInto(std::string_view text, std::string& target) {
+  target.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) target[i] = UpperChar(text[i]);
+}
+
 }  // namespace vantrel

@@ -27,6 +27,8 @@ inline std::string Trim(std::string_view text) { return std::string(TrimView(tex
 
 // Only the letters a to z change.
 std::string UpperCase(std::string_view text);
+// Fills target with the ASCII upper-case form of text, reusing its storage.
+void UpperInto(std::string_view text, std::string& target);
 
 // 1-based position of the first occurrence of needle in text, 0 when absent or needle empty.
 std::size_t Pos(std::string_view needle, std::string_view text);

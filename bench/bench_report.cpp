@@ -1,0 +1,191 @@
+// The report's whole run on the largest project, in process (JSON out, one --global), next to
+// reading the same files the way `cat FILES | wc -l` does; and the run's stages on their own,
+// to show where the time goes.
+//
+// The project: the largest listing's code part (a million lines from 400 units) in front of the
+// listing of the 2,000-routine unit among 65,536 routines and 65,536 variables.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/report.h"
+#include "generator.h"
+#include "listing/analyse_listing.h"
+#include "model/analysis_model.h"
+#include "source/comment_states.h"
+#include "source/routine_analysis.h"
+#include "source/unit_routines.h"
+#include "support/string_list.h"
+#include "support/text_file.h"
+#include "unit_generator.h"
+
+namespace {
+
+using vantrel::AnalysisModel;
+using vantrel::NoEventPump;
+namespace fs = std::filesystem;
+
+// The project's files in a fresh temporary folder, removed at exit.
+class LargestProject {
+ public:
+  LargestProject() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel_bench_report_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+
+    const vantrel::bench::GeneratedUnit unit =
+        vantrel::bench::GenerateUnit(vantrel::bench::UnitOptions{});
+    global_ = unit.sharedGlobal;
+    const std::vector<std::string> large =
+        vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions());
+    const auto codeEnd = std::find(large.begin(), large.end(), vantrel::kRoutinesHeader);
+    std::vector<std::string> listing(large.begin(), codeEnd);
+    listing.insert(listing.end(), unit.listingLines.begin(), unit.listingLines.end());
+
+    Write("Bench.ppj", "[DEVICE]\r\nName=BenchChip\r\n");
+    Write("Bench.ppj_callertable.txt", "");
+    Write("Bench.lst", vantrel::bench::JoinListing(listing));
+    Write("Bench.mpas", vantrel::bench::JoinListing(unit.sourceLines));
+  }
+  ~LargestProject() { fs::remove_all(folder_); }
+
+  std::string File(const char* name) const { return (folder_ / name).string(); }
+  std::vector<std::string> Files() const {
+    return {File("Bench.ppj"), File("Bench.ppj_callertable.txt"), File("Bench.lst"),
+            File("Bench.mpas")};
+  }
+  const std::string& Global() const { return global_; }
+
+ private:
+  void Write(const char* name, const std::string& bytes) const {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+
+  fs::path folder_;
+  std::string global_;
+};
+
+const LargestProject& Project() {
+  static const LargestProject project;
+  return project;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// `cat FILES | wc -l`: each file read in blocks and its line feeds counted.
+std::size_t CountLineFeeds(const std::vector<std::string>& files) {
+  static char block[1 << 16];
+  std::size_t lineFeeds = 0;
+  for (const std::string& path : files) {
+    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) {
+      lineFeeds += static_cast<std::size_t>(std::count(block, block + got, '\n'));
+    }
+  }
+  return lineFeeds;
+}
+
+void BM_ReportFloorCatWc(benchmark::State& state) {
+  const std::vector<std::string> files = Project().Files();
+  for (auto _ : state) benchmark::DoNotOptimize(CountLineFeeds(files));
+  state.counters["lines"] = static_cast<double>(CountLineFeeds(files));
+}
+BENCHMARK(BM_ReportFloorCatWc)->Unit(benchmark::kMillisecond);
+
+// vantrel-report --format json --global G --hide-file (none) Bench.ppj Bench.mpas
+void BM_ReportWholeRunJson(benchmark::State& state) {
+  const LargestProject& project = Project();
+  const std::string ppj = project.File("Bench.ppj");
+  const std::string unit = project.File("Bench.mpas");
+  const std::string hide = project.File("no_hide_file.txt");
+  const char* argv[] = {
+      "vantrel-report", "--format",   "json",      "--global",  project.Global().c_str(),
+      "--hide-file",    hide.c_str(), ppj.c_str(), unit.c_str()};
+  for (auto _ : state) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = vantrel::RunReport(9, argv, out, err);
+    if (status != 0) {
+      state.SkipWithError(("report failed: " + err.str()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(out.str().size());
+  }
+}
+BENCHMARK(BM_ReportWholeRunJson)->Unit(benchmark::kMillisecond);
+
+// --- The run's stages --------------------------------------------------------------------------
+
+void BM_ReportStageReadAndSplit(benchmark::State& state) {
+  const std::vector<std::string> files = Project().Files();
+  for (auto _ : state) {
+    for (const std::string& path : files) {
+      vantrel::StringList lines;
+      lines.LoadFromFile(path);
+      benchmark::DoNotOptimize(lines.Count());
+    }
+  }
+}
+BENCHMARK(BM_ReportStageReadAndSplit)->Unit(benchmark::kMillisecond);
+
+AnalysisModel LoadedModel() {
+  AnalysisModel model;
+  model.ListingLines.LoadFromFile(Project().File("Bench.lst"));
+  return model;
+}
+
+void BM_ReportStageListing(benchmark::State& state) {
+  AnalysisModel model = LoadedModel();
+  NoEventPump pump;
+  for (auto _ : state) {
+    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+    vantrel::BuildNameIndexes(model.Listing);
+  }
+  state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());
+}
+BENCHMARK(BM_ReportStageListing)->Unit(benchmark::kMillisecond);
+
+// The unit: its source loaded and its routines located, each routine analysed, one global's
+// users found; the name lookup taken once, as the report takes it.
+void BM_ReportStageUnit(benchmark::State& state) {
+  AnalysisModel model = LoadedModel();
+  NoEventPump pump;
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  vantrel::BuildNameIndexes(model.Listing);
+  model.Unit.UnitFile = Project().File("Bench.mpas");
+  for (auto _ : state) {
+    model.Unit.SourceLines.LoadFromFile(model.Unit.UnitFile);
+    vantrel::ComputeLineStates(model.Unit);
+    vantrel::LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
+    vantrel::SortUnitRoutines(model.Unit);
+    const std::shared_ptr<const vantrel::NameLookup> lookup =
+        vantrel::CurrentNameLookup(model.Listing);
+    for (std::size_t i = 0; i < model.Unit.UnitRoutines.Count(); ++i) {
+      vantrel::AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts.at(i),
+                              std::string(model.Unit.UnitRoutines[i]), model.Results, *lookup);
+    }
+    vantrel::StringList users;
+    vantrel::FindRoutinesUsingGlobal(model.Listing, model.Unit, Project().Global(), users,
+                                     model.Results, pump, *lookup);
+    benchmark::DoNotOptimize(users.Count());
+  }
+  state.counters["unit_routines"] = static_cast<double>(model.Unit.UnitRoutines.Count());
+}
+BENCHMARK(BM_ReportStageUnit)->Unit(benchmark::kMillisecond);
+
+}  // namespace

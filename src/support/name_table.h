@@ -1,0 +1,146 @@
+#pragma once
+// Hash tables keyed by names under one of the three ways the analysis compares names: byte for
+// byte, ASCII upper case (the listing's and the source's own lookups) and the Latin-1 case
+// folding of the string list's lookup. A table answers "is this name there" exactly as the
+// matching linear comparison would, and is asked with a std::string_view, so a lookup never
+// builds a string.
+//
+// Abseil's open-addressing tables are used where the build has them; without them (the Windows
+// cross build has no Abseil) the standard unordered containers take the same functors.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#if VANTREL_USE_ABSL
+#include "absl/container/flat_hash_map.h"
+#include "absl/container/flat_hash_set.h"
+#else
+#include <unordered_map>
+#include <unordered_set>
+#endif
+
+#include "support/string_list.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+// The fold policies: each maps a byte to the form under which two names are equal.
+struct ExactFold {
+  static unsigned char Fold(unsigned char c) noexcept { return c; }
+};
+struct UpperFold {
+  static unsigned char Fold(unsigned char c) noexcept {
+    return static_cast<unsigned char>(UpperChar(static_cast<char>(c)));
+  }
+};
+struct Latin1Fold {
+  static unsigned char Fold(unsigned char c) noexcept { return FoldCaseLatin1(c); }
+};
+
+// Hash of the folded bytes. FNV-1a reads names (mostly short) byte by byte as fast as anything;
+// the closing multiply spreads its bits over the whole word, since the open-addressing tables
+// take their probe position and a tag from different ends of the hash.
+template <class Policy>
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c : text) {
+      hash ^= Policy::Fold(static_cast<unsigned char>(c));
+      hash *= 1099511628211ULL;
+    }
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+template <class Policy>
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (Policy::Fold(static_cast<unsigned char>(a[i])) !=
+          Policy::Fold(static_cast<unsigned char>(b[i]))) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Names (owned by the table) to values, and sets of names. A table that owns its keys copies
+// safely; NameViewSet keeps views, for a set that lives no longer than the text it indexes.
+#if VANTREL_USE_ABSL
+template <class Value, class Policy = ExactFold>
+using NameMap = absl::flat_hash_map<std::string, Value, NameHash<Policy>, NameEqual<Policy>>;
+template <class Policy = ExactFold>
+using NameSet = absl::flat_hash_set<std::string, NameHash<Policy>, NameEqual<Policy>>;
+template <class Policy = ExactFold>
+using NameViewSet = absl::flat_hash_set<std::string_view, NameHash<Policy>, NameEqual<Policy>>;
+template <class Value, class Policy = ExactFold>
+using NameViewMap =
+    absl::flat_hash_map<std::string_view, Value, NameHash<Policy>, NameEqual<Policy>>;
+#else
+template <class Value, class Policy = ExactFold>
+using NameMap = std::unordered_map<std::string, Value, NameHash<Policy>, NameEqual<Policy>>;
+template <class Policy = ExactFold>
+using NameSet = std::unordered_set<std::string, NameHash<Policy>, NameEqual<Policy>>;
+template <class Policy = ExactFold>
+using NameViewSet = std::unordered_set<std::string_view, NameHash<Policy>, NameEqual<Policy>>;
+template <class Value, class Policy = ExactFold>
+using NameViewMap =
+    std::unordered_map<std::string_view, Value, NameHash<Policy>, NameEqual<Policy>>;
+#endif
+
+// The value stored under key, after storing value there when the key was new (the bool tells).
+// The key is copied only when it is new. The pointer stays valid until the next insertion.
+template <class Value, class Policy>
+std::pair<Value*, bool> InsertName(NameMap<Value, Policy>& map, std::string_view key, Value value) {
+  if (const auto found = map.find(key); found != map.end()) return {&found->second, false};
+  return {&map.emplace(std::string(key), std::move(value)).first->second, true};
+}
+
+// The value stored under key, or nullptr.
+template <class Value, class Policy>
+const Value* FindName(const NameMap<Value, Policy>& map, std::string_view key) {
+  const auto found = map.find(key);
+  return found == map.end() ? nullptr : &found->second;
+}
+
+// Adds key to set unless an equal name is there; tells whether it was new.
+template <class Policy>
+bool InsertName(NameSet<Policy>& set, std::string_view key) {
+  if (set.contains(key)) return false;
+  set.emplace(key);
+  return true;
+}
+
+// The string list's own lookup (the first entry equal to a text, ignoring the case of ASCII and
+// Latin-1 letters) answered from a hash of the entries.
+class ListIndex {
+ public:
+  explicit ListIndex(const StringList& list) {
+    firstIndex_.reserve(list.Count());
+    // Inserting in list order keeps the first of several entries that fold alike.
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      InsertName(firstIndex_, list[i], static_cast<std::uint32_t>(i));
+    }
+  }
+
+  // Index of the first entry of the list equal to text ignoring case, or -1.
+  long IndexOf(std::string_view text) const {
+    const std::uint32_t* found = FindName(firstIndex_, text);
+    return found == nullptr ? -1 : static_cast<long>(*found);
+  }
+
+ private:
+  NameMap<std::uint32_t, Latin1Fold> firstIndex_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,103 @@
+#include "support/name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/string_list.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+namespace {
+
+struct FoldCase {
+  std::string a;
+  std::string b;
+  bool exact;
+  bool upper;
+  bool latin1;
+};
+
+// Each policy must agree with the comparison it stands in for, and names it takes as equal
+// must hash alike (otherwise a lookup misses a name that is there).
+TEST(NameTable, PoliciesAgreeWithTheirComparisons) {
+  const std::vector<FoldCase> cases = {
+      {"Motor", "Motor", true, true, true},
+      {"Motor", "MOTOR", false, true, true},
+      {"motor_start", "MOTOR_START", false, true, true},
+      {"Motor", "Motor ", false, false, false},
+      {"", "", true, true, true},
+      // Latin-1 letters fold only under the string list's lookup.
+      {"\xE9t\xE9", "\xC9T\xC9", false, false, true},
+      // The division sign has no upper case; the multiplication sign is no lower case of it.
+      {"\xF7", "\xD7", false, false, false},
+      // "[" and "{" differ by the case bit but are no letters.
+      {"a[", "A{", false, false, false},
+      {std::string("a\0b", 3), std::string("A\0B", 3), false, true, true},
+  };
+  for (const FoldCase& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(NameEqual<ExactFold>{}(c.a, c.b), c.exact);
+    EXPECT_EQ(NameEqual<UpperFold>{}(c.a, c.b), c.upper);
+    EXPECT_EQ(NameEqual<Latin1Fold>{}(c.a, c.b), c.latin1);
+    EXPECT_EQ(NameEqual<UpperFold>{}(c.a, c.b), EqualsUpper(c.a, c.b));
+    EXPECT_EQ(NameEqual<Latin1Fold>{}(c.a, c.b), EqualsIgnoringCaseLatin1(c.a, c.b));
+    if (c.exact) {
+      EXPECT_EQ(NameHash<ExactFold>{}(c.a), NameHash<ExactFold>{}(c.b));
+    }
+    if (c.upper) {
+      EXPECT_EQ(NameHash<UpperFold>{}(c.a), NameHash<UpperFold>{}(c.b));
+    }
+    if (c.latin1) {
+      EXPECT_EQ(NameHash<Latin1Fold>{}(c.a), NameHash<Latin1Fold>{}(c.b));
+    }
+  }
+}
+
+TEST(NameTable, InsertKeepsTheFirstValueAndLooksUpByView) {
+  NameMap<int, UpperFold> map;
+  auto [first, isNew] = InsertName(map, "Motor", 1);
+  EXPECT_TRUE(isNew);
+  EXPECT_EQ(*first, 1);
+  auto [again, againNew] = InsertName(map, "MOTOR", 2);
+  EXPECT_FALSE(againNew);
+  EXPECT_EQ(*again, 1);
+  *again = 3;  // the caller may change the stored value
+  const std::string text = "xmotorx";
+  const int* found = FindName(map, std::string_view(text).substr(1, 5));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(*found, 3);
+  EXPECT_EQ(FindName(map, "Moto"), nullptr);
+  EXPECT_EQ(map.size(), 1u);
+
+  NameSet<ExactFold> set;
+  EXPECT_TRUE(InsertName(set, "a"));
+  EXPECT_FALSE(InsertName(set, "a"));
+  EXPECT_TRUE(InsertName(set, "A"));
+}
+
+TEST(NameTable, CopyOwnsItsKeys) {
+  NameSet<UpperFold> copy;
+  {
+    std::string name = "Counter";
+    NameSet<UpperFold> original;
+    InsertName(original, name);
+    copy = original;
+    name.assign("xxxxxxx");
+  }
+  EXPECT_TRUE(copy.contains("COUNTER"));
+}
+
+TEST(NameTable, ListIndexGivesTheFirstEntryAsTheListLookupDoes) {
+  const StringList list(std::vector<std::string>{"b", "\xE9t\xE9", "A", "a", "\xC9T\xC9", "", ""});
+  const ListIndex index(list);
+  for (const std::string_view text :
+       {"a", "A", "b", "B", "\xC9t\xE9", "", "c", " a", "\xF7", "\xE9t\xE9 "}) {
+    EXPECT_EQ(index.IndexOf(text), list.IndexOf(text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
