@@ -87,6 +87,9 @@ class TForm1 : public QWidget {
   bool RebuildPending() const { return rebuildPending_; }
   const RebuildWatcher* Watcher() const { return watcher_; }
   const StatusLine& Status() const { return *status_; }
+  // The overview, made when first needed, on a tab (or the one shown, for -1) and possibly an
+  // entry of it.
+  void OpenOverview(int tab, const std::string& name);
   // The overview, once opened.
   OverviewWindow* Overview() { return overview_.get(); }
   const OverviewData& OverviewFigures() const { return overviewData_; }
@@ -141,8 +144,6 @@ class TForm1 : public QWidget {
   // The status line and the overview from what the reload read.
   void ShowFigures(bool reloadCompleted);
   void CopySelectedEntries(const TListBox& list) const;
-  // The overview, made when first needed, on a tab and possibly an entry of it.
-  void OpenOverview(int tab, const std::string& name);
 
   Dialogs& dialogs_;
   AnalysisModel model_;
