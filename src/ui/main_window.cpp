@@ -286,34 +286,22 @@ void TForm1::FormShow() {
 void TForm1::Timer1Timer() {
   startupTimer_->stop();
   startedUp_ = true;
-  reloading_ = true;
-  if (watcher_ != nullptr) watcher_->TakeCurrentState();
-  try {
-    RunStartup(model_, *host_, hideFile_);
-  } catch (...) {
-    reloading_ = false;
-    ShowFigures(false);
-    EndOfWork();
-    throw;
-  }
-  reloading_ = false;
-  ShowFigures(true);
-  EndOfWork();
+  RunReload([this] { RunStartup(model_, *host_, hideFile_); });
 }
 
 void TForm1::Button4Click() {
   // A reload would replace the lists a running search walks through.
   if (busy_ || reloading_) return;
-  RunReload();
+  RunReload([this] { Reload(model_, *host_); });
 }
 
-void TForm1::RunReload() {
+void TForm1::RunReload(const std::function<void()>& reload) {
   reloading_ = true;
   // What the reload reads is the state a later change is measured against; a change while it
   // reads still counts.
   if (watcher_ != nullptr) watcher_->TakeCurrentState();
   try {
-    Reload(model_, *host_);
+    reload();
   } catch (...) {
     reloading_ = false;
     ShowFigures(false);
@@ -333,7 +321,7 @@ void TForm1::ReloadAfterRebuild() {
   rebuildPending_ = false;
   const std::string routine = state_.SelectedRoutine;
   const std::string global = state_.SelectedGlobal;
-  RunReload();
+  RunReload([this] { Reload(model_, *host_); });
   status_->SetNote(QStringLiteral("reloaded after rebuild at ") +
                    QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
   ReselectAfterReload(routine, global);

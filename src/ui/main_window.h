@@ -136,8 +136,9 @@ class TForm1 : public QWidget {
   // the failure goes on.
   void RunBusy(const std::function<void()>& work, const std::function<void()>& cleanUp = {});
   void CopyPane(Pane TForm1::*pane);
-  // Reload with the watcher told that what it read is the new state.
-  void RunReload();
+  // The start-up step or a reload, with the watcher told that what it reads is the new state,
+  // then the figures of what it read.
+  void RunReload(const std::function<void()>& reload);
   void ReselectAfterReload(const std::string& routine, const std::string& global);
   // After an analysis, a search or a reload: a rebuild noticed meanwhile gets its reload now.
   void EndOfWork();

@@ -88,8 +88,16 @@ QStandardItem* FindRoutine(QStandardItem* parent, const std::string& name) {
 
 }  // namespace
 
+bool OverviewProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  if (!left.parent().isValid() && !right.parent().isValid())
+    return (left.row() < right.row()) == (sortOrder() == Qt::AscendingOrder);
+  return QSortFilterProxyModel::lessThan(left, right);
+}
+
 OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Overview"));
+  // Closing the main window ends the program, the overview open or not.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(QStringLiteral("Vantrel overview"));
   resize(760, 520);
   SetUpProxy(callProxy_);

@@ -18,6 +18,16 @@
 
 namespace vantrel::ui {
 
+// Sorts and filters a tree; the top rows keep the order the model gives them (RAM above ROM,
+// main above the interrupts) whichever way the rows below them are sorted.
+class OverviewProxy final : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};
+
 class OverviewWindow : public QWidget {
   Q_OBJECT
 
@@ -68,7 +78,7 @@ class OverviewWindow : public QWidget {
   QLineEdit* callSearch_ = nullptr;
   QTreeView* callTree_ = nullptr;
   std::unique_ptr<QStandardItemModel> callModel_;
-  QSortFilterProxyModel callProxy_;
+  OverviewProxy callProxy_;
   QLabel* neighboursTitle_ = nullptr;
   QStandardItemModel callers_;
   QStandardItemModel callees_;
@@ -77,7 +87,7 @@ class OverviewWindow : public QWidget {
   QLineEdit* memorySearch_ = nullptr;
   QTreeView* memoryTree_ = nullptr;
   std::unique_ptr<QStandardItemModel> memoryModel_;
-  QSortFilterProxyModel memoryProxy_;
+  OverviewProxy memoryProxy_;
 };
 
 }  // namespace vantrel::ui

@@ -46,6 +46,32 @@ QPoint EntryPoint(const TListBox& list, int row) {
   return list.visualItemRect(list.item(row)).center();
 }
 
+// --- Status line ---------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheStatusLineSitsInTheFreeBandOverlappingNothing) {
+  StartExample();
+  const auto* status = form->findChild<QWidget*>(QStringLiteral("StatusLine"));
+  ASSERT_NE(status, nullptr);
+  const QRect line = status->geometry();
+  EXPECT_TRUE(QRect(0, 0, TForm1::kClientWidth, TForm1::kClientHeight).contains(line)) << line.x();
+  EXPECT_GT(line.left(), controls.Button4->geometry().right());
+  for (const QObject* child : form->children()) {
+    const auto* widget = qobject_cast<const QWidget*>(child);
+    if (widget == nullptr || widget == status || widget->isWindow()) continue;
+    EXPECT_FALSE(line.intersects(widget->geometry())) << widget->objectName().toStdString();
+  }
+  EXPECT_FALSE(form->Status().Text().isEmpty());
+}
+
+TEST_F(MainWindowTest, AClickOnTheStatusLineOpensTheOverview) {
+  StartExample();
+  auto* status = form->findChild<QWidget*>(QStringLiteral("StatusLine"));
+  ASSERT_NE(status, nullptr);
+  QTest::mouseClick(status, Qt::LeftButton);
+  ASSERT_NE(form->Overview(), nullptr);
+  EXPECT_TRUE(form->Overview()->isVisible());
+}
+
 // --- Context menus ---------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, EachListsMenuOffersWhatItsEntriesName) {
