@@ -2,6 +2,7 @@
 // against the core's own results on the example.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <string>
@@ -302,6 +303,40 @@ TEST_F(OverviewOnExampleTest, DoubleClickOnAUnitRoutineSelectsItInTheMainWindow)
   emit tree.doubleClicked(tree.currentIndex());
   EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+}  // namespace
+}  // namespace vantrel::ui
+
+namespace vantrel::ui {
+namespace {
+
+// The example built for a device whose stack holds two levels: the worst case of four overflows.
+TEST_F(MainWindowTest, ADeviceTooSmallForTheWorstCaseShowsTheWarning) {
+  testing::ExampleCopy example;
+  const std::string project = example.Path("Blinker.ppj");
+  std::string text;
+  {
+    QFile file(QString::fromStdString(project));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    text = file.readAll().toStdString();
+  }
+  const std::size_t at = text.find("P18F45K22");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 9, "P10F200");
+  {
+    QFile file(QString::fromStdString(project));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  Create(example.CommandLine());
+  form->SetDeviceStackFile(kDeviceStacks);
+  form->show();
+  ASSERT_TRUE(WaitUntil([&] { return !controls.Timer1->isActive() && !IsWaitCursorShown(); }));
+  EXPECT_TRUE(form->Status().Warning());
+  EXPECT_TRUE(form->Status().Text().endsWith(QStringLiteral("= 4 of 2 levels: 2 too many")))
+      << form->Status().Text().toStdString();
+  EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("StatusIcon"))->isVisible());
 }
 
 }  // namespace
