@@ -51,11 +51,12 @@ int main(int argc, char** argv) {
   if (!WaitFor([&] { return !timer->isActive() && !vantrel::ui::IsWaitCursorShown(); })) return 1;
 
   const vantrel::StringList& routines = form.Model().Unit.UnitRoutines;
-  if (!routines.Empty()) form.SelectRoutine(routines[0]);
+  const std::string first = routines.Empty() ? std::string() : std::string(routines[0]);
+  if (!first.empty()) form.SelectRoutine(first);
   for (const int tab :
        {vantrel::ui::OverviewWindow::kCallsTab, vantrel::ui::OverviewWindow::kMemoryTab,
         vantrel::ui::OverviewWindow::kProjectTab}) {
-    form.OpenOverview(tab, routines.Empty() ? std::string() : routines[0]);
+    form.OpenOverview(tab, first);
     QApplication::processEvents();
   }
   form.ReloadAfterRebuild();
