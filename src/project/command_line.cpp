@@ -22,6 +22,23 @@ std::string_view WithoutExecutable(std::string_view text) {
 
 }  // namespace
 
+std::string TakeWindowOptions(std::string_view commandLine, WindowOptions& options) {
+  const std::string_view rest = WithoutExecutable(commandLine);
+  const std::string_view executable = commandLine.substr(0, commandLine.size() - rest.size());
+  std::string_view arguments = rest;
+  for (;;) {
+    const std::size_t start = arguments.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    const std::string_view word = arguments.substr(start, arguments.find(' ', start) - start);
+    if (word != kNoWatchOption) break;
+    options.WatchForRebuilds = false;
+    arguments.remove_prefix(start + word.size());
+  }
+  // What stays after an option starts with its blank or is empty, so the paths keep their
+  // separation from the executable token.
+  return std::string(executable) + std::string(arguments);
+}
+
 std::string ListingFileOf(std::string_view projectFile) {
   for (std::size_t i = projectFile.size(); i > 0; --i) {
     const char c = projectFile[i - 1];

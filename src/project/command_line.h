@@ -9,6 +9,17 @@
 
 namespace vantrel {
 
+// The window's own options, written between the executable token and the paths.
+inline constexpr std::string_view kNoWatchOption = "--no-watch";
+struct WindowOptions {
+  bool WatchForRebuilds = true;
+};
+
+// Takes the window's options off the front of the arguments: the command line comes back
+// without them, so the paths are derived from it exactly as from one that never had them.
+// Only whole words right after the executable token count as options.
+std::string TakeWindowOptions(std::string_view commandLine, WindowOptions& options);
+
 // Derives the paths from the whole command line, executable token first.
 ProjectPaths DerivePaths(std::string_view commandLine);
 

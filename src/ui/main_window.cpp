@@ -1,16 +1,19 @@
 #include "ui/main_window.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QTime>
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "project/command_line.h"
+#include "project/device_stack.h"
 #include "project/reload.h"
 #include "source/routine_analysis.h"
 #include "support/errors.h"
@@ -66,6 +69,9 @@ enum class PaneContent {
   kRoutinesUsingGlobal,  // emptied by ListBox1Click, filled by ListBox4Click's search
 };
 
+// What a pane's entries name, for the context menu's entries that look a name up.
+enum class EntryKind { kRoutine, kGlobal, kOther };
+
 // The name a copy button's title quotes.
 enum class TitleName { kUnit, kSelectedRoutine, kSelectedGlobal };
 
@@ -86,42 +92,44 @@ struct TForm1::PaneDesign {
   TitleName titleName;
   PaneContent content;
   StringList RoutineResults::*result;  // the routine analysis's list, for kRoutineResult
+  EntryKind entries;
 };
 
 const TForm1::PaneDesign TForm1::kPanes[7] = {
     {&TForm1::unitRoutines_, "ListBox1", QRect(16, 24, 209, 393), false, false,
      &TForm1::ListBox1Click, "Label1", "Unit Routines", QRect(32, 8, 64, 13), "ToClipBoardButton1",
      QPoint(120, 424), &TForm1::ToClipBoardButton1Click, "Routines of Unit ", TitleName::kUnit,
-     PaneContent::kUnitRoutines, nullptr},
+     PaneContent::kUnitRoutines, nullptr, EntryKind::kRoutine},
     {&TForm1::parameters_, "ListBox2", QRect(240, 24, 201, 97), false, false,
      &TForm1::ListBox2Click, "Label4", "Routine Parameters", QRect(288, 8, 93, 13),
      "ToClipBoardButton2", QPoint(336, 128), &TForm1::ToClipBoardButton2Click,
      "Routine parameters of ", TitleName::kSelectedRoutine, PaneContent::kRoutineResult,
-     &RoutineResults::Parameters},
+     &RoutineResults::Parameters, EntryKind::kOther},
     {&TForm1::localVariables_, "ListBox3", QRect(240, 168, 201, 97), false, false,
      &TForm1::ListBox3Click, "Label5", "Local Variables of Routine", QRect(280, 152, 124, 13),
      "ToClipBoardButton3", QPoint(336, 272), &TForm1::ToClipBoardButton3Click,
      "Local Variables of ", TitleName::kSelectedRoutine, PaneContent::kRoutineResult,
-     &RoutineResults::LocalVariables},
+     &RoutineResults::LocalVariables, EntryKind::kOther},
     {&TForm1::eliminatedLocals_, "ListBox7", QRect(240, 320, 201, 97), false, false, nullptr,
      "Label8", "Eliminated Local Vars of Routine", QRect(264, 304, 153, 13), "ToClipBoardButton4",
      QPoint(336, 424), &TForm1::ToClipBoardButton4Click, "Eliminated Local Variables of ",
-     TitleName::kSelectedRoutine, PaneContent::kRoutineResult, &RoutineResults::EliminatedLocals},
+     TitleName::kSelectedRoutine, PaneContent::kRoutineResult, &RoutineResults::EliminatedLocals,
+     EntryKind::kOther},
     {&TForm1::usedGlobals_, "ListBox4", QRect(456, 24, 201, 161), true, false,
      &TForm1::ListBox4Click, "Label6", "Used Global Identifiers in Routine", QRect(480, 8, 157, 13),
      "ToClipBoardButton5", QPoint(552, 192), &TForm1::ToClipBoardButton5Click,
      "Used Global Identifiers in ", TitleName::kSelectedRoutine, PaneContent::kRoutineResult,
-     &RoutineResults::UsedGlobals},
+     &RoutineResults::UsedGlobals, EntryKind::kGlobal},
     {&TForm1::calledRoutines_, "ListBox5", QRect(456, 256, 201, 161), false, false,
      &TForm1::ListBox5Click, "Label3", "Other Routines called from Routine",
      QRect(480, 240, 165, 13), "ToClipBoardButton6", QPoint(552, 424),
      &TForm1::ToClipBoardButton6Click, "Other routines called from ", TitleName::kSelectedRoutine,
-     PaneContent::kRoutineResult, &RoutineResults::CalledRoutines},
+     PaneContent::kRoutineResult, &RoutineResults::CalledRoutines, EntryKind::kRoutine},
     {&TForm1::routinesUsingGlobal_, "ListBox6", QRect(672, 24, 209, 393), true, true,
      &TForm1::ListBox6Click, "Label7", "Routines using Global Identifier", QRect(696, 8, 146, 13),
      "ToClipBoardButton7", QPoint(776, 424), &TForm1::ToClipBoardButton7Click,
      "Routines using Global Identifier ", TitleName::kSelectedGlobal,
-     PaneContent::kRoutinesUsingGlobal, nullptr},
+     PaneContent::kRoutinesUsingGlobal, nullptr, EntryKind::kRoutine},
 };
 
 const TForm1::PaneDesign& TForm1::DesignOf(Pane TForm1::*pane) {
@@ -161,14 +169,22 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& commandLine, QWidget* parent
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
       host_(std::make_unique<Host>(*this)),
-      hideFile_(DefaultHideFilePath()) {
+      hideFile_(DefaultHideFilePath()),
+      deviceStackFile_(DefaultDeviceStackFilePath()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kDesignCaption));
   setFont(DialogFont());
   setFixedSize(kClientWidth, kClientHeight);
   CreateControls();
   ConnectHandlers();
-  FormCreate(commandLine);
+  FormCreate(TakeWindowOptions(commandLine, options_));
+  if (options_.WatchForRebuilds && !model_.Paths.UnitFile.empty()) {
+    watcher_ = new RebuildWatcher(this);
+    watcher_->Watch(
+        {model_.Paths.ListingFile, model_.Paths.CallerTableFile, model_.Paths.UnitFile});
+    connect(watcher_, &RebuildWatcher::Rebuilt, this,
+            [this] { Guarded([this] { ReloadAfterRebuild(); }); });
+  }
 }
 
 TForm1::~TForm1() = default;
@@ -203,6 +219,8 @@ void TForm1::CreateControls() {
     copyButtons.push_back(pane.copyButton);
   }
 
+  status_ = Named(new StatusLine(this), "StatusLine");
+
   startupTimer_ = Named(new QTimer(this), "Timer1");
   startupTimer_->setInterval(kTimer1IntervalMs);
 
@@ -232,7 +250,21 @@ void TForm1::ConnectHandlers() {
     const Pane& pane = this->*design.pane;
     if (design.click != nullptr) connect(pane.list, &TListBox::Click, this, bind(design.click));
     connect(pane.copyButton, &QPushButton::clicked, this, bind(design.copy));
+    // The menu comes on its own signal, apart from the mouse handling that selects.
+    TListBox* list = pane.list;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](QPoint pos) {
+      std::unique_ptr<QMenu> menu = ListContextMenu(*list, pos);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu.release()->popup(list->viewport()->mapToGlobal(pos));
+    });
   }
+  connect(status_, &StatusLine::Clicked, this, [this] { OpenOverview(-1, {}); });
+  auto* overviewKey = new QAction(this);
+  overviewKey->setShortcut(Qt::Key_F2);
+  overviewKey->setShortcutContext(Qt::ApplicationShortcut);
+  addAction(overviewKey);
+  connect(overviewKey, &QAction::triggered, this, [this] { OpenOverview(-1, {}); });
 }
 
 // --- Start-up and reload -----------------------------------------------------------------------
@@ -253,13 +285,64 @@ void TForm1::FormShow() {
 
 void TForm1::Timer1Timer() {
   startupTimer_->stop();
-  RunStartup(model_, *host_, hideFile_);
+  startedUp_ = true;
+  RunReload([this] { RunStartup(model_, *host_, hideFile_); });
 }
 
 void TForm1::Button4Click() {
   // A reload would replace the lists a running search walks through.
-  if (busy_) return;
-  Reload(model_, *host_);
+  if (busy_ || reloading_) return;
+  RunReload([this] { Reload(model_, *host_); });
+}
+
+void TForm1::RunReload(const std::function<void()>& reload) {
+  reloading_ = true;
+  // What the reload reads is the state a later change is measured against; a change while it
+  // reads still counts.
+  if (watcher_ != nullptr) watcher_->TakeCurrentState();
+  try {
+    reload();
+  } catch (...) {
+    reloading_ = false;
+    ShowFigures(false);
+    EndOfWork();
+    throw;
+  }
+  reloading_ = false;
+  ShowFigures(true);
+  EndOfWork();
+}
+
+void TForm1::ReloadAfterRebuild() {
+  if (busy_ || reloading_ || !startedUp_ || startupTimer_->isActive()) {
+    rebuildPending_ = true;
+    return;
+  }
+  rebuildPending_ = false;
+  const std::string routine = state_.SelectedRoutine;
+  const std::string global = state_.SelectedGlobal;
+  RunReload([this] { Reload(model_, *host_); });
+  status_->SetNote(QStringLiteral("reloaded after rebuild at ") +
+                   QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+  ReselectAfterReload(routine, global);
+}
+
+void TForm1::ReselectAfterReload(const std::string& routine, const std::string& global) {
+  const int routineRow = routine.empty() ? -1 : unitRoutines_.list->IndexOfEntry(routine);
+  if (routineRow < 0) return;
+  unitRoutines_.list->SelectIndex(routineRow);
+  ListBox1Click();
+  const int globalRow = global.empty() ? -1 : usedGlobals_.list->IndexOfEntry(global);
+  if (globalRow < 0) return;
+  usedGlobals_.list->SelectIndex(globalRow);
+  ListBox4Click();
+}
+
+void TForm1::EndOfWork() {
+  if (!rebuildPending_) return;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildPending_) Guarded([this] { ReloadAfterRebuild(); });
+  });
 }
 
 bool TForm1::ReloadAllowed() const { return !model_.Paths.UnitFile.empty() && !busy_; }
@@ -302,12 +385,14 @@ void TForm1::RunBusy(const std::function<void()>& work, const std::function<void
     busy_ = false;
     RestoreCursor();
     reload_->setEnabled(ReloadAllowed());
+    EndOfWork();
     throw;
   }
   if (cleanUp) cleanUp();
   busy_ = false;
   RestoreCursor();
   UpdateControls();
+  EndOfWork();
 }
 
 void TForm1::ListBox1Click() {
@@ -410,6 +495,82 @@ void TForm1::ShowListInViewer(const TListBox& listBox, const std::string& title)
   contentForm_->AddLine(dashes);
   contentForm_->EndLinesUpdate();
   contentForm_->ShowNonModal(screen());
+}
+
+// --- Context menus ---------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> TForm1::ListContextMenu(TListBox& list, QPoint pos) {
+  const PaneDesign* design = nullptr;
+  for (const PaneDesign& d : kPanes) {
+    if ((this->*d.pane).list == &list) design = &d;
+  }
+  if (design == nullptr) throw RangeError();
+  // The entry under the mouse names the lookup; a right-click never selects it.
+  const QListWidgetItem* under = list.itemAt(pos);
+  const int row = under != nullptr ? list.row(under) : list.SelectedIndex();
+  const std::string name = row >= 0 ? list.Entry(row) : std::string();
+  const QString shown = ToDisplay(name);
+
+  auto menu = std::make_unique<QMenu>(&list);
+  QAction* copy = menu->addAction(QStringLiteral("Copy"));
+  copy->setEnabled(!list.selectedItems().isEmpty());
+  connect(copy, &QAction::triggered, this, [this, &list] { CopySelectedEntries(list); });
+  if (design->entries == EntryKind::kRoutine && !name.empty()) {
+    QAction* callers = menu->addAction(QStringLiteral("Callers of ") + shown);
+    connect(callers, &QAction::triggered, this,
+            [this, name] { Guarded([&] { OpenOverview(OverviewWindow::kCallsTab, name); }); });
+  }
+  if (design->entries == EntryKind::kGlobal && !name.empty()) {
+    QAction* users = menu->addAction(QStringLiteral("Users of %1 across the project").arg(shown));
+    connect(users, &QAction::triggered, this,
+            [this, name] { Guarded([&] { OpenOverview(OverviewWindow::kProjectTab, name); }); });
+  }
+  menu->addSeparator();
+  QAction* overview = menu->addAction(QStringLiteral("Show in overview"));
+  const int tab = design->entries == EntryKind::kGlobal    ? OverviewWindow::kProjectTab
+                  : design->entries == EntryKind::kRoutine ? OverviewWindow::kCallsTab
+                                                           : OverviewWindow::kMemoryTab;
+  connect(overview, &QAction::triggered, this,
+          [this, tab, name] { Guarded([&] { OpenOverview(tab, name); }); });
+  return menu;
+}
+
+void TForm1::CopySelectedEntries(const TListBox& list) const {
+  QStringList lines;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.item(i)->isSelected()) lines.append(list.item(i)->text());
+  }
+  if (lines.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::OpenOverview(int tab, const std::string& name) {
+  if (!overview_) {
+    overview_ = std::make_unique<OverviewWindow>();
+    overview_->SetData(overviewData_);
+    connect(overview_.get(), &OverviewWindow::RoutineChosen, this,
+            [this](const std::string& routine) { Guarded([&] { SelectRoutine(routine); }); });
+  }
+  overview_->Open(tab, name);
+}
+
+void TForm1::ShowFigures(bool reloadCompleted) {
+  overviewData_ = OverviewData();
+  // A failed reload leaves tables half read, and one that found no listing has none.
+  if (reloadCompleted && !model_.ListingLines.Empty()) {
+    overviewData_ = GatherOverview(model_, ReadDeviceStackTable(deviceStackFile_));
+  }
+  const StatusSummary summary = SummaryOf(overviewData_);
+  status_->SetSummary(QString::fromStdString(summary.Text), summary.Warning);
+  if (overview_) overview_->SetData(overviewData_);
+}
+
+bool TForm1::SelectRoutine(const std::string& routine) {
+  const int row = busy_ || reloading_ ? -1 : unitRoutines_.list->IndexOfEntry(routine);
+  if (row < 0) return false;
+  unitRoutines_.list->SelectIndex(row);
+  ListBox1Click();
+  return true;
 }
 
 // --- Window events ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // using a selected global, and a copy button over each list.
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -11,11 +12,16 @@
 #include <string>
 
 #include "model/analysis_model.h"
+#include "project/command_line.h"
 #include "project/host.h"
 #include "ui/content_screen.h"
 #include "ui/dialogs.h"
 #include "ui/list_box.h"
+#include "ui/overview_data.h"
+#include "ui/overview_window.h"
 #include "ui/qt_event_pump.h"
+#include "ui/rebuild_watcher.h"
+#include "ui/status_line.h"
 
 namespace vantrel::ui {
 
@@ -44,6 +50,8 @@ class TForm1 : public QWidget {
   void SetContentForm(TContentForm* contentForm) { contentForm_ = contentForm; }
   // The hide file the start-up step reads (the one beside the executable by default).
   void SetHideFile(std::string hideFile) { hideFile_ = std::move(hideFile); }
+  // The table of the devices' return stacks (the one beside the executable by default).
+  void SetDeviceStackFile(std::string file) { deviceStackFile_ = std::move(file); }
 
   AnalysisModel& Model() { return model_; }
   const AnalysisModel& Model() const { return model_; }
@@ -71,6 +79,26 @@ class TForm1 : public QWidget {
   void ToClipBoardButton5Click();
   void ToClipBoardButton6Click();
   void ToClipBoardButton7Click();
+
+  // A rebuild was noticed: the Reload button's work as if pressed, once no analysis, search or
+  // reload runs; the selected routine and global are selected again where they still exist.
+  void ReloadAfterRebuild();
+  // True while a rebuild waits for running work to end.
+  bool RebuildPending() const { return rebuildPending_; }
+  const RebuildWatcher* Watcher() const { return watcher_; }
+  const StatusLine& Status() const { return *status_; }
+  // The overview, made when first needed, on a tab (or the one shown, for -1) and possibly an
+  // entry of it.
+  void OpenOverview(int tab, const std::string& name);
+  // The overview, once opened.
+  OverviewWindow* Overview() { return overview_.get(); }
+  const OverviewData& OverviewFigures() const { return overviewData_; }
+  // Selects a routine of the unit as a click would; false when the unit lacks it or work runs.
+  bool SelectRoutine(const std::string& routine);
+
+  // The menu a right-click on a list opens at pos (in the list's viewport); it never changes
+  // the list's selection.
+  std::unique_ptr<QMenu> ListContextMenu(TListBox& list, QPoint pos);
 
   // The title of the first copy button's list: the unit's file name without its folder and
   // with its extension removed twice.
@@ -108,6 +136,15 @@ class TForm1 : public QWidget {
   // the failure goes on.
   void RunBusy(const std::function<void()>& work, const std::function<void()>& cleanUp = {});
   void CopyPane(Pane TForm1::*pane);
+  // The start-up step or a reload, with the watcher told that what it reads is the new state,
+  // then the figures of what it read.
+  void RunReload(const std::function<void()>& reload);
+  void ReselectAfterReload(const std::string& routine, const std::string& global);
+  // After an analysis, a search or a reload: a rebuild noticed meanwhile gets its reload now.
+  void EndOfWork();
+  // The status line and the overview from what the reload read.
+  void ShowFigures(bool reloadCompleted);
+  void CopySelectedEntries(const TListBox& list) const;
 
   Dialogs& dialogs_;
   AnalysisModel model_;
@@ -116,11 +153,20 @@ class TForm1 : public QWidget {
   QtEventPump pump_;
   TContentForm* contentForm_ = nullptr;
   std::string hideFile_;
+  std::string deviceStackFile_;
+  OverviewData overviewData_;
+  std::unique_ptr<OverviewWindow> overview_;
   bool busy_ = false;
   bool centred_ = false;
+  bool startedUp_ = false;
+  bool reloading_ = false;
+  bool rebuildPending_ = false;
+  WindowOptions options_;
 
-  QPushButton* reload_ = nullptr;   // Button4
-  QTimer* startupTimer_ = nullptr;  // Timer1
+  QPushButton* reload_ = nullptr;      // Button4
+  QTimer* startupTimer_ = nullptr;     // Timer1
+  RebuildWatcher* watcher_ = nullptr;  // none with --no-watch
+  StatusLine* status_ = nullptr;
   Pane unitRoutines_;
   Pane parameters_;
   Pane localVariables_;

@@ -10,6 +10,7 @@
 
 #include "ui/content_screen.h"
 #include "ui/main_window.h"
+#include "ui/overview_window.h"
 
 namespace vantrel::ui {
 
@@ -69,7 +70,19 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   form.ToClipBoardButton1Click();
   viewer.Button1Click();
   QCoreApplication::processEvents();
-  return Save(viewer, folder, kViewerScreenshot) ? 0 : 1;
+  if (!Save(viewer, folder, kViewerScreenshot)) return 1;
+  viewer.close();
+  // The overview as F2 opens it, on the routine analysed above.
+  const std::string routineName = Find<TListBox>(form, "ListBox1").Entry(routine);
+  form.OpenOverview(OverviewWindow::kCallsTab, routineName);
+  OverviewWindow& overview = *form.Overview();
+  overview.resize(900, 560);
+  for (int tab = 0; tab < overview.Tabs().count(); ++tab) {
+    overview.Tabs().setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    if (!Save(overview, folder, kOverviewScreenshots[tab])) return 1;
+  }
+  return 0;
 }
 
 }  // namespace

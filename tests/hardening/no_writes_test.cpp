@@ -1,5 +1,6 @@
-// Vantrel never writes a file: the report program runs on the bundled example under strace, and
-// no file may be opened for writing, created, renamed, removed, truncated or changed otherwise.
+// Vantrel never writes a file: the report program, and the window in a session walked through
+// without a user, run on the bundled example under strace, and no file may be opened for
+// writing, created, renamed, removed, truncated or changed otherwise.
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,14 @@ std::string CallName(const std::string& line) {
   return name;
 }
 
+// The window's session: start-up, a routine selected, the overview's tabs, a reload after a
+// rebuild (tests/tour). Built only with the windows.
+std::string GuiTourProgram() { return std::string(VANTREL_BINARY_DIR) + "/tests/vantrel-gui-tour"; }
+
 struct TracedRun {
   const char* name;
   std::vector<std::string> arguments;  // after the program; {example} stands for its folder
+  bool window = false;                 // the window's session instead of the report
 };
 
 const TracedRun kRuns[] = {
@@ -64,6 +70,7 @@ const TracedRun kRuns[] = {
       "--hide-file", "{example}/RamSizes_ToHide.txt",
       "{example}/Blinker.ppj,{example}/Blinker.mpas"}},
     {"MissingListing", {"{example}/NoSuchProject.ppj", "{example}/Motor.mpas"}},
+    {"WindowWithOverviewAndRebuild", {"{example}/Blinker.ppj,{example}/Motor.mpas"}, true},
 };
 
 class NoWrites : public ::testing::TestWithParam<TracedRun> {};
@@ -79,9 +86,11 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
                  << ReadWholeFile(folder.Root() / "probe.err");
   }
 
+  const std::string program = GetParam().window ? GuiTourProgram() : ReportProgram();
+  if (!fs::exists(program)) GTEST_SKIP() << program << " is not built (no windows in this build)";
   const std::string example = std::string(VANTREL_EXAMPLES_DIR) + "/Blinker";
   std::vector<std::string> command = {
-      strace, "-f", "-qq", "-o", folder.Path("trace"), "-e", "trace=%file,%desc", ReportProgram()};
+      strace, "-f", "-qq", "-o", folder.Path("trace"), "-e", "trace=%file,%desc", program};
   for (std::string argument : GetParam().arguments) {
     for (std::size_t at; (at = argument.find("{example}")) != std::string::npos;) {
       argument.replace(at, 9, example);
@@ -89,10 +98,20 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
     command.push_back(argument);
   }
   // LeakSanitizer cannot work under a tracer; the sanitizer test run covers leaks.
-  const auto run =
-      RunChild(command, folder.Path("out"), folder.Path("err"), {"ASAN_OPTIONS=detect_leaks=0"});
+  // The window runs offscreen, with a home and runtime folder of its own, so that a write
+  // anywhere would show in the trace rather than land in the user's folders. Qt makes its
+  // runtime folder when it is missing; the session a desktop gives has one.
+  fs::create_directory(folder.Path("run"));
+  fs::permissions(folder.Path("run"), fs::perms::owner_all, fs::perm_options::replace);
+  const auto run = RunChild(
+      command, folder.Path("out"), folder.Path("err"),
+      {"ASAN_OPTIONS=detect_leaks=0", "QT_QPA_PLATFORM=offscreen", "HOME=" + folder.Path("home"),
+       "XDG_RUNTIME_DIR=" + folder.Path("run"), "XDG_CACHE_HOME=" + folder.Path("cache")});
   ASSERT_TRUE(run.has_value()) << "cannot run " << strace;
   ASSERT_NE(run->exitStatus, -1) << ReadWholeFile(folder.Root() / "err");
+  if (GetParam().window) {
+    EXPECT_EQ(run->exitStatus, 0) << ReadWholeFile(folder.Root() / "err");
+  }
   ASSERT_NE(ReadWholeFile(folder.Root() / "out"), "");
 
   std::istringstream trace(ReadWholeFile(folder.Root() / "trace"));
@@ -101,6 +120,9 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
   std::string changes;
   while (std::getline(trace, line)) {
     const std::string call = CallName(line);
+    // A call that failed changed nothing (Qt asks for its runtime folder with a mkdir that
+    // finds it there).
+    if (line.find(") = -1 ") != std::string::npos) continue;
     if (kChangingCalls.contains(call)) changes += "  " + line + "\n";
     if (kOpeningCalls.contains(call)) {
       ++opens;
@@ -113,7 +135,7 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
     }
   }
   EXPECT_GT(opens, 0u) << "the trace shows no open at all; was the program traced?";
-  EXPECT_EQ(changes, "") << "file system changes by " << ReportProgram() << ":\n" << changes;
+  EXPECT_EQ(changes, "") << "file system changes by " << program << ":\n" << changes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, NoWrites, ::testing::ValuesIn(kRuns),

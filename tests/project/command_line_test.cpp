@@ -90,3 +90,46 @@ TEST(CommandLineFromArgs, QuotesTheExecutableAndJoinsTheRest) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+struct WindowOptionCase {
+  const char* name;
+  const char* commandLine;
+  const char* withoutOptions;  // the line whose paths must come out the same
+  bool watch;
+};
+
+class WindowOptionsTest : public ::testing::TestWithParam<WindowOptionCase> {};
+
+TEST_P(WindowOptionsTest, TakesTheOptionAndLeavesThePathsAsWithoutIt) {
+  const WindowOptionCase& c = GetParam();
+  WindowOptions options;
+  const std::string rest = TakeWindowOptions(c.commandLine, options);
+  EXPECT_EQ(options.WatchForRebuilds, c.watch);
+  EXPECT_EQ(DerivePaths(rest), DerivePaths(c.withoutOptions));
+}
+
+const WindowOptionCase kOptionCases[] = {
+    {"None", R"("C:\V.exe" "C:\P\B.ppj","C:\P\U.mpas")", R"("C:\V.exe" "C:\P\B.ppj","C:\P\U.mpas")",
+     true},
+    {"AfterQuotedExecutable", R"("C:\V.exe" --no-watch "C:\P\B.ppj","C:\P\U.mpas")",
+     R"("C:\V.exe" "C:\P\B.ppj","C:\P\U.mpas")", false},
+    {"AfterUnquotedExecutable", "V.exe --no-watch B.ppj,U.mpas", "V.exe B.ppj,U.mpas", false},
+    {"Twice", "\"V.exe\"  --no-watch --no-watch B.ppj,U.mpas", "\"V.exe\" B.ppj,U.mpas", false},
+    {"Alone", "\"V.exe\" --no-watch", "\"V.exe\"", false},
+    // A path that merely starts like the option is a path.
+    {"PrefixOfAPath", "\"V.exe\" --no-watching.ppj,U.mpas", "\"V.exe\" --no-watching.ppj,U.mpas",
+     true},
+    // After the paths the words belong to the unit's path, as they always did.
+    {"AfterThePaths", "\"V.exe\" B.ppj,U.mpas --no-watch", "\"V.exe\" B.ppj,U.mpas --no-watch",
+     true},
+    {"OtherCase", "\"V.exe\" --NO-WATCH B.ppj,U.mpas", "\"V.exe\" --NO-WATCH B.ppj,U.mpas", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, WindowOptionsTest, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace vantrel

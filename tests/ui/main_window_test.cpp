@@ -137,6 +137,10 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDrawn) {
 TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheViewerIsOpen) {
   Start(CommandLine("P.ppj", "U.mpas"));
   viewer.ShowNonModal();
+  // The overview does not keep it going either.
+  QTest::keyClick(form.get(), Qt::Key_F2);
+  ASSERT_NE(form->Overview(), nullptr);
+  ASSERT_TRUE(form->Overview()->isVisible());
   QTimer::singleShot(0, form.get(), [&] { form->close(); });
   // Should the viewer keep the program going, the event loop ends with 1 instead.
   QTimer giveUp;

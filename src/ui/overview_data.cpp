@@ -1,0 +1,91 @@
+#include "ui/overview_data.h"
+
+#include "project/reload.h"
+#include "support/display_text.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr const char* kDot = " \u00b7 ";
+
+std::string StackPart(const OverviewData& data) {
+  if (!data.HasCallerTable) return "no caller table";
+  if (data.CallsError) return "caller table unreadable";
+  const CallGraph& graph = data.Graph;
+  if (!data.Worst.Levels) {
+    std::string cycle;
+    if (!graph.Cycles.empty()) {
+      std::vector<std::uint32_t> round = graph.Cycles.front();
+      round.push_back(round.front());
+      cycle = " (" + ToDisplayUtf8(JoinPath(graph, round)) + ")";
+    }
+    return "stack: recursion" + cycle + ", depth unbounded";
+  }
+  // main's depth, then each interrupt's depth and the return address the interrupt itself
+  // takes: the terms the worst case adds up.
+  std::string terms;
+  for (const CallRoot& root : graph.Roots) {
+    if (!terms.empty()) terms += " + ";
+    terms += ToDisplayUtf8(graph.Routines[root.Routine].Name) + " " + std::to_string(root.Depth);
+    if (!root.IsMain) terms += " + 1";
+  }
+  std::string text = "stack " + terms + " = " + std::to_string(*data.Worst.Levels);
+  switch (data.Stack.Kind) {
+    case StackKind::Hardware:
+      text += " of " + std::to_string(data.Stack.Levels) + " levels";
+      if (data.Verdict.Exceeds.value_or(false))
+        text += ": " + std::to_string(data.Verdict.ExceedsBy) + " too many";
+      return text;
+    case StackKind::Software:
+      return text + " levels (software stack)";
+    case StackKind::Unknown:
+      break;
+  }
+  return text + " levels (unknown device: depth only)";
+}
+
+}  // namespace
+
+std::string WithThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks,
+                            const std::string& deviceName) {
+  OverviewData data;
+  data.Loaded = true;
+  data.DeviceName = deviceName;
+  data.Stack = LookUpDeviceStack(stacks, deviceName);
+  data.HasCallerTable = !model.CallerTableLines.Empty();
+  if (data.HasCallerTable) {
+    data.Graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
+    data.CallsError = data.Graph.Error;
+    if (!data.CallsError) {
+      data.Worst = ComputeWorstCase(data.Graph);
+      data.Verdict = JudgeStack(data.Worst, data.Stack);
+    }
+  }
+  data.Ram = SummariseRam(model.Listing.VariableTable);
+  data.Rom = SummariseRom(model.Listing.RoutineTable, ReadRoutineLocations(model.ListingLines));
+  return data;
+}
+
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks) {
+  return GatherOverview(model, stacks, ReadDeviceName(model.Paths.ProjectFile));
+}
+
+StatusSummary SummaryOf(const OverviewData& data) {
+  StatusSummary summary;
+  if (!data.Loaded) return summary;
+  summary.Text = "RAM " + WithThousands(data.Ram.Bytes) + " B (" +
+                 WithThousands(data.Ram.DistinctBytes) + " distinct)" + kDot + "ROM " +
+                 WithThousands(data.Rom.Bytes) + " B" + kDot + StackPart(data);
+  const bool recursion = data.HasCallerTable && !data.CallsError && !data.Worst.Levels;
+  summary.Warning = recursion || data.Verdict.Exceeds.value_or(false);
+  return summary;
+}
+
+}  // namespace vantrel::ui

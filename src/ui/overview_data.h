@@ -1,0 +1,46 @@
+#pragma once
+// What the status line and the overview show of the last reload: the call graph against the
+// device's return stack, and where the RAM and the ROM go.
+
+#include <optional>
+#include <string>
+
+#include "model/analysis_model.h"
+#include "project/call_graph.h"
+#include "project/device_stack.h"
+#include "project/memory_summary.h"
+
+namespace vantrel::ui {
+
+struct OverviewData {
+  bool Loaded = false;  // a reload has completed
+  bool HasCallerTable = false;
+  std::optional<std::string> CallsError;  // the caller table could not be read as a tree
+  CallGraph Graph;
+  WorstCase Worst;
+  std::string DeviceName;
+  DeviceStack Stack;
+  StackVerdict Verdict;
+  RamSummary Ram;
+  RomSummary Rom;
+};
+
+// From what the reload read; the device comes from the project file, its stack from the table.
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks);
+// The same from the call graph's inputs alone, for a device already named.
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks,
+                            const std::string& deviceName);
+
+struct StatusSummary {
+  std::string Text;  // UTF-8
+  bool Warning = false;
+};
+
+// One line: RAM, ROM and the worst case of the return stack, e.g.
+// "RAM 412 B (380 distinct) · ROM 3,104 B · stack main 5 + interrupt 2 + 1 = 8 of 31 levels".
+StatusSummary SummaryOf(const OverviewData& data);
+
+// 3104 -> "3,104".
+std::string WithThousands(std::uint64_t value);
+
+}  // namespace vantrel::ui

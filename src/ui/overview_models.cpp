@@ -1,0 +1,206 @@
+#include "ui/overview_models.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <map>
+#include <vector>
+
+#include "ui/ui_text.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+// Deeper than any real program's chain; a damaged table never recurses the builder deeper.
+constexpr std::size_t kMaxTreeDepth = 255;
+const QColor kDeepestPathBackground(255, 236, 200);
+
+QStandardItem* TextItem(const QString& text) {
+  auto* item = new QStandardItem(text);
+  item->setEditable(false);
+  item->setData(text.toLower(), kSortRole);
+  return item;
+}
+
+QStandardItem* NumberItem(std::uint64_t value, const QString& shown) {
+  auto* item = new QStandardItem(shown);
+  item->setEditable(false);
+  item->setData(static_cast<qulonglong>(value), kSortRole);
+  item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+QStandardItem* NumberItem(std::uint64_t value) {
+  return NumberItem(value, QString::number(static_cast<qulonglong>(value)));
+}
+
+QString Hex(std::uint32_t value) {
+  return QStringLiteral("0x%1")
+      .arg(value, 4, 16, QLatin1Char('0'))
+      .toUpper()
+      .replace(QStringLiteral("0X"), QStringLiteral("0x"));
+}
+
+void MarkDeepest(const QList<QStandardItem*>& row) {
+  for (QStandardItem* item : row) {
+    item->setData(true, kOnDeepestPathRole);
+    item->setBackground(kDeepestPathBackground);
+    QFont bold = item->font();
+    bold.setBold(true);
+    item->setFont(bold);
+  }
+}
+
+class CallTreeBuilder {
+ public:
+  explicit CallTreeBuilder(const CallGraph& graph) : graph_(graph) {}
+
+  // The row of one call and, below it, the calls it makes. chain holds the routines from the
+  // root down to this call; deepest the rest of the root's deepest path when this row is on it.
+  QList<QStandardItem*> Row(std::uint32_t routine, std::vector<std::uint32_t>& chain,
+                            const std::uint32_t* deepest, const std::uint32_t* deepestEnd) {
+    const CallGraphRoutine& r = graph_.Routines[routine];
+    QList<QStandardItem*> row{TextItem(ToDisplay(r.Name)),
+                              TextItem(r.Known ? ToDisplay(r.Module) : QString()),
+                              NumberItem(chain.size())};
+    row[kCallName]->setData(QByteArray::fromStdString(r.Name), kRoutineRole);
+    const bool onDeepest = deepest != nullptr && deepest != deepestEnd && *deepest == routine;
+    if (onDeepest) MarkDeepest(row);
+    bool closesCycle = false;
+    for (const std::uint32_t c : chain) closesCycle = closesCycle || c == routine;
+    if (closesCycle || chain.size() >= kMaxTreeDepth) return row;
+    chain.push_back(routine);
+    // Only the first call that goes on along the deepest path is marked.
+    bool followed = false;
+    for (const std::uint32_t callee : r.Callees) {
+      const std::uint32_t* next = deepest + 1;
+      const bool follow = onDeepest && !followed && next != deepestEnd && *next == callee;
+      followed = followed || follow;
+      row[kCallName]->appendRow(
+          Row(callee, chain, follow ? next : nullptr, follow ? deepestEnd : nullptr));
+    }
+    chain.pop_back();
+    return row;
+  }
+
+ private:
+  const CallGraph& graph_;
+};
+
+}  // namespace
+
+std::unique_ptr<QStandardItemModel> BuildCallTreeModel(const OverviewData& data) {
+  auto model = std::make_unique<QStandardItemModel>();
+  model->setHorizontalHeaderLabels(
+      {QStringLiteral("Routine"), QStringLiteral("Module"), QStringLiteral("Depth")});
+  if (!data.HasCallerTable || data.CallsError) return model;
+  CallTreeBuilder builder(data.Graph);
+  for (const CallRoot& root : data.Graph.Roots) {
+    std::vector<std::uint32_t> chain;
+    const std::vector<std::uint32_t>& path = root.DeepestPath;
+    QList<QStandardItem*> row =
+        builder.Row(root.Routine, chain, path.data(), path.data() + path.size());
+    model->appendRow(row);
+  }
+  return model;
+}
+
+std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
+  auto model = std::make_unique<QStandardItemModel>();
+  model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Kind"),
+                                    QStringLiteral("Size (B)"), QStringLiteral("Address"),
+                                    QStringLiteral("Share")});
+  const auto shareOf = [](std::uint64_t part, std::uint64_t whole) {
+    return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+  };
+  const auto row = [&](const QString& name, const QString& kind, std::uint64_t size,
+                       const QString& address, std::uint64_t whole) {
+    QList<QStandardItem*> items{TextItem(name), TextItem(kind), NumberItem(size), TextItem(address),
+                                NumberItem(size, QString())};
+    items[kMemoryShare]->setData(shareOf(size, whole), kShareRole);
+    return items;
+  };
+
+  // RAM: module > routine > variable; a module's globals sit directly below it.
+  const RamSummary& ram = data.Ram;
+  QList<QStandardItem*> ramRow =
+      row(QStringLiteral("RAM"), QStringLiteral("memory"), ram.Bytes, QString(), ram.Bytes);
+  std::map<std::string, QStandardItem*> modules;
+  std::map<std::string, std::uint64_t> moduleBytes;
+  std::vector<std::string> moduleOrder;
+  const auto moduleItem = [&](const std::string& module) {
+    if (modules.count(module) == 0) {
+      moduleOrder.push_back(module);
+      modules[module] = nullptr;
+    }
+    return module;
+  };
+  for (const ModuleRam& m : ram.ByModule) moduleBytes[moduleItem(m.Module)] += m.Bytes;
+  for (const RoutineRam& r : ram.ByRoutine) moduleBytes[moduleItem(r.Module)] += r.Bytes;
+  for (const std::string& module : moduleOrder) {
+    QList<QStandardItem*> m =
+        row(ToDisplay(module), QStringLiteral("module"), moduleBytes[module], QString(), ram.Bytes);
+    modules[module] = m[kMemoryName];
+    ramRow[kMemoryName]->appendRow(m);
+  }
+  for (const RoutineRam& r : ram.ByRoutine) {
+    QList<QStandardItem*> routine =
+        row(ToDisplay(r.Routine), QStringLiteral("routine"), r.Bytes, QString(), ram.Bytes);
+    routine[kMemoryName]->setData(QByteArray::fromStdString(r.Routine), kRoutineRole);
+    for (const RamVariable& v : r.Variables) {
+      routine[kMemoryName]->appendRow(row(
+          ToDisplay(v.Name), v.Parameter ? QStringLiteral("parameter") : QStringLiteral("local"),
+          v.Size, Hex(v.Address), ram.Bytes));
+    }
+    QStandardItem* parent = modules[r.Module];
+    (parent != nullptr ? parent : ramRow[kMemoryName])->appendRow(routine);
+  }
+  for (const GlobalRam& g : ram.Globals) {
+    QStandardItem* parent = modules[g.Module];
+    (parent != nullptr ? parent : ramRow[kMemoryName])
+        ->appendRow(
+            row(ToDisplay(g.Name), QStringLiteral("global"), g.Size, Hex(g.Address), ram.Bytes));
+  }
+  model->appendRow(ramRow);
+
+  // ROM: module > routine.
+  const RomSummary& rom = data.Rom;
+  QList<QStandardItem*> romRow =
+      row(QStringLiteral("ROM"), QStringLiteral("memory"), rom.Bytes, QString(), rom.Bytes);
+  std::map<std::string, QStandardItem*> romModules;
+  for (const ModuleRom& m : rom.ByModule) {
+    QList<QStandardItem*> items =
+        row(ToDisplay(m.Module), QStringLiteral("module"), m.Bytes, QString(), rom.Bytes);
+    romModules[m.Module] = items[kMemoryName];
+    romRow[kMemoryName]->appendRow(items);
+  }
+  for (const RomRoutine& r : rom.Routines) {
+    QList<QStandardItem*> items =
+        row(ToDisplay(r.Name), QStringLiteral("routine"), r.Size, Hex(r.Address), rom.Bytes);
+    items[kMemoryName]->setData(QByteArray::fromStdString(r.Name), kRoutineRole);
+    const auto module = romModules.find(r.Module);
+    (module != romModules.end() ? module->second : romRow[kMemoryName])->appendRow(items);
+  }
+  model->appendRow(romRow);
+  return model;
+}
+
+QString WorstCaseText(const OverviewData& data) {
+  if (!data.Loaded) return QStringLiteral("Nothing loaded yet.");
+  if (!data.HasCallerTable) return QStringLiteral("No caller table: the call depth is unknown.");
+  if (data.CallsError)
+    return QStringLiteral("The caller table could not be read: ") + ToDisplay(*data.CallsError);
+  return QString::fromStdString(SummaryOf(data).Text).section(QStringLiteral(" \u00b7 "), 2);
+}
+
+QString MemoryTotalsText(const OverviewData& data) {
+  return QStringLiteral(
+             "RAM: %1 B in variables, %2 distinct bytes (locals of routines that never "
+             "run together share addresses)  \u00b7  ROM: %3 B in routines")
+      .arg(QString::fromStdString(WithThousands(data.Ram.Bytes)),
+           QString::fromStdString(WithThousands(data.Ram.DistinctBytes)),
+           QString::fromStdString(WithThousands(data.Rom.Bytes)));
+}
+
+}  // namespace vantrel::ui
