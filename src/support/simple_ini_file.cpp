@@ -36,9 +36,7 @@ std::string MakeDefaultIniFileName(std::string_view currentDirectory,
 
 const std::string& DefaultIniFileName() {
   static const std::string name = [] {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    return MakeDefaultIniFileName(ec ? std::string() : cwd.string(), ExecutablePath());
+    return MakeDefaultIniFileName(CurrentFolder(), ExecutablePath());
   }();
   return name;
 }
