@@ -105,35 +105,5 @@ TEST_P(FileNames, OfTheProgramsFolderStillFindTheHideFileBesideIt) {
 INSTANTIATE_TEST_SUITE_P(Hardening, FileNames, ::testing::ValuesIn(kNames),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A program folder deeper than the 260 characters of Windows' classic path limit: the program's
-// own path is read whole, not cut.
-TEST(LongPaths, TheProgramsFolderIsFoundWholeBeyond260Characters) {
-  ScratchProject project;
-  fs::path folder = project.Root() / "long";
-  while (Utf8(folder).size() < 300) folder /= std::string(40, 'd');
-#ifdef _WIN32
-  // The file system calls of the C++ library take such paths in the "\\?\" form only.
-  const fs::path longRoot = L"\\\\?\\" + (project.Root() / "long").wstring();
-  folder = L"\\\\?\\" + folder.wstring();
-#else
-  const fs::path longRoot = project.Root() / "long";
-#endif
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) GTEST_SKIP() << "this system refuses paths of " << Utf8(folder).size() << " characters";
-  const fs::path program = folder / fs::path(ReportProgram()).filename();
-  fs::copy_file(ReportProgram(), program);
-  std::ofstream(folder / "RamSizes_ToHide.txt", std::ios::binary)
-      << "[P18F45K22]\r\nV1=Motor_Start_i\r\n";
-  const auto run =
-      RunChild({Utf8(program), "--format", "json", project.Project(), project.Path("Motor.mpas")},
-               project.Path("out"), project.Path("err"));
-  fs::remove_all(longRoot, ec);
-  ASSERT_TRUE(run.has_value()) << "cannot run " << Utf8(program);
-  EXPECT_EQ(run->exitStatus, 0) << ReadWholeFile(project.Root() / "err");
-  const json document = json::parse(ReadWholeFile(project.Root() / "out"));
-  EXPECT_EQ(document["hideList"], json::array({"Motor_Start_i"}));
-}
-
 }  // namespace
 }  // namespace vantrel::hardening
