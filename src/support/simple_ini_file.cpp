@@ -1,8 +1,5 @@
 #include "support/simple_ini_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "support/errors.h"
 #include "support/folders.h"
 #include "support/ini_document.h"

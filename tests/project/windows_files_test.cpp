@@ -152,18 +152,14 @@ class LockedUnit : public ::testing::Test {
     AnalysisModel m;
     const std::string argument = project.Path("Blinker.ppj") + "," + project.Path("Motor.mpas");
     const char* argv[] = {"vantrel", argument.c_str()};
-    const ProjectPaths paths = DerivePaths(CommandLineFromArgs(2, argv));
-    m.ProjectFile = paths.ProjectFile;
-    m.UnitFile = paths.UnitFile;
-    m.ListingFile = paths.ListingFile;
-    m.CallerTableFile = paths.CallerTableFile;
+    m.Paths = DerivePaths(CommandLineFromArgs(2, argv));
     return m;
   }();
   RecordingHost host;
 };
 
 TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessage) {
-  Writer writer(model.UnitFile);
+  Writer writer(model.Paths.UnitFile);
   std::thread releaser;
   host.onPause = [&](int ms) {
     if (ms != kSourceRetryPauseMs) return;
@@ -179,16 +175,16 @@ TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessa
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
                                "fill 5", "normal cursor", "update controls"}));
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(model.UnitRoutines.Count(), 5u);
+  EXPECT_EQ(model.Unit.UnitRoutines.Count(), 5u);
 }
 
 TEST_F(LockedUnit, AWriterHoldingOnPastThePauseFailsTheReloadWithTheSystemsReason) {
-  Writer writer(model.UnitFile);
+  Writer writer(model.Paths.UnitFile);
   try {
     Reload(model, host);
     ADD_FAILURE() << "the reload read a unit held open for writing";
   } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.UnitFile, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.UnitFile, ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
                                "normal cursor", "message: No procedures or Functions in this file",
@@ -196,12 +192,12 @@ TEST_F(LockedUnit, AWriterHoldingOnPastThePauseFailsTheReloadWithTheSystemsReaso
 }
 
 TEST_F(LockedUnit, AListingHeldOpenForWritingFailsAtOnce) {
-  Writer writer(model.ListingFile);
+  Writer writer(model.Paths.ListingFile);
   try {
     Reload(model, host);
     ADD_FAILURE() << "the reload read a listing held open for writing";
   } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.ListingFile, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.ListingFile, ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "pause 200"), 0);
 }
