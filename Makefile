@@ -1,5 +1,5 @@
 # Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
-.PHONY: all deps run test test-sanitize bench fuzz screenshots format clean
+.PHONY: all deps run test test-sanitize test-windows bench fuzz screenshots format clean
 
 JOBS ?= $(shell nproc)
 EXAMPLE_PROJECT := examples/Blinker/Blinker.ppj
@@ -28,6 +28,10 @@ test-sanitize: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
+
+# The core, the report and their tests built for Windows (MinGW-w64) and run under Wine.
+test-windows: deps
+	@JOBS=$(JOBS) scripts/test-windows
 
 bench: deps
 	@cmake --preset release >/dev/null

@@ -1,13 +1,12 @@
 #include "targets.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <typeinfo>
@@ -436,8 +435,14 @@ const std::string& ScratchIniFile() {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     if (ec) folder = "/tmp";
-    std::string pattern = (folder / "vantrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Finding("scratch file", "mkdtemp failed");
+    // A folder of our own: create_directory fails on a name that exists already.
+    std::random_device seed;
+    std::string pattern;
+    for (int attempt = 0;; ++attempt) {
+      if (attempt == 100) Finding("scratch file", "cannot create a scratch folder");
+      pattern = (folder / ("vantrel-fuzz-" + std::to_string(seed()))).string();
+      if (std::filesystem::create_directory(pattern, ec)) break;
+    }
     static const std::string createdFolder = pattern;
     std::atexit([] {
       std::error_code ignored;

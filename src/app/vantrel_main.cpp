@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   // Fixed from the directory the program starts in, before anything can change it.
   vantrel::DefaultIniFileName();
-  const std::string commandLine = vantrel::CommandLineFromArgs(argc, argv);
+  const std::string commandLine = vantrel::ProcessCommandLine(argc, argv);
   QApplication app(argc, argv);
   return vantrel::ui::RunVantrel(app, commandLine);
 }

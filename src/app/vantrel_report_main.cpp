@@ -1,5 +1,32 @@
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
+
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/report.h"
+#include "support/wide_text.h"
 
-int main(int argc, char** argv) { return vantrel::RunReport(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The arguments from the UTF-16 command line, as UTF-8: argv holds them in the ANSI code page,
+  // which loses every character outside it.
+  const std::vector<std::string> arguments = vantrel::WideArguments();
+  (void)argc;
+  (void)argv;
+  // The same bytes as on every other platform: "\n" ends a line, nothing is added.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#else
+  const std::vector<std::string> arguments(argv, argv + argc);
+#endif
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  return vantrel::RunReport(static_cast<int>(pointers.size()), pointers.data(), std::cout,
+                            std::cerr);
+}

@@ -2,6 +2,7 @@
 
 #include "support/folders.h"
 #include "support/tuv_strings.h"
+#include "support/wide_text.h"
 
 namespace vantrel {
 
@@ -68,6 +69,15 @@ std::string CommandLineFromArgs(int argc, const char* const* argv) {
     line += argv[i];
   }
   return line;
+}
+
+std::string ProcessCommandLine([[maybe_unused]] int argc,
+                               [[maybe_unused]] const char* const* argv) {
+#ifdef _WIN32
+  return WideCommandLine();
+#else
+  return CommandLineFromArgs(argc, argv);
+#endif
 }
 
 }  // namespace vantrel

@@ -15,7 +15,7 @@
 
 #include "model/listing_tables.h"
 #include "project/project_units.h"
-#include "source/name_keys.h"
+#include "support/name_table.h"
 #include "source/routine_analysis.h"
 #include "support/string_list.h"
 
@@ -58,7 +58,7 @@ class NameClasses {
   std::optional<std::uint32_t> ClassOf(std::string_view name) const;
 
  private:
-  std::unordered_map<std::string, std::uint32_t, Latin1Hash, Latin1Equal> classes_;
+  NameMap<std::uint32_t, Latin1Fold> classes_;
   std::vector<std::uint32_t> ofEntry_;
   std::size_t classCount_ = 0;
 };

@@ -16,8 +16,11 @@ inline constexpr char kNativeSeparator = '\\';
 inline constexpr char kNativeSeparator = '/';
 #endif
 
-// Full path of the running executable.
+// Full path of the running executable; on Windows as UTF-8, whatever its length.
 std::string ExecutablePath();
+
+// The process's current folder (UTF-8 on Windows); empty when it cannot be had.
+std::string CurrentFolder();
 
 // The folder part of a path, cut after its last separator, with or without a trailing
 // separator.

@@ -1,8 +1,5 @@
 #include "support/simple_ini_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "support/errors.h"
 #include "support/folders.h"
 #include "support/ini_document.h"
@@ -36,9 +33,7 @@ std::string MakeDefaultIniFileName(std::string_view currentDirectory,
 
 const std::string& DefaultIniFileName() {
   static const std::string name = [] {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    return MakeDefaultIniFileName(ec ? std::string() : cwd.string(), ExecutablePath());
+    return MakeDefaultIniFileName(CurrentFolder(), ExecutablePath());
   }();
   return name;
 }

@@ -18,6 +18,9 @@
 
 namespace vantrel {
 
+// Windows: text_file_windows.cpp.
+#ifndef _WIN32
+
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
@@ -43,14 +46,6 @@ struct FileCloser {
 // Opens a regular file for reading. The open never waits: a FIFO without a writer would
 // otherwise hold the reload forever, and a device such as /dev/zero would never end.
 std::FILE* OpenRegularFile(const std::string& path) {
-#ifdef _WIN32
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) FailToOpen(path, EISDIR);
-  errno = 0;
-  std::FILE* opened = std::fopen(path.c_str(), "rb");
-  if (opened == nullptr) FailToOpen(path, errno != 0 ? errno : EACCES);
-  return opened;
-#else
   errno = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FailToOpen(path, errno != 0 ? errno : EACCES);
@@ -69,7 +64,6 @@ std::FILE* OpenRegularFile(const std::string& path) {
     FailToOpen(path, error != 0 ? error : EIO);
   }
   return file;
-#endif
 }
 
 }  // namespace
@@ -94,6 +88,8 @@ std::string ReadFileBytes(const std::string& path) {
   if (std::ferror(file.get())) FailToOpen(path, errno != 0 ? errno : EIO);
   return bytes;
 }
+
+#endif  // _WIN32
 
 namespace {
 

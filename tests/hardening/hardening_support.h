@@ -2,12 +2,19 @@
 // Hostile projects on disk, the report command run on them in-process, and the built programs
 // run as child processes.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: psapi.h needs its types.
+#include <psapi.h>
+#else
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +28,9 @@
 #include <vector>
 
 #include "app/report.h"
+#ifdef _WIN32
+#include "support/wide_text.h"
+#endif
 
 namespace vantrel::hardening {
 
@@ -173,13 +183,95 @@ inline constexpr bool kUnderSanitizers = false;
 #endif
 
 inline std::string ReportProgram() {
+#ifdef _WIN32
+  return std::string(VANTREL_BINARY_DIR) + "/src/vantrel-report.exe";
+#else
   return std::string(VANTREL_BINARY_DIR) + "/src/vantrel-report";
+#endif
 }
 
 struct ChildRun {
   int exitStatus = -1;  // -1 when it did not exit normally
-  long peakRssKb = 0;   // the child's peak resident set size
+  long peakRssKb = 0;   // the child's peak resident set size (peak working set on Windows)
 };
+
+#ifdef _WIN32
+
+// One argument as the system's command line rules split it back (CommandLineToArgvW).
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+// Runs a program with its standard output and error in files; extraEnvironment entries
+// ("NAME=value") are set for the child only.
+inline std::optional<ChildRun> RunChild(const std::vector<std::string>& args,
+                                        const std::string& stdoutFile,
+                                        const std::string& stderrFile,
+                                        const std::vector<std::string>& extraEnvironment = {}) {
+  std::wstring commandLine;
+  for (const std::string& a : args) {
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += QuotedArgument(WideFromUtf8(a));
+  }
+  std::wstring environment;
+  if (!extraEnvironment.empty()) {
+    wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* e = own; *e != L'\0'; e += std::wcslen(e) + 1) {
+      environment.append(e).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(own);
+    for (const std::string& extra : extraEnvironment) {
+      environment.append(WideFromUtf8(extra)).push_back(L'\0');
+    }
+    environment.push_back(L'\0');
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const auto create = [&](const std::string& file) {
+    return CreateFileW(WideFromUtf8(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out = create(stdoutFile);
+  HANDLE err = create(stderrFile);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(
+      nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+      environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) return std::nullopt;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ChildRun run;
+  if (GetExitCodeProcess(process.hProcess, &code)) run.exitStatus = static_cast<int>(code);
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+    run.peakRssKb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+#else
 
 // Runs a program with its standard output and error in files; extraEnvironment entries
 // ("NAME=value") come after the test's own environment and win over it.
@@ -223,6 +315,8 @@ inline std::optional<ChildRun> RunChild(const std::vector<std::string>& args,
   run.peakRssKb = usage.ru_maxrss;
   return run;
 }
+
+#endif
 
 inline std::string ReadWholeFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -2,10 +2,13 @@
 // folders, dangling links, FIFOs and devices. Each is reported with its message, nothing blocks,
 // and the program goes on.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +27,9 @@
 #include "project/reload.h"
 #include "support/errors.h"
 #include "support/text_file.h"
+#ifdef _WIN32
+#include "support/wide_text.h"
+#endif
 
 namespace vantrel::hardening {
 namespace {
@@ -78,6 +84,7 @@ bool IsAllowedFailure(const std::string& message) {
          (message.starts_with("'") && message.ends_with("' is not a valid integer value"));
 }
 
+#ifndef _WIN32
 // A FIFO that nothing writes to. Should a reader block on it after all, the guard opens it for
 // writing after a while, so the test fails instead of hanging.
 class FifoGuard {
@@ -113,6 +120,7 @@ class FifoGuard {
   std::atomic<bool> unblocked_ = false;
   std::thread watchdog_;
 };
+#endif
 
 TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListing) {
   ScratchProject project;
@@ -253,19 +261,28 @@ struct UnreadableCase {
 };
 
 void MakeFolder(const std::string& path) { fs::create_directory(path); }
+
+#ifdef _WIN32
+// A folder cannot be opened as a file: the system denies the access.
+const std::string kFolderReason = SystemErrorText(ERROR_ACCESS_DENIED);
+#else
+const std::string kFolderReason = "Is a directory";
 void MakeDanglingLink(const std::string& path) { fs::create_symlink(path + ".gone", path); }
 void MakeLinkLoop(const std::string& path) { fs::create_symlink(path, path); }
 void MakeDeviceLink(const std::string& path) { fs::create_symlink("/dev/zero", path); }
+#endif
 
 const UnreadableCase kUnreadable[] = {
-    {"UnitIsAFolder", "Motor.mpas", MakeFolder, "Is a directory"},
+    {"UnitIsAFolder", "Motor.mpas", MakeFolder, kFolderReason.c_str()},
+    {"CallerTableIsAFolder", "P.ppj_callertable.txt", MakeFolder, kFolderReason.c_str()},
+    {"ListingIsAFolder", "P.lst", MakeFolder, nullptr},
+#ifndef _WIN32
     {"UnitIsADanglingLink", "Motor.mpas", MakeDanglingLink, "No such file or directory"},
     {"UnitIsADevice", "Motor.mpas", MakeDeviceLink, "Not a regular file"},
-    {"CallerTableIsAFolder", "P.ppj_callertable.txt", MakeFolder, "Is a directory"},
     {"CallerTableIsALinkLoop", "P.ppj_callertable.txt", MakeLinkLoop,
      "Too many levels of symbolic links"},
-    {"ListingIsAFolder", "P.lst", MakeFolder, nullptr},
     {"ListingIsADanglingLink", "P.lst", MakeDanglingLink, nullptr},
+#endif
 };
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
@@ -291,6 +308,7 @@ TEST_P(Unreadable, IsReportedWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Hardening, Unreadable, ::testing::ValuesIn(kUnreadable),
                          [](const auto& test) { return std::string(test.param.name); });
 
+#ifndef _WIN32
 TEST(Fifo, AsUnitFileIsReportedAtOnce) {
   ScratchProject project;
   fs::remove(project.Path("Motor.mpas"));
@@ -332,6 +350,7 @@ TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
   EXPECT_EQ(document["deviceName"], "");
   EXPECT_TRUE(document["hideList"].empty());
 }
+#endif
 
 // --- The program goes on ------------------------------------------------------------------------
 
@@ -365,7 +384,7 @@ TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
     Reload(model, host);
     ADD_FAILURE() << "a folder loaded as the unit";
   } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.UnitFile, "Is a directory"));
+    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.UnitFile, kFolderReason));
   }
   EXPECT_EQ(host.cursorRestored, 1);
   EXPECT_EQ(host.controlsUpdated, 1);

@@ -76,6 +76,8 @@ TEST(LargeListing, Of200MegabytesIsAnalysedWithinASmallMultipleOfItsSizeInMemory
   EXPECT_NE(out.find("Unit Routines\n  R0\n  R1\n  R2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Other Routines called from Routine\n    R1\n"), std::string::npos) << out;
 
+  // Wine keeps no memory counters of a process that has ended.
+  if (run->peakRssKb == 0) GTEST_SKIP() << "the system reports no peak memory of the report";
   const double peakBytes = static_cast<double>(run->peakRssKb) * 1024.0;
   const double perByte = peakBytes / static_cast<double>(size);
   RecordProperty("peak_rss_mb", static_cast<int>(peakBytes / 1048576.0));

@@ -14,6 +14,7 @@
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
 #include "support/errors.h"
+#include "system_reasons.h"
 
 namespace vantrel {
 namespace {
@@ -129,8 +130,8 @@ TEST_F(ExampleReload, AMissingCallerTableFailsAfterTheCleanUpsMessage) {
     FAIL() << "the reload did not fail";
   } catch (const FileOpenError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot open file \"" +
-                                         project.Path("Blinker.ppj_callertable.txt") +
-                                         "\". No such file or directory");
+                                         project.Path("Blinker.ppj_callertable.txt") + "\". " +
+                                         testing::MissingFileReason());
   }
   // The clean-up runs before the failure goes on: cursor, message, controls; the start-up's
   // own UpdateControls is skipped.

@@ -12,6 +12,7 @@
 #include "app/report.h"
 #include "project_fixture.h"
 #include "report_run.h"
+#include "system_reasons.h"
 
 namespace vantrel {
 namespace {
@@ -247,7 +248,7 @@ TEST(ReportCalls, AMissingCallerTableGivesItsReasonAndTheMemoryStillComes) {
   const json report = json::parse(run.out);
   EXPECT_EQ(report["callGraph"]["error"], "Cannot open file \"" +
                                               project.project.Path("Calls.ppj_callertable.txt") +
-                                              "\". No such file or directory");
+                                              "\". " + testing::MissingFileReason());
   EXPECT_EQ(report["memory"]["error"], nullptr);
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 21);
   EXPECT_EQ(report["memory"]["rom"]["unreadable"], json::array({"Tick"}));

@@ -12,6 +12,8 @@
 
 #include "project_fixture.h"
 #include "report_run.h"
+#include "support/errors.h"
+#include "system_reasons.h"
 
 namespace vantrel {
 namespace {
@@ -77,13 +79,13 @@ TEST(Report, AFailedReloadReportsTheErrorAndTheModelAsItIs) {
   EXPECT_EQ(run.status, 1);
   const json report = json::parse(run.out);
   const std::string error = "Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") +
-                            "\". No such file or directory";
+                            "\". " + testing::MissingFileReason();
   EXPECT_EQ(report["error"], error);
   EXPECT_EQ(report["messages"], json::array({"No procedures or Functions in this file"}));
   EXPECT_EQ(report["routines"], json::array());
   EXPECT_EQ(report["globalUsers"], json::object());
   EXPECT_EQ(report["routineTable"], json::array());
-  EXPECT_EQ(run.err, "vantrel-report: " + error + ".\n");
+  EXPECT_EQ(run.err, "vantrel-report: " + ErrorBoxText(error) + "\n");
 }
 
 TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
@@ -92,8 +94,9 @@ TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
   const ReportRun run = RunIn(
       project.Root(), {"--hide-file", "Hide.txt", "--global", "Total", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
-  const std::string error = "Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") +
-                            "\". No such file or directory.";
+  const std::string error =
+      ErrorBoxText("Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") + "\". " +
+                   testing::MissingFileReason());
   // The error closes the header block, after the messages; nothing follows it.
   const std::string tail =
       "Message:           No procedures or Functions in this file\n"
@@ -109,8 +112,10 @@ TEST(Report, AMissingUnitShowsItsErrorInTheText) {
   project.Remove("Calc.mpas");
   const ReportRun run = RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("Error:             Cannot open file \"" + project.Path("Calc.mpas") +
-                         "\". No such file or directory.\n"),
+  EXPECT_NE(run.out.find("Error:             " +
+                         ErrorBoxText("Cannot open file \"" + project.Path("Calc.mpas") + "\". " +
+                                      testing::MissingFileReason()) +
+                         "\n"),
             std::string::npos)
       << run.out;
 }

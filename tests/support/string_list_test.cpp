@@ -5,10 +5,10 @@
 #include "support/string_list.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +26,14 @@ using Lines = std::vector<std::string>;
 class LoadedList : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vantrel_string_list_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    // A folder of our own, on every platform: create_directory fails on a name that exists.
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("vantrel_string_list_" + std::to_string(seed()));
+      if (fs::create_directory(candidate)) folder_ = candidate;
+    }
+    ASSERT_FALSE(folder_.empty()) << "no scratch folder";
   }
   void TearDown() override { fs::remove_all(folder_); }
 

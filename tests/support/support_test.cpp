@@ -17,6 +17,7 @@
 #include "support/simple_ini_file.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
+#include "system_reasons.h"
 
 namespace vantrel {
 namespace {
@@ -92,7 +93,7 @@ TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
     FAIL() << "no failure";
   } catch (const FileOpenError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + missing + "\". No such file or directory");
+              "Cannot open file \"" + missing + "\". " + testing::MissingFileReason());
   }
   EXPECT_EQ(list.Lines(), (std::vector<std::string>{"x", "y"}));
 
@@ -106,9 +107,10 @@ TEST(StringList, FileOpenErrorNamesTheAbsoluteNormalisedPath) {
     ReadFileBytes("no/such/../file.lst");
     FAIL();
   } catch (const FileOpenError& e) {
-    const std::string expected = (fs::current_path() / "no/file.lst").string();
+    // The system's separators throughout.
+    const std::string expected = (fs::current_path() / "no" / "file.lst").string();
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + expected + "\". No such file or directory");
+              "Cannot open file \"" + expected + "\". " + testing::MissingFolderReason());
   }
 }
 
@@ -247,7 +249,8 @@ TEST(SimpleIniFile, DefaultNameComesFromCurrentDirectoryAndExecutable) {
             std::string("D:\\Proj") + kNativeSeparator + "Vantrel.ini");
   EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj\\", "C:\\Tools\\Vantrel.exe"),
             "D:\\Proj\\Vantrel.ini");
-  EXPECT_EQ(MakeDefaultIniFileName("/home/u/proj", "/opt/bin/vantrel"), "/home/u/proj/vantrel.ini");
+  EXPECT_EQ(MakeDefaultIniFileName("/home/u/proj", "/opt/bin/vantrel"),
+            std::string("/home/u/proj") + kNativeSeparator + "vantrel.ini");
   EXPECT_EQ(MakeDefaultIniFileName("/", "/opt/bin/vantrel"), "/vantrel.ini");
   EXPECT_EQ(TSimpleIniFile("").IniFileName(), DefaultIniFileName());
   EXPECT_EQ(TSimpleIniFile("x.ppj").IniFileName(), "x.ppj");
