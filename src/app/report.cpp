@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/report_calls.h"
+#include "app/report_data.h"
+#include "app/report_html.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/host.h"
@@ -60,34 +62,6 @@ class ReportHost final : public ReloadHost {
   void ProcessEvents() override {}
 
   std::vector<std::string> messages;
-};
-
-struct RoutineReport {
-  std::string name;
-  std::uint32_t start = 0;
-  std::optional<std::uint64_t> line;  // of the heading in the file on disk; none when not found
-  StringList parameters, localVariables, eliminatedLocals, usedGlobals, calledRoutines,
-      usedIdentifiers;
-  std::optional<std::string> error;
-};
-
-struct GlobalReport {
-  std::string name;
-  bool isGlobal = false;  // among the listing's globals, compared as the analysis compares
-  StringList users;
-  std::optional<std::string> error;
-};
-
-struct Report {
-  AnalysisModel model;
-  std::string deviceName;
-  std::vector<std::string> messages;
-  std::optional<std::string> error;
-  bool reloadCompleted = false;
-  std::vector<RoutineReport> routines;
-  std::vector<GlobalReport> globals;
-  std::optional<CallsSection> calls;
-  std::optional<MemorySection> memory;
 };
 
 ProjectPaths PathsFromArguments(const std::vector<std::string>& files) {
@@ -149,8 +123,10 @@ Report BuildReport(const ReportOptions& options) {
   if (report.reloadCompleted) RunAnalyses(report, options);
   const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,
                              options.deviceStackFile};
-  if (options.calls) report.calls = BuildCallsSection(inputs);
-  if (options.memory) report.memory = BuildMemorySection(inputs);
+  // The page always shows the call depth and the memory.
+  const bool html = options.format == "html";
+  if (options.calls || html) report.calls = BuildCallsSection(inputs);
+  if (options.memory || html) report.memory = BuildMemorySection(inputs);
   return report;
 }
 
@@ -325,8 +301,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "unknownGlobals)")
       ->type_name("NAME")
       ->allow_extra_args(false);
-  app.add_option("--format", options.format, "output format")
-      ->check(CLI::IsMember({"text", "json"}));
+  app.add_option("--format", options.format,
+                 "output format; html writes one self-contained page that always holds the "
+                 "call depth and the memory")
+      ->check(CLI::IsMember({"text", "json", "html"}));
   app.add_flag("--with-source", options.withSource,
                "JSON only: add the normalised source lines and their comment states");
   app.add_flag("--calls", options.calls,
@@ -359,6 +337,8 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   const Report report = BuildReport(options);
   if (options.format == "json") {
     out << ToJson(report, options.withSource).dump(2) << "\n";
+  } else if (options.format == "html") {
+    PrintHtml(out, report);
   } else {
     PrintText(out, report);
     if (report.calls) PrintCalls(out, *report.calls);
