@@ -15,6 +15,7 @@
 
 #include "app/report_calls.h"
 #include "app/report_data.h"
+#include "app/report_diff.h"
 #include "app/report_html.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
@@ -41,6 +42,8 @@ struct ReportOptions {
   bool calls = false;
   bool memory = false;
   std::string deviceStackFile;
+  std::vector<std::string> diff;
+  std::vector<std::string> failIfGrows;
 };
 
 // The reload's window, without a window: messages are collected, the pause after the listing
@@ -289,7 +292,6 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       "vantrel-report");
   app.add_option("files", options.files,
                  "PROJECT_FILE UNIT_FILE, or one argument PROJECT_FILE,UNIT_FILE")
-      ->required()
       ->expected(1, 2);
   app.add_option("--hide-file", options.hideFile,
                  "hide file with a section per device (default: the one beside the program; "
@@ -318,6 +320,19 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "device stack table (INI, section [ReturnStack], PATTERN=LEVELS; default: "
                  "DeviceStacks.ini beside the program; a missing file knows no device)")
       ->type_name("FILE");
+  app.add_option("--diff", options.diff,
+                 "compare two builds instead: each a listing (its project is the listing's path "
+                 "with the extension .ppj, its caller table that + _callertable.txt) or a JSON "
+                 "report written with --calls --memory; shows routines, variables, RAM, ROM and "
+                 "stack depth old -> new (JSON: diff)")
+      ->type_name("OLD NEW")
+      ->expected(2);
+  app.add_option("--fail-if-grows", options.failIfGrows,
+                 "with --diff: exit 3 when that figure grew (ram: the distinct bytes; rom; "
+                 "stack: the worst-case depth); repeatable")
+      ->check(CLI::IsMember({"ram", "rom", "stack"}))
+      ->type_name("ram|rom|stack")
+      ->allow_extra_args(false);
   app.footer(
       "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
       "no heading was found; start keeps the analysis's own index). A reload that fails prints "
@@ -329,11 +344,22 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (options.withSource && options.format != "json") {
       throw CLI::ValidationError("--with-source", "needs --format json");
     }
+    if (options.diff.empty() == options.files.empty()) {
+      throw CLI::ValidationError("files", "give PROJECT_FILE UNIT_FILE, or --diff OLD NEW");
+    }
+    if (!options.failIfGrows.empty() && options.diff.empty()) {
+      throw CLI::ValidationError("--fail-if-grows", "needs --diff");
+    }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
     return code == 0 ? 0 : 2;
   }
 
+  if (!options.diff.empty()) {
+    return RunDiff(
+        {options.diff[0], options.diff[1], options.format, options.failIfGrows, options.hideFile},
+        out, err);
+  }
   const Report report = BuildReport(options);
   if (options.format == "json") {
     out << ToJson(report, options.withSource).dump(2) << "\n";
