@@ -143,6 +143,10 @@ void FromSummaries(BuildSnapshot& build, const RamSummary& ram, const RomSummary
   for (const GlobalRam& g : ram.Globals) AddVariable(build, g.Module, g.Name, g.Size);
 }
 
+const char* ChangeClass(std::int64_t change) {
+  return change > 0 ? "grew" : change < 0 ? "shrank" : "same";
+}
+
 std::string Signed(std::int64_t change) { return (change > 0 ? "+" : "") + std::to_string(change); }
 
 std::int64_t Change(std::uint64_t from, std::uint64_t to) {
@@ -377,7 +381,7 @@ void HtmlSizes(std::ostream& out, const char* heading, const std::vector<SizeCha
     if (c.oldSize && c.newSize) {
       const std::int64_t change = Change(*c.oldSize, *c.newSize);
       out << *c.oldSize << " &rarr; " << *c.newSize << " <span class=\""
-          << (change > 0 ? "grew" : "shrank") << "\">(" << Signed(change) << ")</span>";
+          << ChangeClass(change) << "\">(" << Signed(change) << ")</span>";
     } else if (c.oldSize || c.newSize) {
       out << c.oldSize.value_or(c.newSize.value_or(0));
     }
@@ -397,7 +401,7 @@ void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
     const std::int64_t change = Change(t.oldValue, t.newValue);
     const std::uint64_t max = std::max(t.oldValue, t.newValue);
     out << "<tr><th>" << t.label << "</th><td class=\"num\">" << t.oldValue << " &rarr; "
-        << t.newValue << " <span class=\"" << (change > 0 ? "grew" : "shrank") << "\">("
+        << t.newValue << " <span class=\"" << ChangeClass(change) << "\">("
         << Signed(change) << ")</span></td><td>" << HtmlBar(t.oldValue, max)
         << HtmlBar(t.newValue, max, change > 0) << "</td></tr>\n";
   }
