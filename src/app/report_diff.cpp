@@ -380,8 +380,8 @@ void HtmlSizes(std::ostream& out, const char* heading, const std::vector<SizeCha
         << "</td><td class=\"num\">";
     if (c.oldSize && c.newSize) {
       const std::int64_t change = Change(*c.oldSize, *c.newSize);
-      out << *c.oldSize << " &rarr; " << *c.newSize << " <span class=\""
-          << ChangeClass(change) << "\">(" << Signed(change) << ")</span>";
+      out << *c.oldSize << " &rarr; " << *c.newSize << " <span class=\"" << ChangeClass(change)
+          << "\">(" << Signed(change) << ")</span>";
     } else if (c.oldSize || c.newSize) {
       out << c.oldSize.value_or(c.newSize.value_or(0));
     }
@@ -401,9 +401,9 @@ void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
     const std::int64_t change = Change(t.oldValue, t.newValue);
     const std::uint64_t max = std::max(t.oldValue, t.newValue);
     out << "<tr><th>" << t.label << "</th><td class=\"num\">" << t.oldValue << " &rarr; "
-        << t.newValue << " <span class=\"" << ChangeClass(change) << "\">("
-        << Signed(change) << ")</span></td><td>" << HtmlBar(t.oldValue, max)
-        << HtmlBar(t.newValue, max, change > 0) << "</td></tr>\n";
+        << t.newValue << " <span class=\"" << ChangeClass(change) << "\">(" << Signed(change)
+        << ")</span></td><td>" << HtmlBar(t.oldValue, max) << HtmlBar(t.newValue, max, change > 0)
+        << "</td></tr>\n";
   }
   out << "<tr><th>Worst-case stack depth</th><td class=\"num\">" << StackText(o) << " &rarr; "
       << StackText(n) << "</td><td></td></tr>\n</table></section>\n";

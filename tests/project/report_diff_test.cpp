@@ -199,6 +199,15 @@ TEST(ReportDiff, OptionsThatDoNotFitAreUsageErrors) {
   }
 }
 
+TEST(ReportDiff, HelpDescribesTheOptions) {
+  const ReportRun help = RunReportIn(DiffDir(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* part :
+       {"--diff", "--fail-if-grows", "ram|rom|stack", "html", "_callertable.txt"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+}
+
 TEST(ReportDiff, ProjectOfAListing) {
   EXPECT_EQ(ProjectFileOfListing("a/b/Blinker.lst"), "a/b/Blinker.ppj");
   EXPECT_EQ(ProjectFileOfListing("a.b\\Blinker"), "a.b\\Blinker.ppj");
