@@ -9,6 +9,7 @@
 #include "app/report_html.h"
 #include "listing/analyse_listing.h"
 #include "project/call_graph.h"
+#include "project/command_line.h"
 #include "project/memory_summary.h"
 #include "project/reload.h"
 #include "support/display_text.h"
@@ -26,8 +27,6 @@ using nlohmann::ordered_json;
 // A report nests a few levels deep; anything much deeper is not one, and is refused before it
 // can cost a deep recursion.
 constexpr int kMaxJsonDepth = 32;
-
-bool IsFolderSeparator(char c) { return c == '/' || c == '\\'; }
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& why) {
   throw VantrelError(file + ": not a report written with --calls --memory: " + why);
@@ -435,12 +434,7 @@ void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
 }  // namespace
 
 std::string ProjectFileOfListing(std::string_view listingFile) {
-  for (std::size_t i = listingFile.size(); i > 0; --i) {
-    const char c = listingFile[i - 1];
-    if (IsFolderSeparator(c)) break;
-    if (c == '.') return std::string(listingFile.substr(0, i - 1)) + ".ppj";
-  }
-  return std::string(listingFile) + ".ppj";
+  return WithExtension(listingFile, ".ppj");
 }
 
 BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile) {

@@ -21,15 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::LineDiff;
+using testing::ReadText;
 using testing::ReportRun;
 using testing::RunReportIn;
 
 fs::path DiffDir() { return fs::path(VANTREL_FIXTURES_DIR) / "diff"; }
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ReportRun Diff(const std::string& oldFile, const std::string& newFile,
                std::vector<std::string> options = {}) {

@@ -16,16 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ExampleDir;
+using testing::kShippedStacks;
+using testing::ReadText;
 using testing::ReportRun;
 using testing::RunReportIn;
 using testing::TempProject;
-
-const std::string kShippedStacks = std::string(VANTREL_SOURCE_DIR) + "/data/DeviceStacks.ini";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
