@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/report_diff.h"
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
 #include "listing/literal_reference.h"
@@ -712,15 +713,37 @@ int FuzzCallerTable(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+int FuzzReportJson(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view kStage = "SnapshotFromJson";
+  const std::string_view text = AsText(data, size);
+  BuildSnapshot build;
+  bool refused = false;
+  try {
+    build = SnapshotFromJson(text, "fuzz.json");
+  } catch (const VantrelError& e) {
+    // The refusal names the file and says what is wrong.
+    refused = true;
+    Expect(std::string_view(e.what()).starts_with("fuzz.json: not a report written with "), kStage,
+           "a refusal without the file: " + Quoted(e.what()));
+  } catch (const std::exception& e) {
+    Finding(kStage, std::string("unexpected ") + typeid(e).name() + ": " + e.what());
+  }
+  if (refused) return 0;
+  Expect(build.fromJson && build.file == "fuzz.json", kStage, "the snapshot lost its source");
+  Expect(!(build.stackLevels && build.stackUnbounded), kStage, "a depth that is also unbounded");
+  return 0;
+}
+
 std::span<const Target> Targets() {
   // The lengths keep an input's runs fast enough for many executions a second while leaving
   // room for a whole small listing or unit.
-  static constexpr std::array<Target, 5> kTargets = {{
+  static constexpr std::array<Target, 6> kTargets = {{
       {"listing", FuzzListing, 8192},
       {"unit_source", FuzzUnitSource, 8192},
       {"command_line", FuzzCommandLine, 1024},
       {"ini", FuzzIni, 4096},
       {"caller_table", FuzzCallerTable, 8192},
+      {"report_json", FuzzReportJson, 16384},
   }};
   return kTargets;
 }

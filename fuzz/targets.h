@@ -33,6 +33,10 @@ int FuzzIni(const std::uint8_t* data, std::size_t size);
 // depth and deepest path, recursion and the worst case; the depths held to a plain scan.
 int FuzzCallerTable(const std::uint8_t* data, std::size_t size);
 
+// An earlier JSON report as the diff reads it: any bytes give a snapshot or a refusal that names
+// the file, never another exception.
+int FuzzReportJson(const std::uint8_t* data, std::size_t size);
+
 struct Target {
   std::string_view name;  // also the folder of its corpus: fuzz/corpus/<name>
   int (*run)(const std::uint8_t* data, std::size_t size);

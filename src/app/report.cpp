@@ -15,6 +15,9 @@
 
 #include "app/report_calls.h"
 #include "app/report_project.h"
+#include "app/report_data.h"
+#include "app/report_diff.h"
+#include "app/report_html.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/host.h"
@@ -41,6 +44,8 @@ struct ReportOptions {
   bool memory = false;
   std::string deviceStackFile;
   bool project = false;
+  std::vector<std::string> diff;
+  std::vector<std::string> failIfGrows;
 };
 
 // The reload's window, without a window: messages are collected, the pause after the listing
@@ -62,35 +67,6 @@ class ReportHost final : public ReloadHost {
   void ProcessEvents() override {}
 
   std::vector<std::string> messages;
-};
-
-struct RoutineReport {
-  std::string name;
-  std::uint32_t start = 0;
-  std::optional<std::uint64_t> line;  // of the heading in the file on disk; none when not found
-  StringList parameters, localVariables, eliminatedLocals, usedGlobals, calledRoutines,
-      usedIdentifiers;
-  std::optional<std::string> error;
-};
-
-struct GlobalReport {
-  std::string name;
-  bool isGlobal = false;  // among the listing's globals, compared as the analysis compares
-  StringList users;
-  std::optional<std::string> error;
-};
-
-struct Report {
-  AnalysisModel model;
-  std::string deviceName;
-  std::vector<std::string> messages;
-  std::optional<std::string> error;
-  bool reloadCompleted = false;
-  std::vector<RoutineReport> routines;
-  std::vector<GlobalReport> globals;
-  std::optional<CallsSection> calls;
-  std::optional<MemorySection> memory;
-  std::optional<ProjectSection> project;
 };
 
 ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool project) {
@@ -181,8 +157,10 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   if (report.reloadCompleted) RunAnalyses(report, options);
   const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,
                              options.deviceStackFile};
-  if (options.calls) report.calls = BuildCallsSection(inputs);
-  if (options.memory) report.memory = BuildMemorySection(inputs);
+  // The page always shows the call depth and the memory.
+  const bool html = options.format == "html";
+  if (options.calls || html) report.calls = BuildCallsSection(inputs);
+  if (options.memory || html) report.memory = BuildMemorySection(inputs);
   if (options.project && listingExists) {
     report.project = BuildProjectSection(model, report.reloadCompleted, options.globals, progress);
   }
@@ -350,7 +328,6 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       "vantrel-report");
   app.add_option("files", options.files,
                  "PROJECT_FILE UNIT_FILE, or one argument PROJECT_FILE,UNIT_FILE")
-      ->required()
       ->expected(1, 2);
   app.add_option("--hide-file", options.hideFile,
                  "hide file with a section per device (default: the one beside the program; "
@@ -362,8 +339,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "unknownGlobals)")
       ->type_name("NAME")
       ->allow_extra_args(false);
-  app.add_option("--format", options.format, "output format")
-      ->check(CLI::IsMember({"text", "json"}));
+  app.add_option("--format", options.format,
+                 "output format; html writes one self-contained page that always holds the "
+                 "call depth and the memory")
+      ->check(CLI::IsMember({"text", "json", "html"}));
   app.add_flag("--with-source", options.withSource,
                "JSON only: add the normalised source lines and their comment states");
   app.add_flag("--calls", options.calls,
@@ -377,6 +356,19 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "device stack table (INI, section [ReturnStack], PATTERN=LEVELS; default: "
                  "DeviceStacks.ini beside the program; a missing file knows no device)")
       ->type_name("FILE");
+  app.add_option("--diff", options.diff,
+                 "compare two builds instead: each a listing (its project is the listing's path "
+                 "with the extension .ppj, its caller table that + _callertable.txt) or a JSON "
+                 "report written with --calls --memory; shows routines, variables, RAM, ROM and "
+                 "stack depth old -> new (JSON: diff)")
+      ->type_name("OLD NEW")
+      ->expected(2);
+  app.add_option("--fail-if-grows", options.failIfGrows,
+                 "with --diff: exit 3 when that figure grew (ram: the distinct bytes; rom; "
+                 "stack: the worst-case depth); repeatable")
+      ->check(CLI::IsMember({"ram", "rom", "stack"}))
+      ->type_name("ram|rom|stack")
+      ->allow_extra_args(false);
   app.footer(
       "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
       "no heading was found; start keeps the analysis's own index). A reload that fails prints "
@@ -393,14 +385,27 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (options.withSource && options.format != "json") {
       throw CLI::ValidationError("--with-source", "needs --format json");
     }
+    if (options.diff.empty() == options.files.empty()) {
+      throw CLI::ValidationError("files", "give PROJECT_FILE UNIT_FILE, or --diff OLD NEW");
+    }
+    if (!options.failIfGrows.empty() && options.diff.empty()) {
+      throw CLI::ValidationError("--fail-if-grows", "needs --diff");
+    }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
     return code == 0 ? 0 : 2;
   }
 
+  if (!options.diff.empty()) {
+    return RunDiff(
+        {options.diff[0], options.diff[1], options.format, options.failIfGrows, options.hideFile},
+        out, err);
+  }
   const Report report = BuildReport(options, IsTerminalStderr(err) ? &err : nullptr);
   if (options.format == "json") {
     out << ToJson(report, options.withSource).dump(2) << "\n";
+  } else if (options.format == "html") {
+    PrintHtml(out, report);
   } else {
     PrintText(out, report);
     if (report.calls) PrintCalls(out, *report.calls);

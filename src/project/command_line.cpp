@@ -40,13 +40,21 @@ std::string TakeWindowOptions(std::string_view commandLine, WindowOptions& optio
   return std::string(executable) + std::string(arguments);
 }
 
-std::string ListingFileOf(std::string_view projectFile) {
-  for (std::size_t i = projectFile.size(); i > 0; --i) {
-    const char c = projectFile[i - 1];
+std::string WithExtension(std::string_view path, std::string_view extension) {
+  std::size_t end = path.size();
+  for (std::size_t i = path.size(); i > 0; --i) {
+    const char c = path[i - 1];
     if (IsFolderSeparator(c)) break;
-    if (c == '.') return std::string(projectFile.substr(0, i - 1)) + ".lst";
+    if (c == '.') {
+      end = i - 1;
+      break;
+    }
   }
-  return std::string(projectFile) + ".lst";
+  return std::string(path.substr(0, end)).append(extension);
+}
+
+std::string ListingFileOf(std::string_view projectFile) {
+  return WithExtension(projectFile, ".lst");
 }
 
 ProjectPaths DerivePaths(std::string_view commandLine) {

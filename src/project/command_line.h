@@ -23,6 +23,10 @@ std::string TakeWindowOptions(std::string_view commandLine, WindowOptions& optio
 // Derives the paths from the whole command line, executable token first.
 ProjectPaths DerivePaths(std::string_view commandLine);
 
+// The path with its extension (after the last folder separator) replaced by extension, or
+// extension appended where it has none.
+std::string WithExtension(std::string_view path, std::string_view extension);
+
 // The project path with its extension (after the last folder separator) replaced by ".lst".
 std::string ListingFileOf(std::string_view projectFile);
 

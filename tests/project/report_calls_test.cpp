@@ -21,17 +21,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ExampleDir;
 using testing::FixtureDir;
+using testing::kShippedStacks;
 using testing::LineDiff;
+using testing::ReadText;
 using testing::ReportRun;
 using testing::RunReportIn;
 using testing::TempProject;
-
-const std::string kShippedStacks = std::string(VANTREL_SOURCE_DIR) + "/data/DeviceStacks.ini";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Whole-output comparison with a line diff.
 void ExpectSameText(const std::string& actual, const fs::path& goldenFile) {

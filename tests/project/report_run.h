@@ -2,6 +2,8 @@
 // vantrel-report run in-process from a project's folder, and a readable diff of two outputs.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,16 @@ inline ReportRun RunReportIn(const std::filesystem::path& folder, std::vector<st
   run.err = err.str();
   return run;
 }
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The device stack table the programs ship with.
+inline const std::string kShippedStacks =
+    std::string(VANTREL_SOURCE_DIR) + "/data/DeviceStacks.ini";
 
 // The lines that differ, each as "line N:\n  - expected\n  + actual\n"; empty when equal.
 inline std::string LineDiff(const std::string& actual, const std::string& expected) {

@@ -1,0 +1,577 @@
+#include "app/report_diff.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <set>
+
+#include "app/report_html.h"
+#include "listing/analyse_listing.h"
+#include "project/call_graph.h"
+#include "project/command_line.h"
+#include "project/memory_summary.h"
+#include "project/reload.h"
+#include "support/display_text.h"
+#include "support/errors.h"
+#include "support/event_pump.h"
+#include "support/text_file.h"
+
+namespace vantrel {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// A report nests a few levels deep; anything much deeper is not one, and is refused before it
+// can cost a deep recursion.
+constexpr int kMaxJsonDepth = 32;
+
+[[noreturn]] void Refuse(const std::string& file, const std::string& why) {
+  throw VantrelError(file + ": not a report written with --calls --memory: " + why);
+}
+
+// The report writes each byte of the files as the code point of the same value; this takes
+// them back. A code point beyond one byte cannot come from the report and is refused.
+std::string BytesOf(const json& value, const std::string& file, const std::string& where) {
+  if (!value.is_string()) Refuse(file, where + " is not a text");
+  const std::string& utf8 = value.get_ref<const std::string&>();
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      const auto next = static_cast<unsigned char>(utf8[++i]);
+      bytes += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+    } else {
+      Refuse(file, where + " holds a character the report does not write");
+    }
+  }
+  return bytes;
+}
+
+const json& Member(const json& object, const char* key, const std::string& file,
+                   const std::string& where) {
+  if (!object.is_object()) Refuse(file, where + " is not an object");
+  const auto it = object.find(key);
+  if (it == object.end()) Refuse(file, where + " has no \"" + key + "\"");
+  return *it;
+}
+
+const json* OptionalMember(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::uint64_t Number(const json& value, std::uint64_t max, const std::string& file,
+                     const std::string& where) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
+    Refuse(file, where + " is not a whole number from 0 to " + std::to_string(max));
+  }
+  return value.get<std::uint64_t>();
+}
+
+std::uint32_t Size(const json& value, const std::string& file, const std::string& where) {
+  return static_cast<std::uint32_t>(
+      Number(value, std::numeric_limits<std::uint32_t>::max(), file, where));
+}
+
+const json& Array(const json& value, const std::string& file, const std::string& where) {
+  if (!value.is_array()) Refuse(file, where + " is not an array");
+  return value;
+}
+
+std::string At(const std::string& where, std::size_t index) {
+  return where + "[" + std::to_string(index) + "]";
+}
+
+void ReadStack(const json& report, BuildSnapshot& build) {
+  const std::string& file = build.file;
+  const json* graph = OptionalMember(report, "callGraph");
+  if (!graph) {
+    build.stackUnknownWhy = "the report has no call graph (written without --calls)";
+    return;
+  }
+  const json& error = Member(*graph, "error", file, "callGraph");
+  if (!error.is_null()) {
+    build.stackUnknownWhy = "no call graph: " + BytesOf(error, file, "callGraph.error");
+    return;
+  }
+  const json& worst = Member(*graph, "worstCase", file, "callGraph");
+  if (worst.is_null()) {
+    build.stackUnbounded = true;
+  } else {
+    build.stackLevels = Size(worst, file, "callGraph.worstCase");
+  }
+}
+
+void ReadEliminated(const json& report, BuildSnapshot& build) {
+  const std::string& file = build.file;
+  const json* routines = OptionalMember(report, "routines");
+  if (!routines) return;
+  auto& eliminated = build.eliminated.emplace();
+  const json& list = Array(*routines, file, "routines");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string where = At("routines", i);
+    const std::string name = BytesOf(Member(list[i], "name", file, where), file, where + ".name");
+    std::vector<std::string>& locals = eliminated[name];
+    const json& entries =
+        Array(Member(list[i], "eliminatedLocals", file, where), file, where + ".eliminatedLocals");
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      locals.push_back(BytesOf(entries[k], file, At(where + ".eliminatedLocals", k)));
+    }
+  }
+}
+
+void AddVariable(BuildSnapshot& build, std::string owner, std::string name, std::uint32_t size) {
+  build.variables.emplace(std::make_pair(std::move(owner), std::move(name)), size);
+}
+
+void FromSummaries(BuildSnapshot& build, const RamSummary& ram, const RomSummary& rom) {
+  build.ramBytes = ram.Bytes;
+  build.ramDistinctBytes = ram.DistinctBytes;
+  build.romBytes = rom.Bytes;
+  for (const RomRoutine& r : rom.Routines)
+    build.routines.emplace(r.Name, BuildSnapshot::Routine{r.Module, r.Size});
+  for (const RoutineRam& r : ram.ByRoutine) {
+    for (const RamVariable& v : r.Variables) AddVariable(build, r.Routine, v.Name, v.Size);
+  }
+  for (const GlobalRam& g : ram.Globals) AddVariable(build, g.Module, g.Name, g.Size);
+}
+
+const char* ChangeClass(std::int64_t change) {
+  return change > 0 ? "grew" : change < 0 ? "shrank" : "same";
+}
+
+std::string Signed(std::int64_t change) { return (change > 0 ? "+" : "") + std::to_string(change); }
+
+std::int64_t Change(std::uint64_t from, std::uint64_t to) {
+  return static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from);
+}
+
+// --- The comparison -------------------------------------------------------------------------
+
+struct SizeChange {
+  std::string owner;  // the module of a routine, the owner of a variable
+  std::string name;
+  std::optional<std::uint32_t> oldSize, newSize;  // one of them only when added or removed
+};
+
+struct Total {
+  const char* label;
+  const char* key;
+  std::uint64_t oldValue, newValue;
+};
+
+struct DiffResult {
+  std::vector<SizeChange> routinesAdded, routinesRemoved, routinesChanged;
+  std::vector<SizeChange> variablesAdded, variablesRemoved, variablesChanged;
+  std::vector<Total> totals;
+  std::optional<std::vector<SizeChange>> becameEliminated,
+      stoppedBeingEliminated;  // owner: routine
+  std::vector<std::string> notes;
+  std::vector<std::string> grew;  // of the figures asked about
+};
+
+std::string StackText(const BuildSnapshot& b) {
+  if (b.stackLevels) return std::to_string(*b.stackLevels);
+  return b.stackUnbounded ? "unbounded" : "unknown";
+}
+
+DiffResult Compare(const BuildSnapshot& o, const BuildSnapshot& n,
+                   const std::vector<std::string>& failIfGrows) {
+  DiffResult d;
+  for (const auto& [name, r] : n.routines) {
+    const auto it = o.routines.find(name);
+    if (it == o.routines.end()) {
+      d.routinesAdded.push_back({r.module, name, std::nullopt, r.size});
+    } else if (it->second.size != r.size) {
+      d.routinesChanged.push_back({r.module, name, it->second.size, r.size});
+    }
+  }
+  for (const auto& [name, r] : o.routines) {
+    if (!n.routines.contains(name)) d.routinesRemoved.push_back({r.module, name, r.size, {}});
+  }
+  for (const auto& [key, size] : n.variables) {
+    const auto it = o.variables.find(key);
+    if (it == o.variables.end()) {
+      d.variablesAdded.push_back({key.first, key.second, std::nullopt, size});
+    } else if (it->second != size) {
+      d.variablesChanged.push_back({key.first, key.second, it->second, size});
+    }
+  }
+  for (const auto& [key, size] : o.variables) {
+    if (!n.variables.contains(key)) {
+      d.variablesRemoved.push_back({key.first, key.second, size, std::nullopt});
+    }
+  }
+  d.totals = {{"RAM summed", "ramBytes", o.ramBytes, n.ramBytes},
+              {"RAM distinct bytes", "ramDistinctBytes", o.ramDistinctBytes, n.ramDistinctBytes},
+              {"ROM", "romBytes", o.romBytes, n.romBytes}};
+
+  for (const BuildSnapshot* b : {&o, &n}) {
+    if (b->stackUnknownWhy) {
+      d.notes.push_back("Stack depth of " + b->file + " is unknown: " + *b->stackUnknownWhy);
+    }
+  }
+  if (o.eliminated && n.eliminated) {
+    auto& became = d.becameEliminated.emplace();
+    auto& stopped = d.stoppedBeingEliminated.emplace();
+    for (const auto& [routine, locals] : *n.eliminated) {
+      const auto it = o.eliminated->find(routine);
+      if (it == o.eliminated->end()) continue;
+      const std::set<std::string> before(it->second.begin(), it->second.end());
+      const std::set<std::string> after(locals.begin(), locals.end());
+      for (const std::string& l : after) {
+        if (!before.contains(l)) became.push_back({routine, l, {}, {}});
+      }
+      for (const std::string& l : before) {
+        if (!after.contains(l)) stopped.push_back({routine, l, {}, {}});
+      }
+    }
+  } else {
+    d.notes.push_back(
+        "Eliminated locals are not compared: they come from the unit's analysis, which only a "
+        "JSON report holds (a listing alone tells the variables the compiler kept, compared "
+        "above)");
+  }
+
+  for (const std::string& figure : failIfGrows) {
+    bool grew = false;
+    if (figure == "ram") grew = n.ramDistinctBytes > o.ramDistinctBytes;
+    if (figure == "rom") grew = n.romBytes > o.romBytes;
+    if (figure == "stack") {
+      grew = (n.stackUnbounded && !o.stackUnbounded && !o.stackUnknownWhy) ||
+             (n.stackLevels && o.stackLevels && *n.stackLevels > *o.stackLevels);
+      if (o.stackUnknownWhy || n.stackUnknownWhy) {
+        d.notes.push_back(
+            "--fail-if-grows stack: the depth of one build is unknown, so it is "
+            "not held against the limit");
+      }
+    }
+    if (grew && std::find(d.grew.begin(), d.grew.end(), figure) == d.grew.end()) {
+      d.grew.push_back(figure);
+    }
+  }
+  return d;
+}
+
+// --- Writers --------------------------------------------------------------------------------
+
+std::string Kind(const BuildSnapshot& b) { return b.fromJson ? "JSON report" : "listing"; }
+
+void PrintSizes(std::ostream& out, const char* heading, const std::vector<SizeChange>& list,
+                const char* between) {
+  out << "\n" << heading << "\n";
+  if (list.empty()) out << "  (none)\n";
+  for (const SizeChange& c : list) {
+    out << "  " << ToDisplayUtf8(c.owner) << between << ToDisplayUtf8(c.name);
+    if (c.oldSize && c.newSize) {
+      out << ": " << *c.oldSize << " -> " << *c.newSize << " bytes ("
+          << Signed(Change(*c.oldSize, *c.newSize)) << ")";
+    } else if (c.oldSize || c.newSize) {
+      out << ": " << c.oldSize.value_or(c.newSize.value_or(0)) << " bytes";
+    }
+    out << "\n";
+  }
+}
+
+void PrintDiffText(std::ostream& out, const BuildSnapshot& o, const BuildSnapshot& n,
+                   const DiffResult& d) {
+  out << "Old: " << ToDisplayUtf8(o.file) << " (" << Kind(o) << ")\n"
+      << "New: " << ToDisplayUtf8(n.file) << " (" << Kind(n) << ")\n\nTotals (old -> new)\n";
+  for (const Total& t : d.totals) {
+    out << "  " << t.label << ": " << t.oldValue << " -> " << t.newValue << " ("
+        << Signed(Change(t.oldValue, t.newValue)) << ")\n";
+  }
+  out << "  Worst-case stack depth: " << StackText(o) << " -> " << StackText(n);
+  if (o.stackLevels && n.stackLevels)
+    out << " (" << Signed(Change(*o.stackLevels, *n.stackLevels)) << ")";
+  out << "\n";
+  PrintSizes(out, "Routines added (module: routine)", d.routinesAdded, ": ");
+  PrintSizes(out, "Routines removed", d.routinesRemoved, ": ");
+  PrintSizes(out, "Routines with a new ROM size", d.routinesChanged, ": ");
+  PrintSizes(out, "Variables added (owner: variable)", d.variablesAdded, ": ");
+  PrintSizes(out, "Variables removed", d.variablesRemoved, ": ");
+  PrintSizes(out, "Variables with a new size", d.variablesChanged, ": ");
+  if (d.becameEliminated) {
+    PrintSizes(out, "Locals that became eliminated (routine: local)", *d.becameEliminated, ": ");
+    PrintSizes(out, "Locals no longer eliminated", *d.stoppedBeingEliminated, ": ");
+  }
+  if (!d.notes.empty()) out << "\n";
+  for (const std::string& note : d.notes) out << "Note: " << ToDisplayUtf8(note) << "\n";
+  if (!d.grew.empty()) {
+    out << "\nGrew:";
+    for (const std::string& g : d.grew) out << " " << g;
+    out << "\n";
+  }
+}
+
+ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
+
+ordered_json SizesJson(const std::vector<SizeChange>& list, const char* ownerKey) {
+  ordered_json array = ordered_json::array();
+  for (const SizeChange& c : list) {
+    ordered_json entry = {{ownerKey, Text(c.owner)}, {"name", Text(c.name)}};
+    if (c.oldSize && c.newSize) {
+      entry["oldSize"] = *c.oldSize;
+      entry["newSize"] = *c.newSize;
+      entry["change"] = Change(*c.oldSize, *c.newSize);
+    } else if (c.oldSize || c.newSize) {
+      entry["size"] = c.oldSize.value_or(c.newSize.value_or(0));
+    }
+    array.push_back(std::move(entry));
+  }
+  return array;
+}
+
+ordered_json DiffJson(const BuildSnapshot& o, const BuildSnapshot& n, const DiffResult& d) {
+  ordered_json j;
+  j["old"] = {{"file", Text(o.file)}, {"kind", o.fromJson ? "json" : "listing"}};
+  j["new"] = {{"file", Text(n.file)}, {"kind", n.fromJson ? "json" : "listing"}};
+  j["totals"] = ordered_json::object();
+  for (const Total& t : d.totals) {
+    j["totals"][t.key] = {
+        {"old", t.oldValue}, {"new", t.newValue}, {"change", Change(t.oldValue, t.newValue)}};
+  }
+  const auto stack = [](const BuildSnapshot& b) {
+    return b.stackLevels ? ordered_json(*b.stackLevels)
+                         : ordered_json(b.stackUnbounded ? "unbounded" : "unknown");
+  };
+  j["totals"]["stackDepth"] = {{"old", stack(o)},
+                               {"new", stack(n)},
+                               {"change", o.stackLevels && n.stackLevels
+                                              ? ordered_json(Change(*o.stackLevels, *n.stackLevels))
+                                              : ordered_json(nullptr)}};
+  j["routines"] = {{"added", SizesJson(d.routinesAdded, "module")},
+                   {"removed", SizesJson(d.routinesRemoved, "module")},
+                   {"changed", SizesJson(d.routinesChanged, "module")}};
+  j["variables"] = {{"added", SizesJson(d.variablesAdded, "owner")},
+                    {"removed", SizesJson(d.variablesRemoved, "owner")},
+                    {"changed", SizesJson(d.variablesChanged, "owner")}};
+  j["eliminatedLocals"] =
+      d.becameEliminated
+          ? ordered_json{{"became", SizesJson(*d.becameEliminated, "routine")},
+                         {"stoppedBeing", SizesJson(*d.stoppedBeingEliminated, "routine")}}
+          : ordered_json(nullptr);
+  j["notes"] = ordered_json::array();
+  for (const std::string& note : d.notes) j["notes"].push_back(Text(note));
+  j["grew"] = d.grew;
+  return j;
+}
+
+void HtmlSizes(std::ostream& out, const char* heading, const std::vector<SizeChange>& list) {
+  out << "<h3>" << heading << "</h3>\n";
+  if (list.empty()) {
+    out << "<p class=\"none\">(none)</p>\n";
+    return;
+  }
+  std::uint64_t max = 0;
+  for (const SizeChange& c : list) {
+    max = std::max<std::uint64_t>(max, std::max(c.oldSize.value_or(0), c.newSize.value_or(0)));
+  }
+  out << "<table class=\"bars\">\n";
+  for (const SizeChange& c : list) {
+    out << "<tr><th>" << HtmlText(c.name) << "</th><td class=\"detail\">" << HtmlText(c.owner)
+        << "</td><td class=\"num\">";
+    if (c.oldSize && c.newSize) {
+      const std::int64_t change = Change(*c.oldSize, *c.newSize);
+      out << *c.oldSize << " &rarr; " << *c.newSize << " <span class=\"" << ChangeClass(change)
+          << "\">(" << Signed(change) << ")</span>";
+    } else if (c.oldSize || c.newSize) {
+      out << c.oldSize.value_or(c.newSize.value_or(0));
+    }
+    out << "</td><td>" << HtmlBar(c.newSize.value_or(c.oldSize.value_or(0)), max) << "</td></tr>\n";
+  }
+  out << "</table>\n";
+}
+
+void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapshot& n,
+                   const DiffResult& d) {
+  BeginHtmlPage(out, "vantrel diff");
+  out << "<section id=\"header\"><h2>Builds</h2><table class=\"facts\"><tr><th>Old</th><td>"
+      << HtmlText(o.file) << " (" << Kind(o) << ")</td></tr><tr><th>New</th><td>"
+      << HtmlText(n.file) << " (" << Kind(n) << ")</td></tr></table></section>\n";
+  out << "<section id=\"totals\"><h2>Totals</h2><table class=\"bars\">\n";
+  for (const Total& t : d.totals) {
+    const std::int64_t change = Change(t.oldValue, t.newValue);
+    const std::uint64_t max = std::max(t.oldValue, t.newValue);
+    out << "<tr><th>" << t.label << "</th><td class=\"num\">" << t.oldValue << " &rarr; "
+        << t.newValue << " <span class=\"" << ChangeClass(change) << "\">(" << Signed(change)
+        << ")</span></td><td>" << HtmlBar(t.oldValue, max) << HtmlBar(t.newValue, max, change > 0)
+        << "</td></tr>\n";
+  }
+  out << "<tr><th>Worst-case stack depth</th><td class=\"num\">" << StackText(o) << " &rarr; "
+      << StackText(n) << "</td><td></td></tr>\n</table></section>\n";
+  out << "<section id=\"routines\"><h2>Routines (ROM)</h2>\n";
+  HtmlSizes(out, "Added", d.routinesAdded);
+  HtmlSizes(out, "Removed", d.routinesRemoved);
+  HtmlSizes(out, "New size", d.routinesChanged);
+  out << "</section>\n<section id=\"variables\"><h2>Variables (RAM, by owner)</h2>\n";
+  HtmlSizes(out, "Added", d.variablesAdded);
+  HtmlSizes(out, "Removed", d.variablesRemoved);
+  HtmlSizes(out, "New size", d.variablesChanged);
+  out << "</section>\n";
+  if (d.becameEliminated) {
+    out << "<section id=\"eliminated\"><h2>Eliminated locals</h2>\n";
+    HtmlSizes(out, "Became eliminated", *d.becameEliminated);
+    HtmlSizes(out, "No longer eliminated", *d.stoppedBeingEliminated);
+    out << "</section>\n";
+  }
+  for (const std::string& note : d.notes)
+    out << "<p class=\"message\">" << HtmlText(note) << "</p>\n";
+  if (!d.grew.empty()) {
+    out << "<p class=\"error\">Grew:";
+    for (const std::string& g : d.grew) out << " " << g;
+    out << "</p>\n";
+  }
+  EndHtmlPage(out);
+}
+
+}  // namespace
+
+std::string ProjectFileOfListing(std::string_view listingFile) {
+  return WithExtension(listingFile, ".ppj");
+}
+
+BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile) {
+  BuildSnapshot build;
+  build.file = listingFile;
+  const std::string project = ProjectFileOfListing(listingFile);
+  NoEventPump pump;
+  StringList lines;
+  lines.LoadFromFile(listingFile);
+  StringList hideList;
+  LoadHideList(hideList, hideFile, ReadDeviceName(project), pump);
+  ListingTables tables;
+  try {
+    AnalyseListing(lines, hideList, tables, pump);
+  } catch (const VantrelError& e) {
+    throw VantrelError(listingFile + ": the listing cannot be analysed: " + e.what());
+  }
+  FromSummaries(build, SummariseRam(tables.VariableTable),
+                SummariseRom(tables.RoutineTable, ReadRoutineLocations(lines)));
+  const std::string callerTable = project + "_callertable.txt";
+  if (!FileExists(callerTable)) {
+    build.stackUnknownWhy = "no caller table " + callerTable;
+    return build;
+  }
+  StringList callerLines;
+  callerLines.LoadFromFile(callerTable);
+  const CallGraph graph = BuildCallGraph(callerLines, tables.RoutineTable);
+  if (graph.Error) {
+    build.stackUnknownWhy = *graph.Error;
+    return build;
+  }
+  const WorstCase worst = ComputeWorstCase(graph);
+  build.stackLevels = worst.Levels;
+  build.stackUnbounded = !worst.Levels;
+  return build;
+}
+
+BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
+  BuildSnapshot build;
+  build.file = file;
+  build.fromJson = true;
+  json report;
+  try {
+    report = json::parse(text, [&](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxJsonDepth) Refuse(file, "nested too deeply");
+      return true;
+    });
+  } catch (const json::exception& e) {
+    Refuse(file, std::string("bad JSON: ") + e.what());
+  }
+  const json& memory = Member(report, "memory", file, "the report");
+  const json& ram = Member(memory, "ram", file, "memory");
+  const json& rom = Member(memory, "rom", file, "memory");
+  constexpr std::uint64_t kMaxTotal = std::numeric_limits<std::uint64_t>::max() / 2;
+  build.ramBytes =
+      Number(Member(ram, "bytes", file, "memory.ram"), kMaxTotal, file, "memory.ram.bytes");
+  build.romBytes =
+      Number(Member(rom, "bytes", file, "memory.rom"), kMaxTotal, file, "memory.rom.bytes");
+  std::vector<AddressRange> ranges;  // for a report older than the distinct bytes
+  const auto readVariable = [&](const json& v, const std::string& owner, const std::string& where) {
+    const std::string name = BytesOf(Member(v, "name", file, where), file, where + ".name");
+    const std::uint32_t size = Size(Member(v, "size", file, where), file, where + ".size");
+    if (const json* address = OptionalMember(v, "address")) {
+      ranges.push_back({Size(*address, file, where + ".address"), size});
+    }
+    AddVariable(build, owner, name, size);
+  };
+  const json& byRoutine =
+      Array(Member(ram, "byRoutine", file, "memory.ram"), file, "memory.ram.byRoutine");
+  for (std::size_t i = 0; i < byRoutine.size(); ++i) {
+    const std::string where = At("memory.ram.byRoutine", i);
+    const std::string routine =
+        BytesOf(Member(byRoutine[i], "routine", file, where), file, where + ".routine");
+    const json& variables =
+        Array(Member(byRoutine[i], "variables", file, where), file, where + ".variables");
+    for (std::size_t k = 0; k < variables.size(); ++k) {
+      readVariable(variables[k], routine, At(where + ".variables", k));
+    }
+  }
+  const json& globals =
+      Array(Member(ram, "globals", file, "memory.ram"), file, "memory.ram.globals");
+  for (std::size_t i = 0; i < globals.size(); ++i) {
+    const std::string where = At("memory.ram.globals", i);
+    readVariable(globals[i],
+                 BytesOf(Member(globals[i], "module", file, where), file, where + ".module"),
+                 where);
+  }
+  if (const json* distinct = OptionalMember(ram, "distinctBytes")) {
+    build.ramDistinctBytes = Number(*distinct, kMaxTotal, file, "memory.ram.distinctBytes");
+  } else {
+    build.ramDistinctBytes = DistinctBytes(ranges);
+  }
+  const json& routines =
+      Array(Member(rom, "routines", file, "memory.rom"), file, "memory.rom.routines");
+  for (std::size_t i = 0; i < routines.size(); ++i) {
+    const std::string where = At("memory.rom.routines", i);
+    const json& r = routines[i];
+    const json* module = OptionalMember(r, "module");
+    build.routines.emplace(
+        BytesOf(Member(r, "name", file, where), file, where + ".name"),
+        BuildSnapshot::Routine{module ? BytesOf(*module, file, where + ".module") : std::string(),
+                               Size(Member(r, "size", file, where), file, where + ".size")});
+  }
+  ReadStack(report, build);
+  ReadEliminated(report, build);
+  return build;
+}
+
+BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile) {
+  const std::string text = ReadFileBytes(file);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && text[first] == '{') return SnapshotFromJson(text, file);
+  return SnapshotFromListing(file, hideFile);
+}
+
+int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
+  BuildSnapshot o;
+  BuildSnapshot n;
+  const std::optional<std::string> failure = FailureOf([&] {
+    o = ReadSnapshot(options.oldFile, options.hideFile);
+    n = ReadSnapshot(options.newFile, options.hideFile);
+  });
+  if (failure) {
+    err << "vantrel-report: " << ToDisplayUtf8(*failure) << "\n";
+    return 1;
+  }
+  const DiffResult d = Compare(o, n, options.failIfGrows);
+  if (options.format == "json") {
+    ordered_json j;
+    j["diff"] = DiffJson(o, n, d);
+    out << j.dump(2) << "\n";
+  } else if (options.format == "html") {
+    PrintDiffHtml(out, o, n, d);
+  } else {
+    PrintDiffText(out, o, n, d);
+  }
+  return d.grew.empty() ? 0 : 3;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,64 @@
+#pragma once
+// vantrel-report --diff OLD NEW: what changed in RAM, ROM and stack depth between two builds of
+// one project. Each side is a listing (its project and caller table beside it) or a JSON report
+// written earlier with --calls --memory.
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// One build, as far as either kind of input tells it.
+struct BuildSnapshot {
+  std::string file;
+  bool fromJson = false;
+  struct Routine {
+    std::string module;
+    std::uint32_t size = 0;
+  };
+  std::map<std::string, Routine> routines;  // by name
+  // By owner (the routine, or the module of a variable of no routine), then name: the size.
+  std::map<std::pair<std::string, std::string>, std::uint32_t> variables;
+  std::uint64_t ramBytes = 0;
+  std::uint64_t ramDistinctBytes = 0;
+  std::uint64_t romBytes = 0;
+  // The worst case in return-stack levels; nothing when unknown or unbounded.
+  std::optional<std::uint32_t> stackLevels;
+  bool stackUnbounded = false;
+  std::optional<std::string> stackUnknownWhy;
+  // The unit's routines and their eliminated locals; only a JSON report holds them.
+  std::optional<std::map<std::string, std::vector<std::string>>> eliminated;
+};
+
+// The project of a listing: its path with the extension after the last folder separator
+// replaced by ".ppj"; its caller table is that path + "_callertable.txt".
+std::string ProjectFileOfListing(std::string_view listingFile);
+
+// Reads a listing, its caller table and the project's device name (for the hide list).
+// Throws VantrelError when the listing cannot be read; a missing caller table leaves the stack
+// depth unknown.
+BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile);
+
+// Reads the text of a JSON report. Throws VantrelError with a clear message for anything that
+// is not such a report: bad syntax, a missing "memory" section, a value of the wrong type.
+BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file);
+
+// A JSON report when its first non-blank byte is '{', else a listing.
+BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile);
+
+struct DiffOptions {
+  std::string oldFile, newFile;
+  std::string format = "text";
+  std::vector<std::string> failIfGrows;  // "ram", "rom", "stack"
+  std::string hideFile;
+};
+
+// Exit status: 0; 3 when a figure named by failIfGrows grew; 1 when a side cannot be read.
+int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vantrel

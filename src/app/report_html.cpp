@@ -1,0 +1,312 @@
+#include "app/report_html.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "app/report_data.h"
+#include "support/display_text.h"
+#include "support/errors.h"
+
+namespace vantrel {
+
+namespace {
+
+// Long tables stay readable: the largest entries are the ones a person acts on.
+constexpr std::size_t kMaxBarRows = 200;
+
+std::string Plural(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void PrintList(std::ostream& out, const char* heading, const StringList& list) {
+  out << "<div class=\"list\"><h4>" << heading << "</h4>";
+  if (list.Empty()) {
+    out << "<p class=\"none\">(none)</p></div>\n";
+    return;
+  }
+  out << "<ul>";
+  for (std::string_view entry : list) out << "<li>" << HtmlText(entry) << "</li>";
+  out << "</ul></div>\n";
+}
+
+void PrintHeader(std::ostream& out, const Report& report) {
+  const ProjectPaths& p = report.model.Paths;
+  out << "<section id=\"header\"><h2>Project</h2><table class=\"facts\">\n";
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Project file", &p.ProjectFile}, {"Unit file", &p.UnitFile},
+      {"Listing file", &p.ListingFile}, {"Caller table file", &p.CallerTableFile},
+      {"Device", &report.deviceName},
+  };
+  for (const auto& [label, value] : rows) {
+    out << "<tr><th>" << label << "</th><td>" << HtmlText(*value) << "</td></tr>\n";
+  }
+  out << "</table>\n";
+  for (const std::string& message : report.messages) {
+    out << "<p class=\"message\">" << HtmlText(message) << "</p>\n";
+  }
+  if (report.error) {
+    out << "<p class=\"error\" id=\"failure\">The reload failed: "
+        << HtmlText(ErrorBoxText(*report.error)) << "</p>\n";
+  }
+  out << "</section>\n";
+}
+
+struct BarRow {
+  std::string name;    // already escaped
+  std::string detail;  // already escaped
+  std::uint64_t value = 0;
+};
+
+void PrintBars(std::ostream& out, const char* heading, const std::vector<BarRow>& rows) {
+  out << "<h3>" << heading << "</h3>\n";
+  if (rows.empty()) {
+    out << "<p class=\"none\">(none)</p>\n";
+    return;
+  }
+  std::uint64_t max = 0;
+  for (const BarRow& r : rows) max = std::max(max, r.value);
+  out << "<table class=\"bars\">\n";
+  for (std::size_t i = 0; i < rows.size() && i < kMaxBarRows; ++i) {
+    const BarRow& r = rows[i];
+    out << "<tr><th>" << r.name << "</th><td class=\"num\">" << r.value << "</td><td>"
+        << HtmlBar(r.value, max) << "</td><td class=\"detail\">" << r.detail << "</td></tr>\n";
+  }
+  out << "</table>\n";
+  if (rows.size() > kMaxBarRows) {
+    out << "<p class=\"none\">" << rows.size() - kMaxBarRows
+        << " smaller entries are left out; the JSON report holds them all.</p>\n";
+  }
+}
+
+void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
+  const RamSummary& ram = memory.ram;
+  const RomSummary& rom = memory.rom;
+  out << "<section id=\"memory\"><h2>Memory</h2>\n";
+  if (memory.error) {
+    out << "<p class=\"error\">The listing could not be read whole: "
+        << HtmlText(ErrorBoxText(*memory.error)) << "</p>\n";
+  }
+  out << "<table class=\"facts\"><tr><th>RAM</th><td>" << Plural(ram.Bytes, "byte", "bytes")
+      << " summed, " << Plural(ram.DistinctBytes, "distinct byte", "distinct bytes")
+      << "</td></tr><tr><th>ROM</th><td>" << Plural(rom.Bytes, "byte", "bytes") << " in "
+      << Plural(rom.Routines.size(), "routine", "routines") << "</td></tr></table>\n";
+  if (!rom.Unreadable.empty()) {
+    out << "<p class=\"message\">Address or size unreadable, counted nowhere:";
+    for (const std::string& name : rom.Unreadable) out << " " << HtmlText(name);
+    out << "</p>\n";
+  }
+  std::vector<BarRow> rows;
+  for (const ModuleRam& m : ram.ByModule) {
+    rows.push_back({HtmlText(m.Module),
+                    Plural(m.DistinctBytes, "distinct byte", "distinct bytes") + ", " +
+                        Plural(m.Variables, "variable", "variables"),
+                    m.Bytes});
+  }
+  PrintBars(out, "RAM by module (variables of no routine)", rows);
+  rows.clear();
+  for (const RoutineRam& r : ram.ByRoutine) {
+    std::string detail = HtmlText(r.Module) + ":";
+    for (const RamVariable& v : r.Variables) {
+      detail += " " + HtmlText(v.Name) + (v.Parameter ? " (parameter)" : "") + " " +
+                std::to_string(v.Size) + ";";
+    }
+    rows.push_back({HtmlText(r.Routine), std::move(detail), r.Bytes});
+  }
+  PrintBars(out, "RAM by routine", rows);
+  rows.clear();
+  for (const GlobalRam& g : ram.Globals) {
+    rows.push_back({HtmlText(g.Name), HtmlText(g.Module), g.Size});
+  }
+  PrintBars(out, "Globals", rows);
+  rows.clear();
+  for (const ModuleRom& m : rom.ByModule) {
+    rows.push_back({HtmlText(m.Module), Plural(m.Routines, "routine", "routines"), m.Bytes});
+  }
+  PrintBars(out, "ROM by module", rows);
+  rows.clear();
+  for (const RomRoutine& r : rom.Routines) {
+    rows.push_back({HtmlText(r.Name), HtmlText(r.Module), r.Size});
+  }
+  PrintBars(out, "ROM by routine", rows);
+  out << "</section>\n";
+}
+
+std::string PathText(const CallGraph& graph, const std::vector<std::uint32_t>& path) {
+  std::string text;
+  for (const std::uint32_t r : path) {
+    if (!text.empty()) text += " &gt; ";
+    text += HtmlText(graph.Routines[r].Name);
+  }
+  return text;
+}
+
+void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
+  const CallGraph& graph = calls.graph;
+  out << "<section id=\"calls\"><h2>Call depth</h2>\n";
+  if (calls.error) {
+    out << "<p class=\"error\">No call graph: " << HtmlText(ErrorBoxText(*calls.error))
+        << "</p></section>\n";
+    return;
+  }
+  const std::optional<std::uint32_t> levels = calls.verdict.LevelsAvailable;
+  out << "<table class=\"facts\"><tr><th>Worst case</th><td>"
+      << (calls.worst.Levels ? Plural(*calls.worst.Levels, "level", "levels")
+                             : std::string("unbounded (recursion)"))
+      << "</td></tr><tr><th>Device stack</th><td>";
+  switch (calls.stack.Kind) {
+    case StackKind::Hardware:
+      out << Plural(calls.stack.Levels, "hardware level", "hardware levels");
+      break;
+    case StackKind::Software:
+      out << "software stack, no level limit";
+      break;
+    case StackKind::Unknown:
+      out << "unknown for device " << HtmlText(calls.deviceName) << " (depth only)";
+      break;
+  }
+  out << "</td></tr></table>\n";
+  if (calls.verdict.Exceeds.value_or(false)) {
+    out << "<p class=\"error\">"
+        << (calls.verdict.LevelsUsed ? "The worst case exceeds the hardware stack by " +
+                                           Plural(calls.verdict.ExceedsBy, "level", "levels") + "."
+                                     : std::string("Recursion can exceed the hardware stack."))
+        << "</p>\n";
+  }
+  if (graph.Roots.empty()) out << "<p class=\"none\">No roots: the caller table is empty</p>\n";
+  std::uint64_t scale = levels.value_or(0);
+  for (const CallRoot& root : graph.Roots) scale = std::max<std::uint64_t>(scale, root.Depth);
+  out << "<table class=\"bars\">\n";
+  for (const CallRoot& root : graph.Roots) {
+    const std::uint32_t used = root.Depth + (root.IsMain ? 0 : 1);
+    out << "<tr><th>" << HtmlText(graph.Routines[root.Routine].Name) << "</th><td class=\"num\">"
+        << (root.Recursive ? std::string("unbounded") : std::to_string(used))
+        << (levels ? " / " + std::to_string(*levels) : std::string()) << "</td><td>"
+        << HtmlBar(root.Recursive ? scale : used, scale,
+                   root.Recursive || (levels && used > *levels))
+        << "</td><td class=\"detail\">"
+        << (root.IsMain ? "" : "interrupt, +1 for its return address; ")
+        << "deepest: " << PathText(graph, root.DeepestPath) << "</td></tr>\n";
+  }
+  out << "</table>\n";
+  for (const auto& cycle : graph.Cycles) {
+    out << "<p class=\"message\">Recursion: " << PathText(graph, cycle) << " &gt; "
+        << HtmlText(graph.Routines[cycle.front()].Name) << "</p>\n";
+  }
+  for (const std::string& w : graph.Warnings) {
+    out << "<p class=\"message\">Warning: " << HtmlText(w) << "</p>\n";
+  }
+  out << "</section>\n";
+}
+
+void PrintRoutines(std::ostream& out, const Report& report) {
+  out << "<section id=\"routines\"><h2>Unit routines</h2>\n";
+  if (report.routines.empty()) out << "<p class=\"none\">(none)</p>\n";
+  for (const RoutineReport& r : report.routines) {
+    out << "<details open class=\"routine\"><summary>" << HtmlText(r.name) << " <small>("
+        << (r.line ? "line " + std::to_string(*r.line) : std::string("heading not found"))
+        << ")</small></summary>\n";
+    PrintList(out, "Routine Parameters", r.parameters);
+    PrintList(out, "Local Variables of Routine", r.localVariables);
+    PrintList(out, "Eliminated Local Vars of Routine", r.eliminatedLocals);
+    PrintList(out, "Used Global Identifiers in Routine", r.usedGlobals);
+    PrintList(out, "Other Routines called from Routine", r.calledRoutines);
+    if (r.error) out << "<p class=\"error\">" << HtmlText(ErrorBoxText(*r.error)) << "</p>\n";
+    out << "</details>\n";
+  }
+  out << "</section>\n";
+}
+
+void PrintGlobals(std::ostream& out, const Report& report) {
+  if (report.globals.empty()) return;
+  out << "<section id=\"globals\"><h2>Global identifiers</h2>\n";
+  for (const GlobalReport& g : report.globals) {
+    out << "<div class=\"global\"><h3>Routines using Global Identifier &quot;" << HtmlText(g.name)
+        << "&quot;</h3>";
+    if (g.isGlobal) {
+      if (g.users.Empty()) out << "<p class=\"none\">(none)</p>";
+      out << "<ul>";
+      for (std::string_view user : g.users) out << "<li>" << HtmlText(user) << "</li>";
+      out << "</ul>";
+    } else {
+      out << "<p class=\"none\">not a global of this listing</p>";
+    }
+    if (g.error) out << "<p class=\"error\">" << HtmlText(ErrorBoxText(*g.error)) << "</p>";
+    out << "</div>\n";
+  }
+  out << "</section>\n";
+}
+
+}  // namespace
+
+std::string HtmlText(std::string_view bytes) {
+  const std::string shown = ToDisplayUtf8(bytes);
+  std::string text;
+  text.reserve(shown.size());
+  for (const char c : shown) {
+    switch (c) {
+      case '&':
+        text += "&amp;";
+        break;
+      case '<':
+        text += "&lt;";
+        break;
+      case '>':
+        text += "&gt;";
+        break;
+      case '"':
+        text += "&quot;";
+        break;
+      case '\'':
+        text += "&#39;";
+        break;
+      default:
+        text += c;
+    }
+  }
+  return text;
+}
+
+std::string HtmlBar(std::uint64_t value, std::uint64_t max, bool over) {
+  const std::uint64_t percent = max == 0 ? 0 : std::min<std::uint64_t>(100, value * 100 / max);
+  return std::string("<div class=\"bar\"><span class=\"") + (over ? "over" : "fill") +
+         "\" style=\"width:" + std::to_string(percent) + "%\"></span></div>";
+}
+
+void BeginHtmlPage(std::ostream& out, std::string_view title) {
+  out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << "<title>" << HtmlText(title) << "</title>\n<style>\n"
+      << "body{font:14px/1.4 system-ui,sans-serif;margin:1.5em;color:#222;max-width:75em}\n"
+         "h1{font-size:1.5em}h2{border-bottom:1px solid #ccc;margin-top:1.5em}\n"
+         "table{border-collapse:collapse}th,td{padding:2px 8px;text-align:left;"
+         "vertical-align:top}\n"
+         "table.facts th{color:#555;font-weight:normal}\n"
+         "td.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}\n"
+         "td.detail{color:#555;font-size:.9em}\n"
+         ".bar{width:16em;height:.9em;background:#eee;border-radius:2px}\n"
+         ".bar span{display:block;height:100%;border-radius:2px}\n"
+         ".fill{background:#3b7dd8}.over{background:#d83b3b}\n"
+         ".error{color:#a00;font-weight:bold}.message{color:#754}.none{color:#888}\n"
+         ".grew{color:#a00}.shrank{color:#070}\n"
+         "details.routine{margin:.4em 0;padding:.3em .6em;border:1px solid #ddd}\n"
+         "summary{font-weight:bold;cursor:pointer}\n"
+         ".list{display:inline-block;vertical-align:top;min-width:14em;margin-right:1em}\n"
+         ".list h4{margin:.3em 0;font-size:.95em}.list ul{margin:0;padding-left:1.2em}\n"
+      << "</style></head><body>\n<h1>" << HtmlText(title) << "</h1>\n";
+}
+
+void EndHtmlPage(std::ostream& out) { out << "</body></html>\n"; }
+
+void PrintHtml(std::ostream& out, const Report& report) {
+  BeginHtmlPage(out, "vantrel report: " + report.model.Paths.UnitFile);
+  PrintHeader(out, report);
+  if (report.calls) PrintCallsHtml(out, *report.calls);
+  if (report.memory) PrintMemoryHtml(out, *report.memory);
+  if (report.reloadCompleted) PrintRoutines(out, report);
+  PrintGlobals(out, report);
+  // The project-wide units and cross-references join here once the report reads a whole
+  // project.
+  EndHtmlPage(out);
+}
+
+}  // namespace vantrel

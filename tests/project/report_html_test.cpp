@@ -1,0 +1,109 @@
+// vantrel-report --format html: the page's sections, its escaping of every name that comes from
+// a file, and the page after a failed reload.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "project_fixture.h"
+#include "report_run.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExampleDir;
+using testing::kShippedStacks;
+using testing::ReadText;
+using testing::ReportRun;
+using testing::RunReportIn;
+using testing::TempProject;
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+ReportRun RunHtml(const fs::path& folder, std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {
+      "--format", "html", "--hide-file", "RamSizes_ToHide.txt", "--device-stacks", kShippedStacks};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("Blinker.ppj");
+  args.push_back("Motor.mpas");
+  return RunReportIn(folder, args);
+}
+
+bool Has(const std::string& page, const std::string& part) {
+  return page.find(part) != std::string::npos;
+}
+
+// The page is whole and self-contained: every section, nothing fetched, no script.
+TEST(ReportHtml, ExampleHasEverySectionAndNeedsNothingElse) {
+  const ReportRun run = RunHtml(ExampleDir(), {"--global", "MotorSpeed"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string& page = run.out;
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(page.ends_with("</body></html>\n"));
+  for (const char* part :
+       {"<section id=\"header\">", "<th>Device</th><td>P18F45K22</td>", "<section id=\"calls\">",
+        "deepest: main &gt; Ramp &gt; SetSpeed &gt; Clamp",
+        "<th>main</th><td class=\"num\">3 / 31</td>", "<section id=\"memory\">",
+        "<h3>RAM by module (variables of no routine)</h3>", "<h3>ROM by routine</h3>",
+        "<section id=\"routines\">", "<summary>SetSpeed <small>",
+        "<h4>Eliminated Local Vars of Routine</h4>", "<section id=\"globals\">",
+        "Routines using Global Identifier &quot;MotorSpeed&quot;",
+        "class=\"bar\"><span class=\"fill\" style=\"width:100%\">"}) {
+    EXPECT_TRUE(Has(page, part)) << part;
+  }
+  for (const char* outside : {"<script", "<link", "http://", "https://", "src=", "@import"}) {
+    EXPECT_FALSE(Has(page, outside)) << outside;
+  }
+  EXPECT_FALSE(Has(page, "id=\"failure\""));
+}
+
+// Names come from the files: a routine, a device or a searched global that looks like markup
+// is shown as text.
+TEST(ReportHtml, EveryNameFromAFileIsEscaped) {
+  const TempProject project(ExampleDir());
+  const std::string hostile = "<script>alert(1)</script>";
+  project.Write(
+      "Blinker.ppj_callertable.txt",
+      ReplaceAll(ReadText(project.Root() / "Blinker.ppj_callertable.txt"), "Clamp", hostile));
+  project.Write("Blinker.ppj", ReplaceAll(ReadText(project.Root() / "Blinker.ppj"), "P18F45K22",
+                                          "P18F45K22\"&'<b>"));
+  const ReportRun run = RunHtml(project.Root(), {"--global", "<img src=x onerror=alert(2)>"});
+  const std::string& page = run.out;
+  EXPECT_FALSE(Has(page, "<script")) << page;
+  EXPECT_FALSE(Has(page, "<img")) << page;
+  EXPECT_FALSE(Has(page, "<b>")) << page;
+  EXPECT_TRUE(Has(page, "SetSpeed &gt; &lt;script&gt;alert(1)&lt;/script&gt;")) << page;
+  EXPECT_TRUE(Has(page, "P18F45K22&quot;&amp;&#39;&lt;b&gt;")) << page;
+  EXPECT_TRUE(Has(page, "&quot;&lt;img src=x onerror=alert(2)&gt;&quot;")) << page;
+}
+
+// A failed reload still writes the whole page: the failure, then what could be read.
+TEST(ReportHtml, FailedReloadShowsTheFailureAndWhatIsKnown) {
+  const TempProject project(ExampleDir());
+  project.Remove("Blinker.ppj_callertable.txt");
+  const ReportRun run = RunHtml(project.Root());
+  EXPECT_EQ(run.status, 1);
+  const std::string& page = run.out;
+  EXPECT_TRUE(page.ends_with("</body></html>\n"));
+  EXPECT_TRUE(Has(page, "<p class=\"error\" id=\"failure\">The reload failed: ")) << page;
+  EXPECT_TRUE(Has(page,
+                  "<section id=\"calls\"><h2>Call depth</h2>\n<p class=\"error\">No call "
+                  "graph: "))
+      << page;
+  // The listing is still there, so the memory is known.
+  EXPECT_TRUE(Has(page, "<th>RAM</th><td>31 bytes summed, 31 distinct bytes</td>")) << page;
+  EXPECT_FALSE(Has(page, "<section id=\"routines\">"));
+}
+
+}  // namespace
+}  // namespace vantrel
