@@ -10,6 +10,18 @@ namespace vantrel {
 
 std::string DefaultDeviceStackFilePath() { return ApplicationFolder(true) + kDeviceStackFileName; }
 
+namespace {
+
+// Built piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "\"" + std::string.
+std::string QuotedEntry(std::string_view entry) {
+  std::string quoted(1, '"');
+  quoted.append(entry);
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
 DeviceStackTable ParseDeviceStackTable(const StringList& entries) {
   DeviceStackTable table;
   for (const std::string_view entry : entries) {
@@ -30,15 +42,17 @@ DeviceStackTable ParseDeviceStackTable(const StringList& entries) {
           std::from_chars(levels.data(), levels.data() + levels.size(), number);
       if (levels.empty() || error != std::errc() || end != levels.data() + levels.size() ||
           number < 1 || number > 255) {
-        table.Warnings.push_back("\"" + std::string(entry) +
-                                 "\": the levels must be a number from 1 to 255 or \"" +
-                                 kSoftwareStackValue + "\"; entry skipped");
+        std::string warning = QuotedEntry(entry);
+        warning += ": the levels must be a number from 1 to 255 or \"";
+        warning += kSoftwareStackValue;
+        warning += "\"; entry skipped";
+        table.Warnings.push_back(std::move(warning));
         continue;
       }
       rule.Levels = number;
     }
     if (rule.Pattern.empty()) {
-      table.Warnings.push_back("\"" + std::string(entry) + "\": no device pattern; entry skipped");
+      table.Warnings.push_back(QuotedEntry(entry) + ": no device pattern; entry skipped");
       continue;
     }
     table.Rules.push_back(std::move(rule));
