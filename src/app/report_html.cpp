@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/report_data.h"
+#include "project/project_units.h"
 #include "support/display_text.h"
 #include "support/errors.h"
 
@@ -236,6 +237,41 @@ void PrintGlobals(std::ostream& out, const Report& report) {
   out << "</section>\n";
 }
 
+void PrintProjectHtml(std::ostream& out, const ProjectSection& section) {
+  out << "<section id=\"project\"><h2>The whole project</h2>\n";
+  if (section.error) {
+    out << "<p class=\"error\">" << HtmlText(ErrorBoxText(*section.error)) << "</p></section>\n";
+    return;
+  }
+  const ProjectAnalysis& p = section.analysis;
+  out << "<table class=\"units\"><tr><th>Unit</th><th>Kind</th><th>Found by</th>"
+         "<th>Routines</th><th>Path</th><th>Note or failure</th></tr>\n";
+  for (const UnitAnalysis& unit : p.Units) {
+    out << "<tr><td>" << HtmlText(unit.Unit.File) << "</td><td>"
+        << HtmlText(KindName(unit.Unit.Kind)) << "</td><td>"
+        << (unit.Unit.FoundBy == UnitFoundBy::Files ? "[FILES]" : "the module list") << "</td><td>"
+        << (unit.Analysed ? std::to_string(unit.Routines.size()) : std::string()) << "</td><td>"
+        << HtmlText(unit.Unit.Path) << "</td><td>" << HtmlText(unit.Unit.Note);
+    if (!unit.Unit.Error.empty()) {
+      out << "<span class=\"error\">" << HtmlText(ErrorBoxText(unit.Unit.Error)) << "</span>";
+    }
+    out << "</td></tr>\n";
+  }
+  out << "</table>\n";
+  for (const std::string& global : section.globals) {
+    out << "<div class=\"global\"><h3>Routines of the project using Global Identifier &quot;"
+        << HtmlText(global) << "&quot;</h3>";
+    const std::vector<RoutineRef>& users = p.UsersOfGlobal(global);
+    if (users.empty()) out << "<p class=\"none\">(none)</p>";
+    out << "<ul>";
+    for (const RoutineRef& ref : users) out << "<li>" << HtmlText(p.QualifiedName(ref)) << "</li>";
+    out << "</ul></div>\n";
+  }
+  PrintList(out, "Globals used by no routine of the project", p.UnusedGlobals);
+  if (p.Cancelled) out << "<p class=\"message\">Cancelled: not every unit was analysed</p>\n";
+  out << "</section>\n";
+}
+
 }  // namespace
 
 std::string HtmlText(std::string_view bytes) {
@@ -304,8 +340,7 @@ void PrintHtml(std::ostream& out, const Report& report) {
   if (report.memory) PrintMemoryHtml(out, *report.memory);
   if (report.reloadCompleted) PrintRoutines(out, report);
   PrintGlobals(out, report);
-  // The project-wide units and cross-references join here once the report reads a whole
-  // project.
+  if (report.project) PrintProjectHtml(out, *report.project);
   EndHtmlPage(out);
 }
 

@@ -105,5 +105,19 @@ TEST(ReportHtml, FailedReloadShowsTheFailureAndWhatIsKnown) {
   EXPECT_FALSE(Has(page, "<section id=\"routines\">"));
 }
 
+// With --project the page adds the units and the users of each searched global across them.
+TEST(ReportHtml, ProjectAddsTheUnitsAndTheUsersAcrossThem) {
+  const ReportRun run = RunHtml(ExampleDir(), {"--project", "--global", "TickCount"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string& page = run.out;
+  for (const char* part :
+       {"<section id=\"project\"><h2>The whole project</h2>", "<td>Motor.mpas</td><td>unit</td>",
+        "Routines of the project using Global Identifier &quot;TickCount&quot;", "<li>Blinker.",
+        "<h4>Globals used by no routine of the project</h4>"}) {
+    EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
+  }
+  EXPECT_TRUE(page.ends_with("</body></html>\n"));
+}
+
 }  // namespace
 }  // namespace vantrel
