@@ -77,26 +77,24 @@ struct NameEqual {
 // Names (owned by the table) to values, and sets of names. A table that owns its keys copies
 // safely; NameViewSet keeps views, for a set that lives no longer than the text it indexes.
 #if VANTREL_USE_ABSL
-template <class Value, class Policy = ExactFold>
-using NameMap = absl::flat_hash_map<std::string, Value, NameHash<Policy>, NameEqual<Policy>>;
-template <class Policy = ExactFold>
-using NameSet = absl::flat_hash_set<std::string, NameHash<Policy>, NameEqual<Policy>>;
-template <class Policy = ExactFold>
-using NameViewSet = absl::flat_hash_set<std::string_view, NameHash<Policy>, NameEqual<Policy>>;
-template <class Value, class Policy = ExactFold>
-using NameViewMap =
-    absl::flat_hash_map<std::string_view, Value, NameHash<Policy>, NameEqual<Policy>>;
+template <class Key, class Value, class Hash, class Equal>
+using HashMapOf = absl::flat_hash_map<Key, Value, Hash, Equal>;
+template <class Key, class Hash, class Equal>
+using HashSetOf = absl::flat_hash_set<Key, Hash, Equal>;
 #else
-template <class Value, class Policy = ExactFold>
-using NameMap = std::unordered_map<std::string, Value, NameHash<Policy>, NameEqual<Policy>>;
-template <class Policy = ExactFold>
-using NameSet = std::unordered_set<std::string, NameHash<Policy>, NameEqual<Policy>>;
-template <class Policy = ExactFold>
-using NameViewSet = std::unordered_set<std::string_view, NameHash<Policy>, NameEqual<Policy>>;
-template <class Value, class Policy = ExactFold>
-using NameViewMap =
-    std::unordered_map<std::string_view, Value, NameHash<Policy>, NameEqual<Policy>>;
+template <class Key, class Value, class Hash, class Equal>
+using HashMapOf = std::unordered_map<Key, Value, Hash, Equal>;
+template <class Key, class Hash, class Equal>
+using HashSetOf = std::unordered_set<Key, Hash, Equal>;
 #endif
+template <class Value, class Policy = ExactFold>
+using NameMap = HashMapOf<std::string, Value, NameHash<Policy>, NameEqual<Policy>>;
+template <class Policy = ExactFold>
+using NameSet = HashSetOf<std::string, NameHash<Policy>, NameEqual<Policy>>;
+template <class Policy = ExactFold>
+using NameViewSet = HashSetOf<std::string_view, NameHash<Policy>, NameEqual<Policy>>;
+template <class Value, class Policy = ExactFold>
+using NameViewMap = HashMapOf<std::string_view, Value, NameHash<Policy>, NameEqual<Policy>>;
 
 // The value stored under key, after storing value there when the key was new (the bool tells).
 // The key is copied only when it is new. The pointer stays valid until the next insertion.
