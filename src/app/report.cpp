@@ -6,18 +6,18 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/json_writer.h"
 #include "app/report_calls.h"
-#include "app/report_project.h"
 #include "app/report_data.h"
 #include "app/report_diff.h"
 #include "app/report_html.h"
+#include "app/report_project.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/host.h"
@@ -31,8 +31,6 @@
 namespace vantrel {
 
 namespace {
-
-using nlohmann::ordered_json;
 
 struct ReportOptions {
   std::vector<std::string> files;
@@ -169,98 +167,104 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
 
 // --- JSON: every text value carries the file's bytes one byte to one code point -----------
 
-ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
-
-ordered_json TextArray(const StringList& list) {
-  ordered_json array = ordered_json::array();
-  for (std::string_view s : list) array.push_back(Text(s));
-  return array;
-}
-
-ordered_json TextArray(const std::vector<std::string>& list) { return TextArray(StringList(list)); }
-
-ordered_json OptionalText(const std::optional<std::string>& text) {
-  return text ? Text(*text) : ordered_json(nullptr);
-}
-
-ordered_json OptionalNumber(const std::optional<std::uint64_t>& number) {
-  return number ? ordered_json(*number) : ordered_json(nullptr);
-}
-
-ordered_json ToJson(const Report& report, bool withSource) {
+void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   const AnalysisModel& m = report.model;
-  ordered_json j;
-  j["paths"] = {{"projectFile", Text(m.Paths.ProjectFile)},
-                {"unitFile", Text(m.Paths.UnitFile)},
-                {"listingFile", Text(m.Paths.ListingFile)},
-                {"callerTableFile", Text(m.Paths.CallerTableFile)}};
-  j["deviceName"] = Text(report.deviceName);
-  j["hideList"] = TextArray(m.HideList);
-  j["messages"] = TextArray(report.messages);
-  j["error"] = OptionalText(report.error);
-  j["routineTable"] = ordered_json::array();
+  w.BeginObject();
+  w.Key("paths").BeginObject();
+  w.Key("projectFile").Text(m.Paths.ProjectFile);
+  w.Key("unitFile").Text(m.Paths.UnitFile);
+  w.Key("listingFile").Text(m.Paths.ListingFile);
+  w.Key("callerTableFile").Text(m.Paths.CallerTableFile);
+  w.EndObject();
+  w.Key("deviceName").Text(report.deviceName);
+  w.Key("hideList").TextArray(m.HideList);
+  w.Key("messages").TextArray(report.messages);
+  w.Key("error").Text(report.error);
+  w.Key("routineTable").BeginArray();
   for (const ProcedureItem& p : m.Listing.RoutineTable) {
-    j["routineTable"].push_back({{"name", Text(p.Name)}, {"module", Text(p.Module)}});
+    w.BeginObject();
+    w.Key("name").Text(p.Name);
+    w.Key("module").Text(p.Module);
+    w.EndObject();
   }
-  j["moduleList"] = ordered_json::array();
-  for (const ModuleItem& module : m.Listing.ModuleList)
-    j["moduleList"].push_back(Text(module.Name));
-  j["variableTable"] = ordered_json::array();
+  w.EndArray();
+  w.Key("moduleList").BeginArray();
+  for (const ModuleItem& module : m.Listing.ModuleList) w.Text(module.Name);
+  w.EndArray();
+  w.Key("variableTable").BeginArray();
   for (const VariableItem& v : m.Listing.VariableTable) {
-    j["variableTable"].push_back({{"name", Text(v.Name)},
-                                  {"size", v.Size},
-                                  {"address", v.Address},
-                                  {"module", Text(v.Module)},
-                                  {"routine", Text(v.Routine)}});
+    w.BeginObject();
+    w.Key("name").Text(v.Name);
+    w.Key("size").Number(v.Size);
+    w.Key("address").Number(v.Address);
+    w.Key("module").Text(v.Module);
+    w.Key("routine").Text(v.Routine);
+    w.EndObject();
   }
-  j["globalNames"] = TextArray(m.Listing.GlobalNames);
+  w.EndArray();
+  w.Key("globalNames").TextArray(m.Listing.GlobalNames);
   const UnitState& unit = m.Unit;
-  j["isProgramFile"] = unit.IsProgramFile;
-  j["isUnitFile"] = unit.IsUnitFile;
-  j["unitRoutines"] = ordered_json::array();
+  w.Key("isProgramFile").Bool(unit.IsProgramFile);
+  w.Key("isUnitFile").Bool(unit.IsUnitFile);
+  w.Key("unitRoutines").BeginArray();
   for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
     const std::uint32_t start = i < unit.UnitRoutineStarts.size() ? unit.UnitRoutineStarts[i] : 0;
-    j["unitRoutines"].push_back({{"name", Text(unit.UnitRoutines[i])},
-                                 {"start", start},
-                                 {"line", OptionalNumber(HeadingLineInFile(unit, i))}});
+    w.BeginObject();
+    w.Key("name").Text(unit.UnitRoutines[i]);
+    w.Key("start").Number(start);
+    w.Key("line").Number(HeadingLineInFile(unit, i));
+    w.EndObject();
   }
-  j["routines"] = ordered_json::array();
+  w.EndArray();
+  w.Key("routines").BeginArray();
   for (const RoutineReport& r : report.routines) {
-    j["routines"].push_back({{"name", Text(r.name)},
-                             {"start", r.start},
-                             {"line", OptionalNumber(r.line)},
-                             {"parameters", TextArray(r.parameters)},
-                             {"localVariables", TextArray(r.localVariables)},
-                             {"eliminatedLocals", TextArray(r.eliminatedLocals)},
-                             {"usedGlobals", TextArray(r.usedGlobals)},
-                             {"calledRoutines", TextArray(r.calledRoutines)},
-                             {"usedIdentifiers", TextArray(r.usedIdentifiers)},
-                             {"error", OptionalText(r.error)}});
+    w.BeginObject();
+    w.Key("name").Text(r.name);
+    w.Key("start").Number(r.start);
+    w.Key("line").Number(r.line);
+    w.Key("parameters").TextArray(r.parameters);
+    w.Key("localVariables").TextArray(r.localVariables);
+    w.Key("eliminatedLocals").TextArray(r.eliminatedLocals);
+    w.Key("usedGlobals").TextArray(r.usedGlobals);
+    w.Key("calledRoutines").TextArray(r.calledRoutines);
+    w.Key("usedIdentifiers").TextArray(r.usedIdentifiers);
+    w.Key("error").Text(r.error);
+    w.EndObject();
   }
-  j["globalUsers"] = ordered_json::object();
-  for (const GlobalReport& g : report.globals)
-    j["globalUsers"][Latin1ToUtf8(g.name)] = TextArray(g.users);
+  w.EndArray();
+  std::vector<std::string_view> searched;
+  for (const GlobalReport& g : report.globals) searched.push_back(g.name);
+  const std::vector<std::optional<std::size_t>> users = MemberValues(searched);
+  w.Key("globalUsers").BeginObject();
+  for (std::size_t i = 0; i < searched.size(); ++i) {
+    if (users[i]) w.Key(searched[i]).TextArray(report.globals[*users[i]].users);
+  }
+  w.EndObject();
   // Only where names were searched, so that a run without --global keeps its shape.
   if (!report.globals.empty()) {
-    std::vector<std::string> unknown;
+    std::vector<std::string_view> unknown;
     for (const GlobalReport& g : report.globals) {
       if (!g.isGlobal && std::find(unknown.begin(), unknown.end(), g.name) == unknown.end()) {
         unknown.push_back(g.name);
       }
     }
-    j["unknownGlobals"] = TextArray(unknown);
+    w.Key("unknownGlobals").TextArray(unknown);
   }
   if (withSource) {
-    j["sourceLines"] = TextArray(unit.SourceLines);
-    j["lineStates"] = ordered_json::array();
+    w.Key("sourceLines").TextArray(unit.SourceLines);
+    w.Key("lineStates").BeginArray();
     for (const LineStatesEntry& s : unit.LineStates) {
-      j["lineStates"].push_back({s.StartState, s.EndState});
+      w.BeginArray();
+      w.Number(s.StartState);
+      w.Number(s.EndState);
+      w.EndArray();
     }
+    w.EndArray();
   }
-  if (report.calls) j["callGraph"] = CallsJson(*report.calls);
-  if (report.memory) j["memory"] = MemoryJson(*report.memory);
-  if (report.project) j["project"] = ProjectJson(*report.project);
-  return j;
+  if (report.calls) WriteCallsJson(w.Key("callGraph"), *report.calls);
+  if (report.memory) WriteMemoryJson(w.Key("memory"), *report.memory);
+  if (report.project) WriteProjectJson(w.Key("project"), *report.project);
+  w.EndObject();
 }
 
 // --- Text: the main window's headings, readable in a terminal -----------------------------
@@ -403,7 +407,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
   const Report report = BuildReport(options, IsTerminalStderr(err) ? &err : nullptr);
   if (options.format == "json") {
-    out << ToJson(report, options.withSource).dump(2) << "\n";
+    JsonWriter writer(out);
+    WriteJson(writer, report, options.withSource);
+    writer.Flush();
+    out << "\n";
   } else if (options.format == "html") {
     PrintHtml(out, report);
   } else {

@@ -12,8 +12,6 @@ namespace vantrel {
 
 namespace {
 
-using nlohmann::ordered_json;
-
 // The listing's tables read again after a failed reload, with the reason when that failed too.
 struct ListingReadAgain {
   StringList lines;
@@ -34,17 +32,10 @@ ListingReadAgain ReadListingAgain(const AnalysisModel& reloaded) {
 }
 
 std::string Shown(std::string_view bytes) { return ToDisplayUtf8(bytes); }
-ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
-
-ordered_json Names(const CallGraph& graph, const std::vector<std::uint32_t>& routines) {
-  ordered_json names = ordered_json::array();
-  for (const std::uint32_t r : routines) names.push_back(Text(graph.Routines[r].Name));
-  return names;
-}
-
-template <class T>
-ordered_json OptionalNumber(const std::optional<T>& value) {
-  return value ? ordered_json(*value) : ordered_json(nullptr);
+void WriteNames(JsonWriter& w, const CallGraph& graph, const std::vector<std::uint32_t>& routines) {
+  w.BeginArray();
+  for (const std::uint32_t r : routines) w.Text(graph.Routines[r].Name);
+  w.EndArray();
 }
 
 const char* StackKindName(StackKind kind) {
@@ -167,95 +158,119 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
   return memory;
 }
 
-ordered_json CallsJson(const CallsSection& calls) {
+void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   const CallGraph& graph = calls.graph;
-  ordered_json j;
-  j["error"] = calls.error ? Text(*calls.error) : ordered_json(nullptr);
-  j["warnings"] = ordered_json::array();
-  for (const std::string& w : graph.Warnings) j["warnings"].push_back(Text(w));
-  for (const std::string& w : calls.stackTableWarnings) {
-    j["warnings"].push_back(Text(std::string(kDeviceStackFileName) + ": " + w));
+  w.BeginObject();
+  w.Key("error").Text(calls.error);
+  w.Key("warnings").BeginArray();
+  for (const std::string& warning : graph.Warnings) w.Text(warning);
+  for (const std::string& warning : calls.stackTableWarnings) {
+    w.Text(std::string(kDeviceStackFileName) + ": " + warning);
   }
-  j["roots"] = ordered_json::array();
+  w.EndArray();
+  w.Key("roots").BeginArray();
   for (const CallRoot& root : graph.Roots) {
-    j["roots"].push_back(
-        {{"name", Text(graph.Routines[root.Routine].Name)},
-         {"depth", root.Recursive ? ordered_json(nullptr) : ordered_json(root.Depth)},
-         {"deepestPath", Names(graph, root.DeepestPath)}});
+    w.BeginObject();
+    w.Key("name").Text(graph.Routines[root.Routine].Name);
+    w.Key("depth").Number(root.Recursive ? std::nullopt : std::optional(root.Depth));
+    WriteNames(w.Key("deepestPath"), graph, root.DeepestPath);
+    w.EndObject();
   }
+  w.EndArray();
   const bool graphRead = !calls.error;
-  j["worstCase"] = graphRead ? OptionalNumber(calls.worst.Levels) : ordered_json(nullptr);
-  j["stackKind"] = StackKindName(calls.stack.Kind);
-  j["stackLevels"] = OptionalNumber(calls.verdict.LevelsAvailable);
-  j["exceedsStack"] = graphRead ? OptionalNumber(calls.verdict.Exceeds) : ordered_json(nullptr);
-  j["recursion"] = ordered_json::array();
-  for (const auto& cycle : graph.Cycles) j["recursion"].push_back(Names(graph, cycle));
-  j["unknownNames"] = Names(graph, graph.UnknownNames);
-  j["routines"] = ordered_json::array();
+  w.Key("worstCase").Number(graphRead ? calls.worst.Levels : std::nullopt);
+  w.Key("stackKind").Text(StackKindName(calls.stack.Kind));
+  w.Key("stackLevels").Number(calls.verdict.LevelsAvailable);
+  w.Key("exceedsStack").Number(graphRead ? calls.verdict.Exceeds : std::nullopt);
+  w.Key("recursion").BeginArray();
+  for (const auto& cycle : graph.Cycles) WriteNames(w, graph, cycle);
+  w.EndArray();
+  WriteNames(w.Key("unknownNames"), graph, graph.UnknownNames);
+  w.Key("routines").BeginArray();
   for (const CallGraphRoutine& r : graph.Routines) {
-    j["routines"].push_back({{"name", Text(r.Name)},
-                             {"module", r.Known ? Text(r.Module) : ordered_json(nullptr)},
-                             {"callers", Names(graph, r.Callers)},
-                             {"callees", Names(graph, r.Callees)}});
+    w.BeginObject();
+    w.Key("name").Text(r.Name);
+    w.Key("module").Text(r.Known ? std::optional(r.Module) : std::nullopt);
+    WriteNames(w.Key("callers"), graph, r.Callers);
+    WriteNames(w.Key("callees"), graph, r.Callees);
+    w.EndObject();
   }
-  return j;
+  w.EndArray();
+  w.EndObject();
 }
 
-ordered_json MemoryJson(const MemorySection& memory) {
+void WriteMemoryJson(JsonWriter& w, const MemorySection& memory) {
   const RamSummary& ram = memory.ram;
   const RomSummary& rom = memory.rom;
-  ordered_json j;
-  j["error"] = memory.error ? Text(*memory.error) : ordered_json(nullptr);
-  ordered_json r;
-  r["bytes"] = ram.Bytes;
-  r["distinctBytes"] = ram.DistinctBytes;
-  r["byModule"] = ordered_json::array();
+  w.BeginObject();
+  w.Key("error").Text(memory.error);
+  w.Key("ram").BeginObject();
+  w.Key("bytes").Number(ram.Bytes);
+  w.Key("distinctBytes").Number(ram.DistinctBytes);
+  w.Key("byModule").BeginArray();
   for (const ModuleRam& m : ram.ByModule) {
-    r["byModule"].push_back({{"module", Text(m.Module)},
-                             {"bytes", m.Bytes},
-                             {"distinctBytes", m.DistinctBytes},
-                             {"variables", m.Variables}});
+    w.BeginObject();
+    w.Key("module").Text(m.Module);
+    w.Key("bytes").Number(m.Bytes);
+    w.Key("distinctBytes").Number(m.DistinctBytes);
+    w.Key("variables").Number(m.Variables);
+    w.EndObject();
   }
-  r["byRoutine"] = ordered_json::array();
+  w.EndArray();
+  w.Key("byRoutine").BeginArray();
   for (const RoutineRam& routine : ram.ByRoutine) {
-    ordered_json variables = ordered_json::array();
+    w.BeginObject();
+    w.Key("routine").Text(routine.Routine);
+    w.Key("module").Text(routine.Module);
+    w.Key("bytes").Number(routine.Bytes);
+    w.Key("variables").BeginArray();
     for (const RamVariable& v : routine.Variables) {
-      variables.push_back({{"name", Text(v.Name)},
-                           {"kind", v.Parameter ? "parameter" : "local"},
-                           {"size", v.Size},
-                           {"address", v.Address}});
+      w.BeginObject();
+      w.Key("name").Text(v.Name);
+      w.Key("kind").Text(v.Parameter ? "parameter" : "local");
+      w.Key("size").Number(v.Size);
+      w.Key("address").Number(v.Address);
+      w.EndObject();
     }
-    r["byRoutine"].push_back({{"routine", Text(routine.Routine)},
-                              {"module", Text(routine.Module)},
-                              {"bytes", routine.Bytes},
-                              {"variables", std::move(variables)}});
+    w.EndArray();
+    w.EndObject();
   }
-  r["globals"] = ordered_json::array();
+  w.EndArray();
+  w.Key("globals").BeginArray();
   for (const GlobalRam& g : ram.Globals) {
-    r["globals"].push_back({{"name", Text(g.Name)},
-                            {"module", Text(g.Module)},
-                            {"size", g.Size},
-                            {"address", g.Address}});
+    w.BeginObject();
+    w.Key("name").Text(g.Name);
+    w.Key("module").Text(g.Module);
+    w.Key("size").Number(g.Size);
+    w.Key("address").Number(g.Address);
+    w.EndObject();
   }
-  j["ram"] = std::move(r);
-  ordered_json o;
-  o["bytes"] = rom.Bytes;
-  o["byModule"] = ordered_json::array();
+  w.EndArray();
+  w.EndObject();
+  w.Key("rom").BeginObject();
+  w.Key("bytes").Number(rom.Bytes);
+  w.Key("byModule").BeginArray();
   for (const ModuleRom& m : rom.ByModule) {
-    o["byModule"].push_back(
-        {{"module", Text(m.Module)}, {"bytes", m.Bytes}, {"routines", m.Routines}});
+    w.BeginObject();
+    w.Key("module").Text(m.Module);
+    w.Key("bytes").Number(m.Bytes);
+    w.Key("routines").Number(m.Routines);
+    w.EndObject();
   }
-  o["routines"] = ordered_json::array();
+  w.EndArray();
+  w.Key("routines").BeginArray();
   for (const RomRoutine& routine : rom.Routines) {
-    o["routines"].push_back({{"name", Text(routine.Name)},
-                             {"module", Text(routine.Module)},
-                             {"address", routine.Address},
-                             {"size", routine.Size}});
+    w.BeginObject();
+    w.Key("name").Text(routine.Name);
+    w.Key("module").Text(routine.Module);
+    w.Key("address").Number(routine.Address);
+    w.Key("size").Number(routine.Size);
+    w.EndObject();
   }
-  o["unreadable"] = ordered_json::array();
-  for (const std::string& name : rom.Unreadable) o["unreadable"].push_back(Text(name));
-  j["rom"] = std::move(o);
-  return j;
+  w.EndArray();
+  w.Key("unreadable").TextArray(rom.Unreadable);
+  w.EndObject();
+  w.EndObject();
 }
 
 void PrintCalls(std::ostream& out, const CallsSection& calls) {

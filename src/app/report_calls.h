@@ -3,10 +3,10 @@
 // read, or from what could still be read when it failed.
 
 #include <iosfwd>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "app/json_writer.h"
 #include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/device_stack.h"
@@ -44,8 +44,8 @@ struct SectionInputs {
 CallsSection BuildCallsSection(const SectionInputs& inputs);
 MemorySection BuildMemorySection(const SectionInputs& inputs);
 
-nlohmann::ordered_json CallsJson(const CallsSection& calls);
-nlohmann::ordered_json MemoryJson(const MemorySection& memory);
+void WriteCallsJson(JsonWriter& w, const CallsSection& calls);
+void WriteMemoryJson(JsonWriter& w, const MemorySection& memory);
 
 void PrintCalls(std::ostream& out, const CallsSection& calls);
 void PrintMemory(std::ostream& out, const MemorySection& memory);

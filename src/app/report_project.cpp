@@ -28,10 +28,6 @@ namespace vantrel {
 
 namespace {
 
-using nlohmann::ordered_json;
-
-ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
-
 // A bar on the terminal, drawn only once the work has taken over a second, and wiped at the
 // end so the report's own lines stay clean.
 class ProgressBar {
@@ -66,18 +62,42 @@ std::vector<std::string> RoutineNamesOf(const ListingTables& tables) {
   return names;
 }
 
-ordered_json Refs(const ProjectAnalysis& project, const std::vector<RoutineRef>& refs) {
-  ordered_json array = ordered_json::array();
+void WriteRefs(JsonWriter& w, const ProjectAnalysis& project, const std::vector<RoutineRef>& refs) {
+  w.BeginArray();
   for (const RoutineRef& ref : refs) {
     const UnitAnalysis& unit = project.Units.at(ref.Unit);
-    array.push_back({{"unit", Text(UnitBaseNameOf(unit.Unit.Path))},
-                     {"routine", Text(unit.Routines.at(ref.Routine).Name)}});
+    w.BeginObject();
+    w.Key("unit").Text(UnitBaseNameOf(unit.Unit.Path));
+    w.Key("routine").Text(unit.Routines.at(ref.Routine).Name);
+    w.EndObject();
   }
-  return array;
+  w.EndArray();
 }
 
-ordered_json OptionalText(const std::string& text) {
-  return text.empty() ? ordered_json(nullptr) : Text(text);
+// Names (the listing's, in table order) to the routines of each name's class.
+void WriteRefsByName(JsonWriter& w, const ProjectAnalysis& project,
+                     const std::vector<std::string>& names,
+                     const std::vector<std::vector<RoutineRef>>& refsByClass,
+                     const NameClasses& classes) {
+  static const std::vector<RoutineRef> kNone;
+  const std::vector<std::string_view> keys(names.begin(), names.end());
+  const std::vector<std::optional<std::size_t>> values = MemberValues(keys);
+  w.BeginObject();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!values[i]) continue;
+    w.Key(keys[i]);
+    WriteRefs(w, project,
+              refsByClass.empty() ? kNone : refsByClass[classes.ClassOfEntry(*values[i])]);
+  }
+  w.EndObject();
+}
+
+void WriteOptionalText(JsonWriter& w, const std::string& text) {
+  if (text.empty()) {
+    w.Null();
+  } else {
+    w.Text(text);
+  }
 }
 
 }  // namespace
@@ -122,37 +142,32 @@ ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadComple
   return section;
 }
 
-ordered_json ProjectJson(const ProjectSection& section) {
+void WriteProjectJson(JsonWriter& w, const ProjectSection& section) {
   // The listing's failure is the report's own error.
-  if (section.error) return nullptr;
+  if (section.error) {
+    w.Null();
+    return;
+  }
   const ProjectAnalysis& p = section.analysis;
-  ordered_json j;
-  j["units"] = ordered_json::array();
+  w.BeginObject();
+  w.Key("units").BeginArray();
   for (const UnitAnalysis& unit : p.Units) {
-    j["units"].push_back(
-        {{"file", Text(unit.Unit.File)},
-         {"path", Text(unit.Unit.Path)},
-         {"foundBy", std::string(FoundByName(unit.Unit.FoundBy))},
-         {"kind", std::string(KindName(unit.Unit.Kind))},
-         {"routines", unit.Analysed ? ordered_json(unit.Routines.size()) : ordered_json(nullptr)},
-         {"error", OptionalText(unit.Unit.Error)},
-         {"note", OptionalText(unit.Unit.Note)}});
+    w.BeginObject();
+    w.Key("file").Text(unit.Unit.File);
+    w.Key("path").Text(unit.Unit.Path);
+    w.Key("foundBy").Text(FoundByName(unit.Unit.FoundBy));
+    w.Key("kind").Text(KindName(unit.Unit.Kind));
+    w.Key("routines").Number(unit.Analysed ? std::optional(unit.Routines.size()) : std::nullopt);
+    WriteOptionalText(w.Key("error"), unit.Unit.Error);
+    WriteOptionalText(w.Key("note"), unit.Unit.Note);
+    w.EndObject();
   }
-  j["globalUsers"] = ordered_json::object();
-  for (std::size_t i = 0; i < section.globalNames.size(); ++i) {
-    j["globalUsers"][Latin1ToUtf8(section.globalNames[i])] =
-        Refs(p, p.GlobalUsers.empty() ? std::vector<RoutineRef>{}
-                                      : p.GlobalUsers[p.GlobalClasses.ClassOfEntry(i)]);
-  }
-  j["unusedGlobals"] = ordered_json::array();
-  for (std::string_view name : p.UnusedGlobals) j["unusedGlobals"].push_back(Text(name));
-  j["sourceCallers"] = ordered_json::object();
-  for (std::size_t i = 0; i < section.routineNames.size(); ++i) {
-    j["sourceCallers"][Latin1ToUtf8(section.routineNames[i])] =
-        Refs(p, p.SourceCallers.empty() ? std::vector<RoutineRef>{}
-                                        : p.SourceCallers[p.RoutineClasses.ClassOfEntry(i)]);
-  }
-  return j;
+  w.EndArray();
+  WriteRefsByName(w.Key("globalUsers"), p, section.globalNames, p.GlobalUsers, p.GlobalClasses);
+  w.Key("unusedGlobals").TextArray(p.UnusedGlobals);
+  WriteRefsByName(w.Key("sourceCallers"), p, section.routineNames, p.SourceCallers,
+                  p.RoutineClasses);
+  w.EndObject();
 }
 
 void PrintProject(std::ostream& out, const ProjectSection& section) {

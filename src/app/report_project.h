@@ -3,11 +3,11 @@
 // listing; the users of globals and the source callers of routines across the units.
 
 #include <iosfwd>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/json_writer.h"
 #include "model/analysis_model.h"
 #include "project/project_analysis.h"
 
@@ -27,7 +27,7 @@ struct ProjectSection {
 ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadCompleted,
                                    const std::vector<std::string>& globals, std::ostream* progress);
 
-nlohmann::ordered_json ProjectJson(const ProjectSection& section);
+void WriteProjectJson(JsonWriter& w, const ProjectSection& section);
 void PrintProject(std::ostream& out, const ProjectSection& section);
 
 // Whether err is the process's standard error and that is a terminal.
