@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 
+#include "app/json_writer.h"
 #include "app/report_html.h"
 #include "listing/analyse_listing.h"
 #include "project/call_graph.h"
@@ -22,7 +23,6 @@ namespace vantrel {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 // A report nests a few levels deep; anything much deeper is not one, and is refused before it
 // can cost a deep recursion.
@@ -310,57 +310,81 @@ void PrintDiffText(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
   }
 }
 
-ordered_json Text(std::string_view bytes) { return Latin1ToUtf8(bytes); }
-
-ordered_json SizesJson(const std::vector<SizeChange>& list, const char* ownerKey) {
-  ordered_json array = ordered_json::array();
+void WriteSizes(JsonWriter& w, const std::vector<SizeChange>& list, const char* ownerKey) {
+  w.BeginArray();
   for (const SizeChange& c : list) {
-    ordered_json entry = {{ownerKey, Text(c.owner)}, {"name", Text(c.name)}};
+    w.BeginObject();
+    w.Key(ownerKey).Text(c.owner);
+    w.Key("name").Text(c.name);
     if (c.oldSize && c.newSize) {
-      entry["oldSize"] = *c.oldSize;
-      entry["newSize"] = *c.newSize;
-      entry["change"] = Change(*c.oldSize, *c.newSize);
+      w.Key("oldSize").Number(*c.oldSize);
+      w.Key("newSize").Number(*c.newSize);
+      w.Key("change").Number(Change(*c.oldSize, *c.newSize));
     } else if (c.oldSize || c.newSize) {
-      entry["size"] = c.oldSize.value_or(c.newSize.value_or(0));
+      w.Key("size").Number(c.oldSize.value_or(c.newSize.value_or(0)));
     }
-    array.push_back(std::move(entry));
+    w.EndObject();
   }
-  return array;
+  w.EndArray();
 }
 
-ordered_json DiffJson(const BuildSnapshot& o, const BuildSnapshot& n, const DiffResult& d) {
-  ordered_json j;
-  j["old"] = {{"file", Text(o.file)}, {"kind", o.fromJson ? "json" : "listing"}};
-  j["new"] = {{"file", Text(n.file)}, {"kind", n.fromJson ? "json" : "listing"}};
-  j["totals"] = ordered_json::object();
-  for (const Total& t : d.totals) {
-    j["totals"][t.key] = {
-        {"old", t.oldValue}, {"new", t.newValue}, {"change", Change(t.oldValue, t.newValue)}};
+void WriteChanges(JsonWriter& w, const std::vector<SizeChange>& added,
+                  const std::vector<SizeChange>& removed, const std::vector<SizeChange>& changed,
+                  const char* ownerKey) {
+  w.BeginObject();
+  WriteSizes(w.Key("added"), added, ownerKey);
+  WriteSizes(w.Key("removed"), removed, ownerKey);
+  WriteSizes(w.Key("changed"), changed, ownerKey);
+  w.EndObject();
+}
+
+void WriteDiffJson(JsonWriter& w, const BuildSnapshot& o, const BuildSnapshot& n,
+                   const DiffResult& d) {
+  w.BeginObject();
+  for (const auto& [key, b] : {std::pair{"old", &o}, std::pair{"new", &n}}) {
+    w.Key(key).BeginObject();
+    w.Key("file").Text(b->file);
+    w.Key("kind").Text(b->fromJson ? "json" : "listing");
+    w.EndObject();
   }
-  const auto stack = [](const BuildSnapshot& b) {
-    return b.stackLevels ? ordered_json(*b.stackLevels)
-                         : ordered_json(b.stackUnbounded ? "unbounded" : "unknown");
+  w.Key("totals").BeginObject();
+  for (const Total& t : d.totals) {
+    w.Key(t.key).BeginObject();
+    w.Key("old").Number(t.oldValue);
+    w.Key("new").Number(t.newValue);
+    w.Key("change").Number(Change(t.oldValue, t.newValue));
+    w.EndObject();
+  }
+  const auto stack = [](JsonWriter& to, const BuildSnapshot& b) {
+    if (b.stackLevels) {
+      to.Number(*b.stackLevels);
+    } else {
+      to.Text(b.stackUnbounded ? "unbounded" : "unknown");
+    }
   };
-  j["totals"]["stackDepth"] = {{"old", stack(o)},
-                               {"new", stack(n)},
-                               {"change", o.stackLevels && n.stackLevels
-                                              ? ordered_json(Change(*o.stackLevels, *n.stackLevels))
-                                              : ordered_json(nullptr)}};
-  j["routines"] = {{"added", SizesJson(d.routinesAdded, "module")},
-                   {"removed", SizesJson(d.routinesRemoved, "module")},
-                   {"changed", SizesJson(d.routinesChanged, "module")}};
-  j["variables"] = {{"added", SizesJson(d.variablesAdded, "owner")},
-                    {"removed", SizesJson(d.variablesRemoved, "owner")},
-                    {"changed", SizesJson(d.variablesChanged, "owner")}};
-  j["eliminatedLocals"] =
-      d.becameEliminated
-          ? ordered_json{{"became", SizesJson(*d.becameEliminated, "routine")},
-                         {"stoppedBeing", SizesJson(*d.stoppedBeingEliminated, "routine")}}
-          : ordered_json(nullptr);
-  j["notes"] = ordered_json::array();
-  for (const std::string& note : d.notes) j["notes"].push_back(Text(note));
-  j["grew"] = d.grew;
-  return j;
+  w.Key("stackDepth").BeginObject();
+  stack(w.Key("old"), o);
+  stack(w.Key("new"), n);
+  w.Key("change").Number(o.stackLevels && n.stackLevels
+                             ? std::optional(Change(*o.stackLevels, *n.stackLevels))
+                             : std::nullopt);
+  w.EndObject();
+  w.EndObject();
+  WriteChanges(w.Key("routines"), d.routinesAdded, d.routinesRemoved, d.routinesChanged, "module");
+  WriteChanges(w.Key("variables"), d.variablesAdded, d.variablesRemoved, d.variablesChanged,
+               "owner");
+  w.Key("eliminatedLocals");
+  if (d.becameEliminated) {
+    w.BeginObject();
+    WriteSizes(w.Key("became"), *d.becameEliminated, "routine");
+    WriteSizes(w.Key("stoppedBeing"), *d.stoppedBeingEliminated, "routine");
+    w.EndObject();
+  } else {
+    w.Null();
+  }
+  w.Key("notes").TextArray(d.notes);
+  w.Key("grew").TextArray(d.grew);
+  w.EndObject();
 }
 
 void HtmlSizes(std::ostream& out, const char* heading, const std::vector<SizeChange>& list) {
@@ -563,9 +587,12 @@ int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
   }
   const DiffResult d = Compare(o, n, options.failIfGrows);
   if (options.format == "json") {
-    ordered_json j;
-    j["diff"] = DiffJson(o, n, d);
-    out << j.dump(2) << "\n";
+    JsonWriter w(out);
+    w.BeginObject();
+    WriteDiffJson(w.Key("diff"), o, n, d);
+    w.EndObject();
+    w.Flush();
+    out << "\n";
   } else if (options.format == "html") {
     PrintDiffHtml(out, o, n, d);
   } else {
