@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,8 @@ struct DocumentCase {
   ordered_json document;
 };
 
+void PrintTo(const DocumentCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<DocumentCase> DocumentCases() {
   std::vector<DocumentCase> cases;
   const std::string every = AllBytesBut("");
@@ -155,7 +158,7 @@ TEST_P(JsonWriterMatchesDump, ByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, JsonWriterMatchesDump, ::testing::ValuesIn(DocumentCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // A name given twice, written as a tree keyed by name writes it: one member, at the place of the
 // first with the value of the last.
