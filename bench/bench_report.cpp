@@ -107,14 +107,14 @@ void BM_ReportFloorCatWc(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportFloorCatWc)->Unit(benchmark::kMillisecond);
 
-// vantrel-report --format json --global G --hide-file (none) Bench.ppj Bench.mpas
-void BM_ReportWholeRunJson(benchmark::State& state) {
+// vantrel-report --format FORMAT --global G --hide-file (none) Bench.ppj Bench.mpas
+void RunWholeReport(benchmark::State& state, const char* format) {
   const LargestProject& project = Project();
   const std::string ppj = project.File("Bench.ppj");
   const std::string unit = project.File("Bench.mpas");
   const std::string hide = project.File("no_hide_file.txt");
   const char* argv[] = {
-      "vantrel-report", "--format",   "json",      "--global",  project.Global().c_str(),
+      "vantrel-report", "--format",   format,      "--global",  project.Global().c_str(),
       "--hide-file",    hide.c_str(), ppj.c_str(), unit.c_str()};
   for (auto _ : state) {
     std::ostringstream out;
@@ -127,7 +127,14 @@ void BM_ReportWholeRunJson(benchmark::State& state) {
     benchmark::DoNotOptimize(out.str().size());
   }
 }
+
+void BM_ReportWholeRunJson(benchmark::State& state) { RunWholeReport(state, "json"); }
 BENCHMARK(BM_ReportWholeRunJson)->Unit(benchmark::kMillisecond);
+
+// The same run with the text output, which holds no listing tables: the difference is about
+// what the JSON costs.
+void BM_ReportWholeRunText(benchmark::State& state) { RunWholeReport(state, "text"); }
+BENCHMARK(BM_ReportWholeRunText)->Unit(benchmark::kMillisecond);
 
 // --- The run's stages --------------------------------------------------------------------------
 
@@ -142,6 +149,26 @@ void BM_ReportStageReadAndSplit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReportStageReadAndSplit)->Unit(benchmark::kMillisecond);
+
+// The two halves of that stage on their own.
+void BM_ReportStageRead(benchmark::State& state) {
+  const std::vector<std::string> files = Project().Files();
+  for (auto _ : state) {
+    for (const std::string& path : files) benchmark::DoNotOptimize(vantrel::ReadFileBytes(path));
+  }
+}
+BENCHMARK(BM_ReportStageRead)->Unit(benchmark::kMillisecond);
+
+void BM_ReportStageSplit(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (const std::string& path : Project().Files()) texts.push_back(vantrel::ReadFileBytes(path));
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      benchmark::DoNotOptimize(vantrel::SplitLineViews(text).size());
+    }
+  }
+}
+BENCHMARK(BM_ReportStageSplit)->Unit(benchmark::kMillisecond);
 
 AnalysisModel LoadedModel() {
   AnalysisModel model;
