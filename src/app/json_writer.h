@@ -37,6 +37,7 @@ class JsonWriter {
   // The name of the next member of the open object; its value is written next.
   JsonWriter& Key(std::string_view latin1);
 
+  // Values. Texts are file bytes (see above); an empty optional is written as null.
   void Text(std::string_view latin1);
   void Text(const std::string& latin1) { Text(std::string_view(latin1)); }
   void Text(const char* latin1) { Text(std::string_view(latin1)); }
