@@ -187,7 +187,10 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& commandLine, QWidget* parent
   }
 }
 
-TForm1::~TForm1() = default;
+// A project run reads this window's tables: it ends before they go.
+TForm1::~TForm1() {
+  if (overview_) overview_->DropProject();
+}
 
 void TForm1::CreateControls() {
   reload_ = Named(new QPushButton(QStringLiteral("Reload"), this), "Button4");
@@ -297,6 +300,8 @@ void TForm1::Button4Click() {
 
 void TForm1::RunReload(const std::function<void()>& reload) {
   reloading_ = true;
+  // A project run reads the tables the reload replaces.
+  if (overview_) overview_->DropProject();
   // What the reload reads is the state a later change is measured against; a change while it
   // reads still counts.
   if (watcher_ != nullptr) watcher_->TakeCurrentState();
@@ -548,6 +553,7 @@ void TForm1::OpenOverview(int tab, const std::string& name) {
   if (!overview_) {
     overview_ = std::make_unique<OverviewWindow>();
     overview_->SetData(overviewData_);
+    overview_->SetProjectJob(ProjectJobOf(reloadCompleted_));
     connect(overview_.get(), &OverviewWindow::RoutineChosen, this,
             [this](const std::string& routine) { Guarded([&] { SelectRoutine(routine); }); });
   }
@@ -562,7 +568,19 @@ void TForm1::ShowFigures(bool reloadCompleted) {
   }
   const StatusSummary summary = SummaryOf(overviewData_);
   status_->SetSummary(QString::fromStdString(summary.Text), summary.Warning);
-  if (overview_) overview_->SetData(overviewData_);
+  reloadCompleted_ = reloadCompleted;
+  if (overview_) {
+    overview_->SetData(overviewData_);
+    overview_->SetProjectJob(ProjectJobOf(reloadCompleted));
+  }
+}
+
+ProjectJob TForm1::ProjectJobOf(bool reloadCompleted) const {
+  // Before the start-up step the paths name nothing yet.
+  if (!startedUp_) return {};
+  return [this, reloadCompleted](const ProjectAnalysisOptions& options) {
+    return AnalyseModelProject(model_, reloadCompleted, options);
+  };
 }
 
 bool TForm1::SelectRoutine(const std::string& routine) {

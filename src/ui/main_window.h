@@ -144,6 +144,9 @@ class TForm1 : public QWidget {
   void EndOfWork();
   // The status line and the overview from what the reload read.
   void ShowFigures(bool reloadCompleted);
+  // The project analysis of the last reload's files; it reads this window's tables, which
+  // stay as they are until the next reload stops it.
+  ProjectJob ProjectJobOf(bool reloadCompleted) const;
   void CopySelectedEntries(const TListBox& list) const;
 
   Dialogs& dialogs_;
@@ -161,6 +164,7 @@ class TForm1 : public QWidget {
   bool startedUp_ = false;
   bool reloading_ = false;
   bool rebuildPending_ = false;
+  bool reloadCompleted_ = false;  // the last reload ran to its end
   WindowOptions options_;
 
   QPushButton* reload_ = nullptr;      // Button4

@@ -1,7 +1,10 @@
 #include "ui/overview_data.h"
 
+#include "project/project_units.h"
 #include "project/reload.h"
 #include "support/display_text.h"
+#include "support/event_pump.h"
+#include "support/text_file.h"
 
 namespace vantrel::ui {
 
@@ -86,6 +89,31 @@ StatusSummary SummaryOf(const OverviewData& data) {
   const bool recursion = data.HasCallerTable && !data.CallsError && !data.Worst.Levels;
   summary.Warning = recursion || data.Verdict.Exceeds.value_or(false);
   return summary;
+}
+
+ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadCompleted,
+                                   const ProjectAnalysisOptions& options) {
+  ProjectOutcome outcome;
+  const AnalysisModel* tables = &model;
+  AnalysisModel own;
+  if (!reloadCompleted) {
+    if (!FileExists(model.Paths.ListingFile)) {
+      outcome.Error = MissingListingMessage(model.Paths.ListingFile);
+      return outcome;
+    }
+    own.Paths = model.Paths;
+    own.HideList = model.HideList;
+    NoEventPump pump;
+    LoadListingTables(own, pump);
+    tables = &own;
+  }
+  const ListingTables& listing = tables->Listing;
+  outcome.GlobalNames = listing.GlobalNames.Lines();
+  const std::string& projectFile = model.Paths.ProjectFile;
+  outcome.Analysis = AnalyseProject(
+      listing, tables->ListingLines,
+      FindProjectUnits(projectFile, ReadFilesSection(projectFile), listing.ModuleList), options);
+  return outcome;
 }
 
 }  // namespace vantrel::ui

@@ -2,13 +2,16 @@
 // What the status line and the overview show of the last reload: the call graph against the
 // device's return stack, and where the RAM and the ROM go.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/device_stack.h"
 #include "project/memory_summary.h"
+#include "project/project_analysis.h"
 
 namespace vantrel::ui {
 
@@ -42,5 +45,22 @@ StatusSummary SummaryOf(const OverviewData& data);
 
 // 3104 -> "3,104".
 std::string WithThousands(std::uint64_t value);
+
+// What one run of the project analysis found.
+struct ProjectOutcome {
+  ProjectAnalysis Analysis;
+  std::vector<std::string> GlobalNames;  // the listing's, in table order
+  std::optional<std::string> Error;      // the listing could not be read or the run failed
+};
+
+// The work of a run; it runs on the worker thread and must only read what the window leaves
+// alone until the run is stopped and joined.
+using ProjectJob = std::function<ProjectOutcome(const ProjectAnalysisOptions& options)>;
+
+// The project of the model's paths against its listing tables. When the last reload failed the
+// tables may be half read, so the listing is read again here into tables of the run's own (the
+// unit's failure must not hide the project).
+ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadCompleted,
+                                   const ProjectAnalysisOptions& options);
 
 }  // namespace vantrel::ui

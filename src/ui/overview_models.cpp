@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "support/errors.h"
 #include "ui/ui_text.h"
 
 namespace vantrel::ui {
@@ -201,6 +202,112 @@ QString MemoryTotalsText(const OverviewData& data) {
       .arg(QString::fromStdString(WithThousands(data.Ram.Bytes)),
            QString::fromStdString(WithThousands(data.Ram.DistinctBytes)),
            QString::fromStdString(WithThousands(data.Rom.Bytes)));
+}
+
+namespace {
+
+QStringList QualifiedNames(const ProjectAnalysis& analysis, const std::vector<RoutineRef>& refs) {
+  QStringList names;
+  for (const RoutineRef& ref : refs) names.append(ToDisplay(analysis.QualifiedName(ref)));
+  return names;
+}
+
+QString UnitState(const ProjectAnalysis& analysis, const UnitAnalysis& unit) {
+  if (!unit.Unit.Error.empty()) return ToDisplay(ErrorBoxText(unit.Unit.Error));
+  if (unit.Analysed) return QStringLiteral("analysed");
+  if (unit.Unit.ToAnalyse && analysis.Cancelled) return QStringLiteral("cancelled before its turn");
+  return QStringLiteral("not analysed");
+}
+
+}  // namespace
+
+std::unique_ptr<QStandardItemModel> BuildUnitsModel(const ProjectOutcome& project) {
+  auto model = std::make_unique<QStandardItemModel>(0, kUnitColumns);
+  model->setHorizontalHeaderLabels({QStringLiteral("Unit file"), QStringLiteral("Found in"),
+                                    QStringLiteral("Kind"), QStringLiteral("Routines"),
+                                    QStringLiteral("State"), QStringLiteral("Note"),
+                                    QStringLiteral("Path")});
+  const ProjectAnalysis& analysis = project.Analysis;
+  for (const UnitAnalysis& unit : analysis.Units) {
+    QList<QStandardItem*> row(kUnitColumns);
+    row[kUnitFile] = TextItem(ToDisplay(unit.Unit.File));
+    row[kUnitFile]->setData(QByteArray::fromStdString(unit.Unit.File), kRoutineRole);
+    row[kUnitFoundBy] =
+        TextItem(unit.Unit.FoundBy == UnitFoundBy::Files ? QStringLiteral("[FILES]")
+                                                         : QStringLiteral("module list"));
+    row[kUnitKind] = TextItem(QString::fromLatin1(KindName(unit.Unit.Kind)));
+    row[kUnitRoutines] = unit.Analysed ? NumberItem(unit.Routines.size()) : TextItem(QString());
+    row[kUnitState] = TextItem(UnitState(analysis, unit));
+    row[kUnitNote] = TextItem(ToDisplay(unit.Unit.Note));
+    row[kUnitPath] = TextItem(ToDisplay(unit.Unit.Path));
+    if (!unit.Unit.Error.empty()) row[kUnitState]->setForeground(QColor(160, 30, 0));
+    model->appendRow(row);
+  }
+  return model;
+}
+
+std::unique_ptr<QStandardItemModel> BuildGlobalsModel(const ProjectOutcome& project) {
+  auto model = std::make_unique<QStandardItemModel>(0, kGlobalColumns);
+  model->setHorizontalHeaderLabels({QStringLiteral("Global"), QStringLiteral("Used by")});
+  const ProjectAnalysis& analysis = project.Analysis;
+  for (std::size_t i = 0; i < project.GlobalNames.size(); ++i) {
+    const std::string& name = project.GlobalNames[i];
+    // A cancelled run has no cross-references: its counts would all read as unused.
+    const std::size_t users =
+        analysis.GlobalUsers.empty()
+            ? 0
+            : analysis.GlobalUsers.at(analysis.GlobalClasses.ClassOfEntry(i)).size();
+    QList<QStandardItem*> row(kGlobalColumns);
+    row[kGlobalName] = TextItem(ToDisplay(name));
+    row[kGlobalName]->setData(QByteArray::fromStdString(name), kRoutineRole);
+    row[kGlobalUsers] = analysis.GlobalUsers.empty() ? TextItem(QString()) : NumberItem(users);
+    model->appendRow(row);
+  }
+  return model;
+}
+
+QStringList ProjectUsersOf(const ProjectOutcome& project, const std::string& global) {
+  return QualifiedNames(project.Analysis, project.Analysis.UsersOfGlobal(global));
+}
+
+QStringList ProjectSourceCallersOf(const ProjectOutcome& project, const std::string& routine) {
+  return QualifiedNames(project.Analysis, project.Analysis.CallersOf(routine));
+}
+
+QString ProjectSummaryText(const ProjectOutcome& project) {
+  if (project.Error) {
+    return QStringLiteral("The project could not be analysed: ") +
+           ToDisplay(ErrorBoxText(*project.Error));
+  }
+  const ProjectAnalysis& analysis = project.Analysis;
+  std::size_t analysed = 0;
+  std::size_t failed = 0;
+  std::size_t toAnalyse = 0;
+  std::size_t routines = 0;
+  for (const UnitAnalysis& unit : analysis.Units) {
+    if (unit.Unit.ToAnalyse) ++toAnalyse;
+    if (unit.Analysed) {
+      ++analysed;
+      routines += unit.Routines.size();
+    }
+    if (!unit.Unit.Error.empty()) ++failed;
+  }
+  if (analysis.Cancelled) {
+    return QStringLiteral(
+               "Cancelled: %1 of %2 units analysed; the users of the globals are not "
+               "known. Analyse again to finish.")
+        .arg(analysed)
+        .arg(toAnalyse);
+  }
+  return QStringLiteral(
+             "%1 units found, %2 analysed (%3 routines), %4 with a failure; %5 of %6 "
+             "globals used by no routine of the project.")
+      .arg(analysis.Units.size())
+      .arg(analysed)
+      .arg(routines)
+      .arg(failed)
+      .arg(analysis.UnusedGlobals.Count())
+      .arg(project.GlobalNames.size());
 }
 
 }  // namespace vantrel::ui

@@ -30,6 +30,20 @@ enum MemoryColumn {
   kMemoryColumns
 };
 
+// Columns of the project's units.
+enum UnitColumn {
+  kUnitFile,
+  kUnitFoundBy,
+  kUnitKind,
+  kUnitRoutines,
+  kUnitState,
+  kUnitNote,
+  kUnitPath,
+  kUnitColumns
+};
+// Columns of the project's globals.
+enum GlobalColumn { kGlobalName, kGlobalUsers, kGlobalColumns };
+
 // One row per call of the caller table: each root with its callees below it, every call site
 // written out. Depth is the return-stack levels in use while the routine runs. A call that
 // closes a recursion is a row without children.
@@ -39,6 +53,24 @@ std::unique_ptr<QStandardItemModel> BuildCallTreeModel(const OverviewData& data)
 // module's variables of no routine directly below it); ROM: modules and their routines. Each
 // row's share is of its top row's total.
 std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data);
+
+// One row per unit of the project in the order it was found: the file as the project names
+// it, how it was found, its kind, its routines (when analysed), its state or failure, the note on
+// how it was found and where. A unit's row carries its file's bytes in kRoutineRole.
+std::unique_ptr<QStandardItemModel> BuildUnitsModel(const ProjectOutcome& project);
+
+// One row per global of the listing, in table order, with the number of the project's
+// routines that use it; the global's bytes are in kRoutineRole.
+std::unique_ptr<QStandardItemModel> BuildGlobalsModel(const ProjectOutcome& project);
+
+// "Unit.Routine" for each routine of the project that uses the global (none when the listing
+// has no such global or the run did not get to the cross-references).
+QStringList ProjectUsersOf(const ProjectOutcome& project, const std::string& global);
+// "Unit.Routine" for each routine of the project whose source calls the routine.
+QStringList ProjectSourceCallersOf(const ProjectOutcome& project, const std::string& routine);
+
+// The line above the project's tables once a run has ended.
+QString ProjectSummaryText(const ProjectOutcome& project);
 
 // The worst case against the device, for the top of the Calls tab.
 QString WorstCaseText(const OverviewData& data);

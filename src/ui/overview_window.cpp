@@ -1,8 +1,10 @@
 #include "ui/overview_window.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -70,6 +72,29 @@ QStringList Column(const QStandardItemModel& model) {
   return names;
 }
 
+void Fill(QStandardItemModel& model, const QStringList& names) {
+  model.clear();
+  for (const QString& name : names) {
+    auto* item = new QStandardItem(name);
+    item->setEditable(false);
+    model.appendRow(item);
+  }
+}
+
+QListView* NewList(QStandardItemModel& model, const char* name, QWidget* parent) {
+  auto* list = Named(new QListView(parent), name);
+  list->setModel(&model);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return list;
+}
+
+QLabel* NewCaption(const QString& text, QWidget* parent, const char* name = nullptr) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  if (name != nullptr) Named(label, name);
+  return label;
+}
+
 std::string RoutineOf(const QModelIndex& index) {
   return index.siblingAtColumn(0).data(kRoutineRole).toByteArray().toStdString();
 }
@@ -102,6 +127,8 @@ OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(760, 520);
   SetUpProxy(callProxy_);
   SetUpProxy(memoryProxy_);
+  SetUpProxy(unitProxy_);
+  SetUpProxy(globalProxy_);
   auto* layout = new QVBoxLayout(this);
   tabs_ = Named(new QTabWidget(this), "OverviewTabs");
   tabs_->addTab(CreateCallsTab(), QStringLiteral("Calls"));
@@ -111,7 +138,8 @@ OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   SetData(OverviewData());
 }
 
-OverviewWindow::~OverviewWindow() = default;
+// The run reads files and tables of its own job; it is joined before any of the window goes.
+OverviewWindow::~OverviewWindow() { runner_.StopAndJoin(); }
 
 QWidget* OverviewWindow::CreateCallsTab() {
   auto* page = new QWidget(this);
@@ -132,14 +160,16 @@ QWidget* OverviewWindow::CreateCallsTab() {
   neighboursTitle_ = new QLabel(QStringLiteral("Select a routine"), side);
   neighboursTitle_->setTextFormat(Qt::PlainText);
   sideLayout->addWidget(neighboursTitle_);
-  for (auto [model, caption, name] : {std::tuple{&callers_, "Called by (caller table)", "Callers"},
-                                      std::tuple{&callees_, "Calls", "Callees"}}) {
-    sideLayout->addWidget(new QLabel(QString::fromLatin1(caption), side));
-    auto* list = Named(new QListView(side), name);
-    list->setModel(model);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sideLayout->addWidget(list);
-  }
+  sideLayout->addWidget(NewCaption(QStringLiteral("Called by (caller table)"), side));
+  sideLayout->addWidget(NewList(callers_, "Callers", side));
+  // The compiler's callers and the source's differ for calls through pointers and for code the
+  // compiler eliminated: both are shown.
+  sourceCallersTitle_ = NewCaption(QString(), side, "SourceCallersTitle");
+  sourceCallersTitle_->setWordWrap(true);
+  sideLayout->addWidget(sourceCallersTitle_);
+  sideLayout->addWidget(NewList(sourceCallers_, "SourceCallers", side));
+  sideLayout->addWidget(NewCaption(QStringLiteral("Calls"), side));
+  sideLayout->addWidget(NewList(callees_, "Callees", side));
   split->addWidget(side);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
@@ -172,14 +202,214 @@ QWidget* OverviewWindow::CreateMemoryTab() {
 QWidget* OverviewWindow::CreateProjectTab() {
   auto* page = new QWidget(this);
   auto* layout = new QVBoxLayout(page);
-  auto* note = Named(new QLabel(page), "ProjectNote");
-  note->setWordWrap(true);
-  note->setText(
-      QStringLiteral("The analysis of the whole project (every unit, the users of a global "
-                     "across units, unused globals) is not part of this build yet."));
-  layout->addWidget(note);
-  layout->addStretch(1);
+  auto* top = new QHBoxLayout();
+  projectState_ = Named(NewCaption(QString(), page), "ProjectState");
+  projectState_->setWordWrap(true);
+  top->addWidget(projectState_, 1);
+  projectProgress_ = Named(new QProgressBar(page), "ProjectProgress");
+  projectProgress_->setFormat(QStringLiteral("%v of %m units"));
+  projectProgress_->setMinimumWidth(160);
+  top->addWidget(projectProgress_);
+  projectCancel_ = Named(new QPushButton(QStringLiteral("Cancel"), page), "ProjectCancel");
+  top->addWidget(projectCancel_);
+  projectStart_ = Named(new QPushButton(QStringLiteral("Analyse again"), page), "ProjectStart");
+  top->addWidget(projectStart_);
+  layout->addLayout(top);
+  projectSearch_ = Named(new QLineEdit(page), "ProjectSearch");
+  projectSearch_->setPlaceholderText(QStringLiteral("Search units and globals"));
+  projectSearch_->setClearButtonEnabled(true);
+  connect(projectSearch_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    unitProxy_.setFilterFixedString(text);
+    globalProxy_.setFilterFixedString(text);
+  });
+  layout->addWidget(projectSearch_);
+
+  auto* split = new QSplitter(Qt::Vertical, page);
+  unitTree_ = NewTree(unitProxy_, "UnitTable", split);
+  unitTree_->setRootIsDecorated(false);
+  split->addWidget(unitTree_);
+  auto* lower = new QSplitter(split);
+  globalTree_ = NewTree(globalProxy_, "GlobalTable", lower);
+  globalTree_->setRootIsDecorated(false);
+  lower->addWidget(globalTree_);
+  auto* side = new QWidget(lower);
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  usersTitle_ = NewCaption(QStringLiteral("Select a global"), side, "GlobalUsersTitle");
+  usersTitle_->setWordWrap(true);
+  sideLayout->addWidget(usersTitle_);
+  sideLayout->addWidget(NewList(users_, "GlobalUsers", side), 2);
+  sideLayout->addWidget(
+      NewCaption(QStringLiteral("Globals used by no routine of the project"), side));
+  sideLayout->addWidget(NewList(unused_, "UnusedGlobals", side), 1);
+  lower->addWidget(side);
+  split->addWidget(lower);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 2);
+  layout->addWidget(split, 1);
+
+  connect(globalTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { ShowUsers(current); });
+  connect(projectCancel_, &QPushButton::clicked, this, [this] { CancelProject(); });
+  connect(projectStart_, &QPushButton::clicked, this, [this] { StartProject(); });
+  connect(&runner_, &ProjectRunner::Progress, this, &OverviewWindow::ShowProjectProgress);
+  connect(&runner_, &ProjectRunner::Finished, this, &OverviewWindow::ShowProject);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { StartProjectIfShown(); });
+  ShowProject(nullptr);
   return page;
+}
+
+void OverviewWindow::SetProjectJob(ProjectJob job) {
+  DropProject();
+  projectJob_ = std::move(job);
+  projectCancelled_ = false;
+  ShowProject(nullptr);
+  StartProjectIfShown();
+}
+
+void OverviewWindow::DropProject() {
+  runner_.StopAndJoin();
+  project_.reset();
+  sourceCallers_.clear();
+}
+
+void OverviewWindow::StartProject() {
+  if (!projectJob_) return;
+  projectCancelled_ = false;
+  project_.reset();
+  runner_.Start(projectJob_);
+  ShowProject(nullptr);
+}
+
+void OverviewWindow::CancelProject() {
+  if (!runner_.Running()) return;
+  projectCancelled_ = true;
+  runner_.Cancel();
+  projectCancel_->setEnabled(false);
+  projectState_->setText(QStringLiteral("Cancelling the analysis of the project..."));
+}
+
+void OverviewWindow::StartProjectIfShown() {
+  if (isVisible() && tabs_->currentIndex() == kProjectTab && !project_ && !runner_.Running() &&
+      !projectCancelled_) {
+    StartProject();
+  }
+}
+
+void OverviewWindow::ShowProjectProgress(qint64 done, qint64 total) {
+  projectProgress_->setRange(0, static_cast<int>(total));
+  projectProgress_->setValue(static_cast<int>(done));
+  if (!runner_.CancelRequested()) {
+    projectState_->setText(
+        QStringLiteral("Analysing the project: %1 of %2 units done.").arg(done).arg(total));
+  }
+}
+
+void OverviewWindow::ShowProjectIdle(const QString& state) {
+  projectState_->setText(state);
+  projectProgress_->setRange(0, 1);
+  projectProgress_->setValue(0);
+  projectProgress_->setVisible(false);
+  projectCancel_->setVisible(false);
+  projectStart_->setVisible(projectJob_ != nullptr);
+  projectStart_->setText(QStringLiteral("Analyse"));
+}
+
+void OverviewWindow::ShowProject(std::shared_ptr<const ProjectOutcome> outcome) {
+  if (outcome) project_ = std::move(outcome);
+  const ProjectOutcome empty;
+  const ProjectOutcome& shown = project_ ? *project_ : empty;
+  unitModel_ = BuildUnitsModel(shown);
+  unitProxy_.setSourceModel(unitModel_.get());
+  unitTree_->sortByColumn(-1, Qt::AscendingOrder);
+  for (int column = 0; column < kUnitColumns; ++column) unitTree_->resizeColumnToContents(column);
+  globalModel_ = BuildGlobalsModel(shown);
+  globalProxy_.setSourceModel(globalModel_.get());
+  globalTree_->sortByColumn(-1, Qt::AscendingOrder);
+  globalTree_->header()->setSectionResizeMode(kGlobalName, QHeaderView::Stretch);
+  globalTree_->header()->setStretchLastSection(false);
+  QStringList unused;
+  for (std::string_view name : shown.Analysis.UnusedGlobals) unused.append(ToDisplay(name));
+  Fill(unused_, unused);
+  users_.clear();
+  usersTitle_->setText(QStringLiteral("Select a global"));
+
+  if (runner_.Running()) {
+    projectState_->setText(QStringLiteral("Analysing the project..."));
+    projectProgress_->setRange(0, 0);
+    projectProgress_->setVisible(true);
+    projectCancel_->setVisible(true);
+    projectCancel_->setEnabled(true);
+    projectStart_->setVisible(false);
+  } else if (project_) {
+    ShowProjectIdle(ProjectSummaryText(*project_));
+    projectStart_->setText(QStringLiteral("Analyse again"));
+  } else if (!projectJob_) {
+    ShowProjectIdle(QStringLiteral("Nothing to analyse: no project has been read yet."));
+  } else {
+    ShowProjectIdle(QStringLiteral(
+        "The project is analysed when this tab is shown (every unit against the listing)."));
+  }
+  if (project_) {
+    if (!pendingGlobal_.empty()) {
+      SelectGlobal(pendingGlobal_);
+      pendingGlobal_.clear();
+    }
+    // The Calls tab adds the source's callers of the routine it shows.
+    ShowNeighbours(callTree_->currentIndex());
+  }
+}
+
+bool OverviewWindow::SelectGlobal(const std::string& name) {
+  if (!project_) return false;
+  projectSearch_->clear();
+  for (int row = 0; row < globalModel_->rowCount(); ++row) {
+    QStandardItem* item = globalModel_->item(row, kGlobalName);
+    if (!EqualsIgnoringCaseLatin1(item->data(kRoutineRole).toByteArray().toStdString(), name))
+      continue;
+    const QModelIndex index = globalProxy_.mapFromSource(item->index());
+    globalTree_->setCurrentIndex(index);
+    globalTree_->scrollTo(index);
+    ShowUsers(index);
+    return true;
+  }
+  users_.clear();
+  usersTitle_->setText(QStringLiteral("%1 is not a global of the listing").arg(ToDisplay(name)));
+  return false;
+}
+
+void OverviewWindow::ShowUsers(const QModelIndex& proxyIndex) {
+  const std::string name = RoutineOf(proxyIndex);
+  if (!project_ || !proxyIndex.isValid()) {
+    users_.clear();
+    usersTitle_->setText(QStringLiteral("Select a global"));
+    return;
+  }
+  const QStringList users = ProjectUsersOf(*project_, name);
+  Fill(users_, users);
+  usersTitle_->setText(project_->Analysis.Cancelled
+                           ? QStringLiteral("Users of %1: not known, the analysis was cancelled")
+                                 .arg(ToDisplay(name))
+                           : QStringLiteral("Users of %1 across the project (%2)")
+                                 .arg(ToDisplay(name))
+                                 .arg(users.size()));
+}
+
+QStringList OverviewWindow::GlobalUsersShown() const { return Column(users_); }
+QStringList OverviewWindow::UnusedGlobalsShown() const { return Column(unused_); }
+QStringList OverviewWindow::SourceCallersShown() const { return Column(sourceCallers_); }
+
+void OverviewWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  StartProjectIfShown();
+}
+
+void OverviewWindow::closeEvent(QCloseEvent* event) {
+  if (runner_.Running()) {
+    runner_.StopAndJoin();
+    ShowProject(nullptr);
+  }
+  QWidget::closeEvent(event);
 }
 
 void OverviewWindow::SetData(const OverviewData& figures) {
@@ -194,9 +424,7 @@ void OverviewWindow::SetData(const OverviewData& figures) {
   const bool warning = SummaryOf(data_).Warning;
   worstCase_->setStyleSheet(warning ? QStringLiteral("color: #802000; font-weight: bold")
                                     : QString());
-  callers_.clear();
-  callees_.clear();
-  neighboursTitle_->setText(QStringLiteral("Select a routine"));
+  ShowNeighbours(QModelIndex());
 
   memoryModel_ = BuildMemoryModel(data_);
   memoryProxy_.setSourceModel(memoryModel_.get());
@@ -211,6 +439,10 @@ void OverviewWindow::SetData(const OverviewData& figures) {
 void OverviewWindow::ShowNeighbours(const QModelIndex& proxyIndex) {
   callers_.clear();
   callees_.clear();
+  sourceCallers_.clear();
+  sourceCallersTitle_->setText(project_ ? QStringLiteral("Called in the source (project)")
+                                        : QStringLiteral("Called in the source: known once the "
+                                                         "project tab has analysed the project"));
   const std::string name = RoutineOf(proxyIndex);
   const std::optional<std::uint32_t> routine = data_.Graph.Find(name);
   if (!routine) {
@@ -223,6 +455,7 @@ void OverviewWindow::ShowNeighbours(const QModelIndex& proxyIndex) {
     callers_.appendRow(new QStandardItem(ToDisplay(data_.Graph.Routines[c].Name)));
   for (const std::uint32_t c : r.Callees)
     callees_.appendRow(new QStandardItem(ToDisplay(data_.Graph.Routines[c].Name)));
+  if (project_) Fill(sourceCallers_, ProjectSourceCallersOf(*project_, r.Name));
 }
 
 QStringList OverviewWindow::CallersShown() const { return Column(callers_); }
@@ -243,7 +476,18 @@ void OverviewWindow::Open(int tab, const std::string& name) {
   if (tab >= 0) tabs_->setCurrentIndex(tab);
   if (tab == kCallsTab && !name.empty()) SelectRoutine(name);
   if (tab == kMemoryTab && !name.empty()) memorySearch_->setText(ToDisplay(name));
+  if (tab == kProjectTab && !name.empty()) {
+    if (project_) {
+      SelectGlobal(name);
+    } else {
+      // Asked for by name: the run starts even after a cancel, and the global is selected
+      // when it ends.
+      pendingGlobal_ = name;
+      projectCancelled_ = false;
+    }
+  }
   show();
+  StartProjectIfShown();
   raise();
   activateWindow();
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "ui/overview_data.h"
+#include "ui/project_runner.h"
 
 namespace vantrel::ui {
 
@@ -41,6 +44,17 @@ class OverviewWindow : public QWidget {
 
   // What the last reload found; every tab is built again from it.
   void SetData(const OverviewData& figures);
+  // How the project is analysed from now on (none: nothing to analyse). What an earlier run
+  // found is dropped; the analysis runs again once the project tab is shown.
+  void SetProjectJob(ProjectJob job);
+  // Stops a running analysis and waits for it, and drops what a run found: the files it read
+  // are about to change.
+  void DropProject();
+  // Starts the project analysis (again); a run still going is stopped first.
+  void StartProject();
+  // Asks the running analysis to stop; the tab says so once it has.
+  void CancelProject();
+
   // Brings the window up on a tab (or the one shown, for -1) with the named entry selected
   // where that tab has it.
   void Open(int tab, const std::string& name);
@@ -58,8 +72,29 @@ class OverviewWindow : public QWidget {
   QStringList CalleesShown() const;
   QString WorstCaseShown() const { return worstCase_->text(); }
 
+  QStringList SourceCallersShown() const;
+
   // Selects the first call of the routine in the tree; false when the tree lacks it.
   bool SelectRoutine(const std::string& name);
+
+  // The project tab: what the last run found (none before a run has ended), its tables.
+  const ProjectOutcome* Project() const { return project_.get(); }
+  ProjectRunner& Runner() { return runner_; }
+  const QStandardItemModel& UnitModel() const { return *unitModel_; }
+  const QStandardItemModel& GlobalModel() const { return *globalModel_; }
+  QSortFilterProxyModel& GlobalView() { return globalProxy_; }
+  QLineEdit& ProjectSearch() { return *projectSearch_; }
+  QPushButton& ProjectCancelButton() { return *projectCancel_; }
+  QPushButton& ProjectStartButton() { return *projectStart_; }
+  QProgressBar& ProjectProgress() { return *projectProgress_; }
+  QString ProjectStateShown() const { return projectState_->text(); }
+  // The global selected in the project tab and its users, as listed.
+  QString GlobalUsersTitle() const { return usersTitle_->text(); }
+  QStringList GlobalUsersShown() const;
+  QStringList UnusedGlobalsShown() const;
+  // Selects the global in the project tab and lists its users; false when the last run's
+  // listing lacks it or no run has ended.
+  bool SelectGlobal(const std::string& name);
 
  signals:
   // A routine was double-clicked in the call tree.
@@ -70,7 +105,19 @@ class OverviewWindow : public QWidget {
   QWidget* CreateMemoryTab();
   QWidget* CreateProjectTab();
   void ShowNeighbours(const QModelIndex& proxyIndex);
+  void ShowUsers(const QModelIndex& proxyIndex);
+  // Starts the analysis when the project tab is in sight and nothing is known or running.
+  void StartProjectIfShown();
+  void ShowProjectProgress(qint64 done, qint64 total);
+  void ShowProject(std::shared_ptr<const ProjectOutcome> outcome);
+  void ShowProjectIdle(const QString& state);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // A closed overview analyses nothing: the run stops and starts again when it is shown.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
   OverviewData data_;
   QTabWidget* tabs_ = nullptr;
 
@@ -82,12 +129,37 @@ class OverviewWindow : public QWidget {
   QLabel* neighboursTitle_ = nullptr;
   QStandardItemModel callers_;
   QStandardItemModel callees_;
+  QLabel* sourceCallersTitle_ = nullptr;
+  QStandardItemModel sourceCallers_;
 
   QLabel* memoryTotals_ = nullptr;
   QLineEdit* memorySearch_ = nullptr;
   QTreeView* memoryTree_ = nullptr;
   std::unique_ptr<QStandardItemModel> memoryModel_;
   OverviewProxy memoryProxy_;
+
+  ProjectJob projectJob_;
+  std::shared_ptr<const ProjectOutcome> project_;
+  // The global to select once the run ends (the "Users of" menu entry came before it).
+  std::string pendingGlobal_;
+  // The user cancelled: the tab waits for "Analyse again" instead of starting by itself.
+  bool projectCancelled_ = false;
+  QLabel* projectState_ = nullptr;
+  QProgressBar* projectProgress_ = nullptr;
+  QPushButton* projectCancel_ = nullptr;
+  QPushButton* projectStart_ = nullptr;
+  QLineEdit* projectSearch_ = nullptr;
+  QTreeView* unitTree_ = nullptr;
+  std::unique_ptr<QStandardItemModel> unitModel_;
+  QSortFilterProxyModel unitProxy_;
+  QTreeView* globalTree_ = nullptr;
+  std::unique_ptr<QStandardItemModel> globalModel_;
+  QSortFilterProxyModel globalProxy_;
+  QLabel* usersTitle_ = nullptr;
+  QStandardItemModel users_;
+  QStandardItemModel unused_;
+  // Declared last: destroyed first, so its run is joined while everything it reports to lives.
+  ProjectRunner runner_;
 };
 
 }  // namespace vantrel::ui
