@@ -96,7 +96,9 @@ ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadComple
   ProjectOutcome outcome;
   const AnalysisModel* tables = &model;
   AnalysisModel own;
-  if (!reloadCompleted) {
+  // A reload that found no listing completes with empty tables: the project has nothing to be
+  // analysed against, and says why.
+  if (!reloadCompleted || model.ListingLines.Empty()) {
     if (!FileExists(model.Paths.ListingFile)) {
       outcome.Error = MissingListingMessage(model.Paths.ListingFile);
       return outcome;

@@ -59,7 +59,8 @@ using ProjectJob = std::function<ProjectOutcome(const ProjectAnalysisOptions& op
 
 // The project of the model's paths against its listing tables. When the last reload failed the
 // tables may be half read, so the listing is read again here into tables of the run's own (the
-// unit's failure must not hide the project).
+// unit's failure must not hide the project); without a listing the outcome carries the missing
+// listing's message.
 ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadCompleted,
                                    const ProjectAnalysisOptions& options);
 

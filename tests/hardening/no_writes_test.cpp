@@ -51,8 +51,8 @@ std::string CallName(const std::string& line) {
   return name;
 }
 
-// The window's session: start-up, a routine selected, the overview's tabs, a reload after a
-// rebuild (tests/tour). Built only with the windows.
+// The window's session: start-up, a routine selected, the overview's tabs (the project analysed
+// on its worker thread), a reload after a rebuild (tests/tour). Built only with the windows.
 std::string GuiTourProgram() { return std::string(VANTREL_BINARY_DIR) + "/tests/vantrel-gui-tour"; }
 
 struct TracedRun {
@@ -111,6 +111,9 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
   ASSERT_NE(run->exitStatus, -1) << ReadWholeFile(folder.Root() / "err");
   if (GetParam().window) {
     EXPECT_EQ(run->exitStatus, 0) << ReadWholeFile(folder.Root() / "err");
+    // The project tab's analysis ran to its end, before and after the rebuild.
+    const std::string out = ReadWholeFile(folder.Root() / "out");
+    EXPECT_NE(out.find(" units found, "), std::string::npos) << out;
   }
   ASSERT_NE(ReadWholeFile(folder.Root() / "out"), "");
 

@@ -1,7 +1,8 @@
 // Walks the main window through what a user does in one session, without a user: start-up on
-// the given command line, a routine selected, the overview's three tabs shown, a reload after a
-// rebuild. Prints the status line; exit code 1 when a step did not finish. The no-writes test
-// runs it under strace.
+// the given command line, a routine selected, the overview's three tabs shown (the project
+// analysed to its end on its worker thread), a reload after a rebuild and the project analysed
+// again. Prints the project's summary and the status line; exit code 1 when a step did not
+// finish. The no-writes test runs it under strace.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -53,18 +54,27 @@ int main(int argc, char** argv) {
   const vantrel::StringList& routines = form.Model().Unit.UnitRoutines;
   const std::string first = routines.Empty() ? std::string() : std::string(routines[0]);
   if (!first.empty()) form.SelectRoutine(first);
-  for (const int tab :
-       {vantrel::ui::OverviewWindow::kCallsTab, vantrel::ui::OverviewWindow::kMemoryTab,
-        vantrel::ui::OverviewWindow::kProjectTab}) {
+  using vantrel::ui::OverviewWindow;
+  for (const int tab : {OverviewWindow::kCallsTab, OverviewWindow::kMemoryTab}) {
     form.OpenOverview(tab, first);
     QApplication::processEvents();
   }
+  form.OpenOverview(OverviewWindow::kProjectTab, {});
+  OverviewWindow& overview = *form.Overview();
+  const auto analysed = [&] {
+    return overview.Project() != nullptr && !overview.Runner().Running();
+  };
+  if (!WaitFor(analysed)) return 1;
+  std::printf("%s\n", overview.ProjectStateShown().toUtf8().constData());
   form.ReloadAfterRebuild();
   if (!WaitFor([&] {
         return !form.RebuildPending() &&
                form.Status().Text().contains(QStringLiteral("reloaded after rebuild"));
       }))
     return 1;
+  // The reload made the project stale; the tab in sight analyses it again.
+  if (!WaitFor(analysed)) return 1;
+  std::printf("%s\n", overview.ProjectStateShown().toUtf8().constData());
   std::printf("%s\n", form.Status().Text().toUtf8().constData());
   return 0;
 }

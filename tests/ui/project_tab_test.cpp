@@ -20,6 +20,7 @@
 #include "main_window_fixture.h"
 #include "project/project_analysis.h"
 #include "project/project_units.h"
+#include "project/reload.h"
 #include "support/errors.h"
 #include "ui/overview_models.h"
 #include "ui/overview_window.h"
@@ -356,6 +357,18 @@ TEST_F(ProjectTabTest, AFailedReloadStillShowsTheRestOfTheProject) {
   EXPECT_EQ(shown.Analysis.Units[1].Unit.Kind, UnitKind::NotFound);
   EXPECT_TRUE(shown.Analysis.Units[2].Analysed);
   EXPECT_FALSE(shown.GlobalNames.empty());
+}
+
+TEST_F(ProjectTabTest, AProjectNeverCompiledSaysWhyInTheTab) {
+  StartOn(testing::kExampleDir + "/NoSuchProject.ppj", testing::kExampleDir + "/Motor.mpas");
+  ShowProjectTab();
+  ASSERT_TRUE(WaitForProject());
+  ASSERT_TRUE(overview->Project()->Error);
+  EXPECT_EQ(*overview->Project()->Error,
+            MissingListingMessage(testing::kExampleDir + "/NoSuchProject.lst"));
+  EXPECT_TRUE(overview->ProjectStateShown().startsWith(
+      QStringLiteral("The project could not be analysed: ")));
+  EXPECT_EQ(overview->UnitModel().rowCount(), 0);
 }
 
 TEST_F(ProjectTabTest, ClosingTheOverviewMidRunStopsItAndShowingItStartsAgain) {
