@@ -227,6 +227,7 @@ QWidget* OverviewWindow::CreateProjectTab() {
   auto* split = new QSplitter(Qt::Vertical, page);
   unitTree_ = NewTree(unitProxy_, "UnitTable", split);
   unitTree_->setRootIsDecorated(false);
+  unitTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   split->addWidget(unitTree_);
   auto* lower = new QSplitter(split);
   globalTree_ = NewTree(globalProxy_, "GlobalTable", lower);
@@ -322,7 +323,6 @@ void OverviewWindow::ShowProject(std::shared_ptr<const ProjectOutcome> outcome) 
   unitModel_ = BuildUnitsModel(shown);
   unitProxy_.setSourceModel(unitModel_.get());
   unitTree_->sortByColumn(-1, Qt::AscendingOrder);
-  for (int column = 0; column < kUnitColumns; ++column) unitTree_->resizeColumnToContents(column);
   globalModel_ = BuildGlobalsModel(shown);
   globalProxy_.setSourceModel(globalModel_.get());
   globalTree_->sortByColumn(-1, Qt::AscendingOrder);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -72,11 +73,22 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   QCoreApplication::processEvents();
   if (!Save(viewer, folder, kViewerScreenshot)) return 1;
   viewer.close();
-  // The overview as F2 opens it, on the routine analysed above.
-  const std::string routineName = Find<TListBox>(form, "ListBox1").Entry(routine);
-  form.OpenOverview(OverviewWindow::kCallsTab, routineName);
+  // The overview as "Users of NAME across the project" leaves it, the global searched above
+  // selected once the worker has analysed every unit; then on the routine analysed above, whose
+  // callers in the source are known by then.
+  form.OpenOverview(OverviewWindow::kProjectTab,
+                    globals.Count() > 0 ? globals.Entry(0) : std::string());
   OverviewWindow& overview = *form.Overview();
   overview.resize(900, 560);
+  QElapsedTimer clock;
+  clock.start();
+  while (overview.Project() == nullptr || overview.Runner().Running()) {
+    if (clock.elapsed() > kGiveUpAfterMs)
+      throw std::runtime_error("the project analysis did not end");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  const std::string routineName = Find<TListBox>(form, "ListBox1").Entry(routine);
+  form.OpenOverview(OverviewWindow::kCallsTab, routineName);
   for (int tab = 0; tab < overview.Tabs().count(); ++tab) {
     overview.Tabs().setCurrentIndex(tab);
     QCoreApplication::processEvents();
