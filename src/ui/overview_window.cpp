@@ -477,13 +477,14 @@ void OverviewWindow::Open(int tab, const std::string& name) {
   if (tab == kCallsTab && !name.empty()) SelectRoutine(name);
   if (tab == kMemoryTab && !name.empty()) memorySearch_->setText(ToDisplay(name));
   if (tab == kProjectTab && !name.empty()) {
-    if (project_) {
+    if (project_ && !project_->Analysis.Cancelled) {
       SelectGlobal(name);
     } else {
       // Asked for by name: the run starts even after a cancel, and the global is selected
       // when it ends.
       pendingGlobal_ = name;
       projectCancelled_ = false;
+      project_.reset();
     }
   }
   show();

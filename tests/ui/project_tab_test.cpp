@@ -308,6 +308,22 @@ TEST_F(ProjectTabTest, CancelStopsTheRunAndTheTabOffersToStartAgain) {
   EXPECT_EQ(overview->Project()->Analysis.Units, CoreAnalysis().Units);
 }
 
+TEST_F(ProjectTabTest, UsersOfAGlobalAfterACancelRunTheAnalysisAgain) {
+  StartOn(testing::kExampleDir + "/Blinker.ppj", testing::kExampleDir + "/Motor.mpas");
+  const std::shared_ptr<HeldRun> held = HoldNextRun();
+  ShowProjectTab();
+  ASSERT_TRUE(WaitUntil([&] { return held->reached.load(); }));
+  overview->CancelProject();
+  ASSERT_TRUE(WaitForProject());
+  ASSERT_TRUE(overview->Project()->Analysis.Cancelled);
+  // What the menu entry does: the users are not known yet, so the run starts again.
+  form->OpenOverview(OverviewWindow::kProjectTab, "MotorSpeed");
+  ASSERT_TRUE(WaitForProject());
+  EXPECT_FALSE(overview->Project()->Analysis.Cancelled);
+  const ProjectAnalysis expected = CoreAnalysis();
+  EXPECT_EQ(overview->GlobalUsersShown(), Names(expected, expected.UsersOfGlobal("MotorSpeed")));
+}
+
 TEST_F(ProjectTabTest, AReloadMakesTheResultStaleAndItRunsAgainWhenShown) {
   StartOn(testing::kExampleDir + "/Blinker.ppj", testing::kExampleDir + "/Motor.mpas");
   ShowProjectTab();
