@@ -107,6 +107,49 @@ class ProjectTabTest : public MainWindowTest {
   OverviewWindow* overview = nullptr;
 };
 
+// --- The runner alone ---------------------------------------------------------------------------
+
+ProjectOutcome Failed(const std::string& message) {
+  ProjectOutcome outcome;
+  outcome.Error = message;
+  return outcome;
+}
+
+TEST(ProjectRunnerTest, AFailureOnTheWorkerArrivesAsTheOutcomesError) {
+  ProjectRunner runner;
+  QSignalSpy finished(&runner, &ProjectRunner::Finished);
+  runner.Start([](const ProjectAnalysisOptions&) -> ProjectOutcome {
+    throw FileOpenError("/p/Unit.mpas", "No such file or directory");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return !finished.isEmpty(); }));
+  const auto outcome = finished.first().at(0).value<std::shared_ptr<const ProjectOutcome>>();
+  ASSERT_TRUE(outcome && outcome->Error);
+  EXPECT_EQ(*outcome->Error, FileOpenError("/p/Unit.mpas", "No such file or directory").what());
+  EXPECT_FALSE(runner.Running());
+}
+
+TEST(ProjectRunnerTest, ARunReplacedByANewOneNeverDeliversItsResult) {
+  ProjectRunner runner;
+  QSignalSpy finished(&runner, &ProjectRunner::Finished);
+  std::atomic<bool> started{false};
+  // The first run waits for its stop and then still posts an outcome: it must be dropped.
+  runner.Start([&](const ProjectAnalysisOptions& options) {
+    started = true;
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, options.Stop, [] { return false; });
+    return Failed("first");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+  runner.Start([](const ProjectAnalysisOptions&) { return Failed("second"); });
+  ASSERT_TRUE(WaitUntil([&] { return !finished.isEmpty(); }));
+  QTest::qWait(20);
+  ASSERT_EQ(finished.size(), 1);
+  EXPECT_EQ(*finished.first().at(0).value<std::shared_ptr<const ProjectOutcome>>()->Error,
+            "second");
+}
+
 // --- The tables against the core ------------------------------------------------------------
 
 struct ProjectCase {
