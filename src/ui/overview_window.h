@@ -72,6 +72,8 @@ class OverviewWindow : public QWidget {
   QStringList CalleesShown() const;
   QString WorstCaseShown() const { return worstCase_->text(); }
 
+  // The routines of the project whose source calls the routine selected in the call tree, as
+  // "Unit.Routine"; empty until the project has been analysed.
   QStringList SourceCallersShown() const;
 
   // Selects the first call of the routine in the tree; false when the tree lacks it.
