@@ -2,20 +2,18 @@
 // listing, each against reading and splitting the same lines (the floor).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "generator.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/memory_summary.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
+#include "testing/generator.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -24,21 +22,14 @@ using vantrel::StringList;
 
 constexpr std::uint32_t kCallerTableLines = 1000000;
 
-// A file on disk, as the compiler leaves it; removed at exit.
+// A file on disk, as the compiler leaves it, in a folder of its own; removed at exit.
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::string& bytes) {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("vantrel_bench_" + std::to_string(::getpid()) + "_" + name))
-                .string();
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  ~TempFile() { std::filesystem::remove(path_); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
+  TempFile(const std::string& name, const std::string& bytes) : path_(folder_.Write(name, bytes)) {}
   const std::string& Path() const { return path_; }
 
  private:
+  vantrel::testing::TempFolder folder_{"vantrel_bench_calls"};
   std::string path_;
 };
 
@@ -49,7 +40,7 @@ const AnalysisModel& LargestModel() {
   static const AnalysisModel model = [] {
     AnalysisModel m;
     m.ListingLines =
-        StringList(vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions()));
+        StringList(vantrel::testing::GenerateListing(vantrel::testing::LargestListingOptions()));
     vantrel::NoEventPump pump;
     vantrel::AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump);
     return m;
@@ -66,13 +57,13 @@ const std::vector<std::string>& CallerTable() {
     for (std::size_t i = 0; i < table.size() && names.size() < 4000; i += 16) {
       names.push_back(table[i].Name);
     }
-    return vantrel::bench::GenerateCallerTable(kCallerTableLines, names);
+    return vantrel::testing::GenerateCallerTable(kCallerTableLines, names);
   }();
   return lines;
 }
 
 const std::string& CallerTablePath() {
-  static const TempFile file("callertable.txt", vantrel::bench::JoinListing(CallerTable()));
+  static const TempFile file("callertable.txt", vantrel::testing::JoinListing(CallerTable()));
   return file.Path();
 }
 
@@ -105,7 +96,7 @@ BENCHMARK(BM_CallGraphAndDepth)->Unit(benchmark::kMillisecond);
 
 const std::string& LargestListingPath() {
   static const TempFile file("largest.lst",
-                             vantrel::bench::JoinListing(LargestModel().ListingLines.Lines()));
+                             vantrel::testing::JoinListing(LargestModel().ListingLines.Lines()));
   return file.Path();
 }
 

@@ -3,7 +3,6 @@
 // diff reads and analyses both, then summarises and compares them).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,11 +11,12 @@
 #include <vector>
 
 #include "app/report_diff.h"
-#include "generator.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "support/event_pump.h"
 #include "support/string_list.h"
+#include "testing/generator.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -30,14 +30,13 @@ constexpr std::uint32_t kCallerTableLines = 100000;
 class TwoBuilds {
  public:
   TwoBuilds() {
-    root_ = fs::temp_directory_path() / ("vantrel_bench_diff_" + std::to_string(::getpid()));
     for (const std::uint32_t seed : {1u, 2u}) {
-      vantrel::bench::GeneratorOptions options = vantrel::bench::LargestListingOptions();
+      vantrel::testing::GeneratorOptions options = vantrel::testing::LargestListingOptions();
       options.seed = seed;
-      const fs::path folder = root_ / ("build" + std::to_string(seed));
+      const fs::path folder = root_.Root() / ("build" + std::to_string(seed));
       fs::create_directories(folder);
-      const std::vector<std::string> lines = vantrel::bench::GenerateListing(options);
-      std::ofstream(folder / "Build.lst", std::ios::binary) << vantrel::bench::JoinListing(lines);
+      const std::vector<std::string> lines = vantrel::testing::GenerateListing(options);
+      std::ofstream(folder / "Build.lst", std::ios::binary) << vantrel::testing::JoinListing(lines);
       vantrel::AnalysisModel model;
       model.ListingLines = StringList(lines);
       vantrel::NoEventPump pump;
@@ -45,18 +44,15 @@ class TwoBuilds {
       std::vector<std::string> names;
       for (const auto& routine : model.Listing.RoutineTable) names.push_back(routine.Name);
       std::ofstream(folder / "Build.ppj_callertable.txt", std::ios::binary)
-          << vantrel::bench::JoinListing(
-                 vantrel::bench::GenerateCallerTable(kCallerTableLines, names, seed));
+          << vantrel::testing::JoinListing(
+                 vantrel::testing::GenerateCallerTable(kCallerTableLines, names, seed));
       listings_.push_back((folder / "Build.lst").string());
     }
   }
-  ~TwoBuilds() { fs::remove_all(root_); }
-  TwoBuilds(const TwoBuilds&) = delete;
-  TwoBuilds& operator=(const TwoBuilds&) = delete;
   const std::vector<std::string>& Listings() const { return listings_; }
 
  private:
-  fs::path root_;
+  vantrel::testing::TempFolder root_{"vantrel_bench_diff"};
   std::vector<std::string> listings_;
 };
 

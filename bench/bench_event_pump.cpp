@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "generator.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "support/string_list.h"
+#include "testing/generator.h"
 #include "ui/qt_event_pump.h"
 
 namespace {
@@ -44,7 +44,7 @@ BENCHMARK(BM_PumpProcessNow);
 
 const std::vector<std::string>& LargeListing() {
   static const std::vector<std::string> lines =
-      vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions());
+      vantrel::testing::GenerateListing(vantrel::testing::LargestListingOptions());
   return lines;
 }
 

@@ -4,14 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "model/unit_state.h"
 #include "source/comment_states.h"
 #include "support/errors.h"
 #include "support/text_file.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel::bench {
 namespace {
@@ -39,13 +38,11 @@ const std::string& Literals() {
 }
 
 void ReadAndSplit(benchmark::State& state, const std::string& line) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / "vantrel_bench_line_normalisation.txt";
-  std::ofstream(file, std::ios::binary) << line << "\r\n";
+  const testing::TempFolder folder("vantrel_bench_line_normalisation");
+  const std::string file = folder.Write("line.txt", line + "\r\n");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SplitLines(ReadFileBytes(file.string())));
+    benchmark::DoNotOptimize(SplitLines(ReadFileBytes(file)));
   }
-  std::filesystem::remove(file);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 

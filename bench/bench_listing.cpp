@@ -2,23 +2,21 @@
 // listing (the floor) and against the plain step-by-step reference (the ratio).
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "../tests/listing/literal_reference.h"
-#include "generator.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
+#include "testing/generator.h"
+#include "testing/literal_reference.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -27,19 +25,19 @@ using vantrel::NoEventPump;
 
 const std::vector<std::string>& LargeListing() {
   static const std::vector<std::string> lines =
-      vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions());
+      vantrel::testing::GenerateListing(vantrel::testing::LargestListingOptions());
   return lines;
 }
 
 // The size at which the plain reference still finishes in seconds.
 const std::vector<std::string>& RatioListing() {
   static const std::vector<std::string> lines = [] {
-    vantrel::bench::GeneratorOptions options = vantrel::bench::LargestListingOptions();
+    vantrel::testing::GeneratorOptions options = vantrel::testing::LargestListingOptions();
     options.routines = 20000;
     options.variables = 20000;
     options.codeLines = 300000;
     options.units = 120;
-    return vantrel::bench::GenerateListing(options);
+    return vantrel::testing::GenerateListing(options);
   }();
   return lines;
 }
@@ -50,25 +48,12 @@ AnalysisModel ModelWith(const std::vector<std::string>& lines) {
   return model;
 }
 
-// The large listing on disk, as the compiler leaves it; removed at exit.
-class ListingFile {
- public:
-  ListingFile() {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("vantrel_bench_listing_" + std::to_string(::getpid()) + ".lst"))
-                .string();
-    std::ofstream(path_, std::ios::binary) << vantrel::bench::JoinListing(LargeListing());
-  }
-  ~ListingFile() { std::filesystem::remove(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
+// The large listing on disk, as the compiler leaves it, in a folder of its own; removed at exit.
 const std::string& LargeListingPath() {
-  static const ListingFile file;
-  return file.Path();
+  static const vantrel::testing::TempFolder folder("vantrel_bench_listing");
+  static const std::string path =
+      folder.Write("Large.lst", vantrel::testing::JoinListing(LargeListing()));
+  return path;
 }
 
 void SetCounters(benchmark::State& state, const AnalysisModel& model) {

@@ -9,11 +9,15 @@
 #include <memory>
 
 #include "project/project_analysis.h"
-#include "project_on_disk.h"
 #include "source/routine_analysis.h"
+#include "testing/project_on_disk.h"
 
 namespace vantrel::bench {
 namespace {
+
+using testing::GeneratedProject;
+using testing::LargestProject;
+using testing::ProjectOnDisk;
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();

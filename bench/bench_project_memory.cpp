@@ -12,8 +12,8 @@
 #include <new>
 
 #include "project/project_analysis.h"
-#include "project_on_disk.h"
 #include "source/routine_analysis.h"
+#include "testing/project_on_disk.h"
 
 namespace {
 
@@ -51,6 +51,9 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace vantrel::bench {
 namespace {
+
+using testing::GeneratedProject;
+using testing::ProjectOnDisk;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 

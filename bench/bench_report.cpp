@@ -6,21 +6,15 @@
 // listing of the 2,000-routine unit among 65,536 routines and 65,536 variables.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/report.h"
-#include "generator.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "source/comment_states.h"
@@ -28,39 +22,36 @@
 #include "source/unit_routines.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
-#include "unit_generator.h"
+#include "testing/generator.h"
+#include "testing/report_runner.h"
+#include "testing/temp_folder.h"
+#include "testing/unit_generator.h"
 
 namespace {
 
 using vantrel::AnalysisModel;
 using vantrel::NoEventPump;
-namespace fs = std::filesystem;
 
-// The project's files in a fresh temporary folder, removed at exit.
+// The project's files in a folder of their own, removed at exit.
 class LargestProject {
  public:
   LargestProject() {
-    std::string pattern = (fs::temp_directory_path() / "vantrel_bench_report_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-
-    const vantrel::bench::GeneratedUnit unit =
-        vantrel::bench::GenerateUnit(vantrel::bench::UnitOptions{});
+    const vantrel::testing::GeneratedUnit unit =
+        vantrel::testing::GenerateUnit(vantrel::testing::UnitOptions{});
     global_ = unit.sharedGlobal;
     const std::vector<std::string> large =
-        vantrel::bench::GenerateListing(vantrel::bench::LargestListingOptions());
+        vantrel::testing::GenerateListing(vantrel::testing::LargestListingOptions());
     const auto codeEnd = std::find(large.begin(), large.end(), vantrel::kRoutinesHeader);
     std::vector<std::string> listing(large.begin(), codeEnd);
     listing.insert(listing.end(), unit.listingLines.begin(), unit.listingLines.end());
 
-    Write("Bench.ppj", "[DEVICE]\r\nName=BenchChip\r\n");
-    Write("Bench.ppj_callertable.txt", "");
-    Write("Bench.lst", vantrel::bench::JoinListing(listing));
-    Write("Bench.mpas", vantrel::bench::JoinListing(unit.sourceLines));
+    folder_.Write("Bench.ppj", "[DEVICE]\r\nName=BenchChip\r\n");
+    folder_.Write("Bench.ppj_callertable.txt", "");
+    folder_.Write("Bench.lst", vantrel::testing::JoinListing(listing));
+    folder_.Write("Bench.mpas", vantrel::testing::JoinListing(unit.sourceLines));
   }
-  ~LargestProject() { fs::remove_all(folder_); }
 
-  std::string File(const char* name) const { return (folder_ / name).string(); }
+  std::string File(const char* name) const { return folder_.Path(name); }
   std::vector<std::string> Files() const {
     return {File("Bench.ppj"), File("Bench.ppj_callertable.txt"), File("Bench.lst"),
             File("Bench.mpas")};
@@ -68,11 +59,7 @@ class LargestProject {
   const std::string& Global() const { return global_; }
 
  private:
-  void Write(const char* name, const std::string& bytes) const {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
-
-  fs::path folder_;
+  vantrel::testing::TempFolder folder_{"vantrel_bench_report"};
   std::string global_;
 };
 
@@ -113,18 +100,15 @@ void RunWholeReport(benchmark::State& state, const char* format) {
   const std::string ppj = project.File("Bench.ppj");
   const std::string unit = project.File("Bench.mpas");
   const std::string hide = project.File("no_hide_file.txt");
-  const char* argv[] = {
-      "vantrel-report", "--format",   format,      "--global",  project.Global().c_str(),
-      "--hide-file",    hide.c_str(), ppj.c_str(), unit.c_str()};
+  const std::vector<std::string> args = {"--format",    format, "--global", project.Global(),
+                                         "--hide-file", hide,   ppj,        unit};
   for (auto _ : state) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = vantrel::RunReport(9, argv, out, err);
-    if (status != 0) {
-      state.SkipWithError(("report failed: " + err.str()).c_str());
+    const vantrel::testing::ReportRun run = vantrel::testing::RunReportWith(args);
+    if (run.status != 0) {
+      state.SkipWithError(("report failed: " + run.err).c_str());
       return;
     }
-    benchmark::DoNotOptimize(out.str().size());
+    benchmark::DoNotOptimize(run.out.size());
   }
 }
 

@@ -4,15 +4,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/source/linear_name_lookup.h"
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
 #include "support/event_pump.h"
-#include "unit_generator.h"
+#include "testing/linear_name_lookup.h"
+#include "testing/unit_generator.h"
 
 namespace vantrel::bench {
 namespace {
+
+using testing::GeneratedUnit;
+using testing::GenerateUnit;
+using testing::LoadGeneratedUnit;
+using testing::UnitOptions;
 
 // 2,000 routines in 50,000 lines, against 65,536 routines and 65,536 globals.
 const GeneratedUnit& Unit() {

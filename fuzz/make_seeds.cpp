@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "generator.h"
+#include "testing/generator.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   int written = 0;
   for (const bool tangled : {false, true}) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-      vantrel::bench::GeneratorOptions options;
+      vantrel::testing::GeneratorOptions options;
       options.routines = 3 + seed * 2;
       options.variables = 4 + seed * 3;
       options.codeLines = 20 + seed * 10;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       const std::string name =
           std::string("generated_") + (tangled ? "tangled_" : "plain_") + std::to_string(seed);
       std::ofstream(folder / name, std::ios::binary)
-          << vantrel::bench::JoinListing(vantrel::bench::GenerateListing(options));
+          << vantrel::testing::JoinListing(vantrel::testing::GenerateListing(options));
       ++written;
     }
   }

@@ -4,11 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -16,15 +13,12 @@
 #include "app/report_diff.h"
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
-#include "listing/literal_reference.h"
 #include "model/analysis_model.h"
-#include "plain_line_rules.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
 #include "project/project_units.h"
 #include "project/reload.h"
 #include "source/comment_states.h"
-#include "source/linear_name_lookup.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
 #include "source/word_matching.h"
@@ -37,6 +31,10 @@
 #include "support/string_list.h"
 #include "support/text_file.h"
 #include "support/tuv_strings.h"
+#include "testing/linear_name_lookup.h"
+#include "testing/literal_reference.h"
+#include "testing/plain_line_rules.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel::fuzz {
 
@@ -430,27 +428,10 @@ const AnalysisModel& ExampleModel() {
 
 // --- INI ----------------------------------------------------------------------------------
 
-// One scratch file per process, removed at exit.
+// One scratch file per process, in a folder of its own that is removed at exit.
 const std::string& ScratchIniFile() {
-  static const std::string path = [] {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec) folder = "/tmp";
-    // A folder of our own: create_directory fails on a name that exists already.
-    std::random_device seed;
-    std::string pattern;
-    for (int attempt = 0;; ++attempt) {
-      if (attempt == 100) Finding("scratch file", "cannot create a scratch folder");
-      pattern = (folder / ("vantrel-fuzz-" + std::to_string(seed()))).string();
-      if (std::filesystem::create_directory(pattern, ec)) break;
-    }
-    static const std::string createdFolder = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(createdFolder, ignored);
-    });
-    return pattern + "/input.ini";
-  }();
+  static const testing::TempFolder folder("vantrel-fuzz");
+  static const std::string path = folder.Path("input.ini");
   return path;
 }
 

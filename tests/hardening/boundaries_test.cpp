@@ -382,7 +382,7 @@ TEST_P(Boundary, FailsBeyondTheWidthWithItsMessageAndTheReportGoesOn) {
       if (entry.path().extension() == ".mpas" && name != "Motor.mpas") unit = name;
     }
   }
-  const ReportRun run = project.Report(unit);
+  const JsonReportRun run = project.Report(unit);
   if (c.routine.empty()) {
     EXPECT_EQ(ReloadError(run), c.expected);
     EXPECT_EQ(run.status, c.expected.empty() ? 0 : 1) << run.err;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "hardening_support.h"
@@ -72,8 +73,8 @@ TEST_P(FileNames, ReachTheReportAsTheyAreInBothArgumentForms) {
   for (const auto& args : forms) {
     const auto run = RunChild(args, scratch.Path("out"), scratch.Path("err"));
     ASSERT_TRUE(run.has_value()) << "cannot run " << ReportProgram();
-    const std::string out = ReadWholeFile(scratch.Root() / "out");
-    EXPECT_EQ(run->exitStatus, 0) << ReadWholeFile(scratch.Root() / "err");
+    const std::string out = ReadText(scratch.Root() / "out");
+    EXPECT_EQ(run->exitStatus, 0) << ReadText(scratch.Root() / "err");
     EXPECT_NE(out.find("Project file:      " + named.project), std::string::npos) << out;
     EXPECT_NE(out.find("Unit file:         " + named.unitFile), std::string::npos) << out;
     EXPECT_NE(out.find("Unit Routines"), std::string::npos) << out;
@@ -96,8 +97,8 @@ TEST_P(FileNames, OfTheProgramsFolderStillFindTheHideFileBesideIt) {
   const auto run = RunChild({Utf8(program), "--format", "json", named.project, named.unitFile},
                             scratch.Path("out"), scratch.Path("err"));
   ASSERT_TRUE(run.has_value()) << "cannot run " << Utf8(program);
-  EXPECT_EQ(run->exitStatus, 0) << ReadWholeFile(scratch.Root() / "err");
-  const json document = json::parse(ReadWholeFile(scratch.Root() / "out"));
+  EXPECT_EQ(run->exitStatus, 0) << ReadText(scratch.Root() / "err");
+  const json document = json::parse(ReadText(scratch.Root() / "out"));
   EXPECT_EQ(document["hideList"], json::array({"Motor_Hidden"}));
   // JSON carries each byte of a path as one character.
   EXPECT_EQ(document["paths"]["projectFile"], Latin1ToUtf8(named.project));

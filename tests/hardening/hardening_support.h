@@ -2,8 +2,6 @@
 // Hostile projects on disk, the report command run on them in-process, and the built programs
 // run as child processes.
 
-#include <gtest/gtest.h>
-
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first: psapi.h needs its types.
@@ -19,15 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/report.h"
+#include "testing/report_runner.h"
+#include "testing/temp_folder.h"
 #ifdef _WIN32
 #include "support/wide_text.h"
 #endif
@@ -38,75 +35,36 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // A fresh folder per test, removed afterwards.
-class ScratchFolder {
+class ScratchFolder : public testing::TempFolder {
  public:
-  ScratchFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name =
-        std::string("vantrel_hardening_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    root_ = fs::temp_directory_path() / name;
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string Path(const std::string& name) const { return (root_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << "cannot write " << Path(name);
-  }
-  const fs::path& Root() const { return root_; }
-
- private:
-  fs::path root_;
+  ScratchFolder() : TempFolder("vantrel_hardening") {}
 };
 
-struct ReportRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-  json document;  // the parsed output of a JSON run
-};
+// The report in-process (it must return, whatever the files hold), and the files' bytes.
+using testing::ReadText;
+using testing::ReportRun;
+using testing::RunReportWith;
 
-// vantrel-report with the given arguments, in-process: it must return, whatever the files hold.
-inline ReportRun RunReportWith(std::vector<std::string> args) {
-  args.insert(args.begin(), "vantrel-report");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  ReportRun run;
-  run.status = RunReport(static_cast<int>(argv.size()), argv.data(), out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+// A run of the JSON report with its output parsed.
+struct JsonReportRun : ReportRun {
+  explicit JsonReportRun(ReportRun run) : ReportRun(std::move(run)), document(json::parse(out)) {}
+  json document;
+};
 
 // The JSON report of one unit of a project; no hide file.
-inline ReportRun RunJsonReport(const std::string& project, const std::string& unit) {
-  ReportRun run =
-      RunReportWith({"--format", "json", "--hide-file", project + ".no-hide-file", project, unit});
-  run.document = json::parse(run.out);
-  return run;
+inline JsonReportRun RunJsonReport(const std::string& project, const std::string& unit) {
+  return JsonReportRun(
+      RunReportWith({"--format", "json", "--hide-file", project + ".no-hide-file", project, unit}));
 }
 
 // The reload's failure message, or "" when it completed.
-inline std::string ReloadError(const ReportRun& run) {
+inline std::string ReloadError(const JsonReportRun& run) {
   return run.document["error"].is_null() ? std::string() : run.document["error"].get<std::string>();
 }
 
 // The analysis failure of one routine, or "" when it completed; "(not analysed)" when the
 // report has no such routine.
-inline std::string RoutineError(const ReportRun& run, const std::string& routine) {
+inline std::string RoutineError(const JsonReportRun& run, const std::string& routine) {
   for (const json& r : run.document["routines"]) {
     if (r["name"] == routine)
       return r["error"].is_null() ? std::string() : r["error"].get<std::string>();
@@ -161,7 +119,7 @@ class ScratchProject : public ScratchFolder {
     Write("Motor.mpas", MotorUnit());
   }
   std::string Project() const { return Path("P.ppj"); }
-  ReportRun Report(const std::string& unit = "Motor.mpas") const {
+  JsonReportRun Report(const std::string& unit = "Motor.mpas") const {
     return RunJsonReport(Project(), Path(unit));
   }
 };
@@ -317,10 +275,5 @@ inline std::optional<ChildRun> RunChild(const std::vector<std::string>& args,
 }
 
 #endif
-
-inline std::string ReadWholeFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace vantrel::hardening

@@ -34,26 +34,12 @@
 namespace vantrel::hardening {
 namespace {
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 fs::path Example() { return fs::path(VANTREL_EXAMPLES_DIR) / "Blinker"; }
 
-// The example project copied into the scratch folder.
-void CopyExample(const ScratchFolder& folder) {
-  for (const auto& entry : fs::directory_iterator(Example())) {
-    fs::copy(entry.path(), folder.Root() / entry.path().filename());
-  }
-}
-
-ReportRun ReportOnExample(const ScratchFolder& folder, const std::string& unit = "Motor.mpas") {
-  ReportRun run = RunReportWith({"--format", "json", "--global", "MotorRunning", "--hide-file",
-                                 folder.Path("RamSizes_ToHide.txt"), folder.Path("Blinker.ppj"),
-                                 folder.Path(unit)});
-  run.document = json::parse(run.out);
-  return run;
+JsonReportRun ReportOnExample(const ScratchFolder& folder, const std::string& unit = "Motor.mpas") {
+  return JsonReportRun(RunReportWith({"--format", "json", "--global", "MotorRunning", "--hide-file",
+                                      folder.Path("RamSizes_ToHide.txt"),
+                                      folder.Path("Blinker.ppj"), folder.Path(unit)}));
 }
 
 std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
@@ -125,7 +111,7 @@ class FifoGuard {
 TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListing) {
   ScratchProject project;
   project.Write("P.lst", std::string(1 << 20, '\0'));
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReloadError(run), "");
   EXPECT_EQ(run.document["messages"], json::array({kNoRoutinesMessage}));
@@ -140,27 +126,57 @@ TEST(HostileListing, ANulByteEndsTheListingWhereItStands) {
   std::string text = listing.Text();
   text.insert(text.find("0x31"), 1, '\0');
   project.Write("P.lst", text);
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.document["variableTable"].size(), 1u);
 }
 
+// Takes the unit's routine positions out of a report, each replaced by the text of the unit's
+// line it points at.
+std::vector<std::string> TakeRoutineLines(json& document, const std::string& unitText) {
+  const std::vector<std::string> lines = SplitLines(unitText);
+  std::vector<std::string> pointedAt;
+  for (const char* list : {"unitRoutines", "routines"}) {
+    for (json& routine : document[list]) {
+      const auto start = routine["start"].get<std::size_t>();
+      const auto line = routine["line"].get<std::size_t>();
+      pointedAt.push_back(start < lines.size() ? lines[start]
+                                               : "<no line " + std::to_string(start) + ">");
+      pointedAt.push_back(line >= 1 && line <= lines.size()
+                              ? lines[line - 1]
+                              : "<no line " + std::to_string(line) + ">");
+      routine.erase("start");
+      routine.erase("line");
+    }
+  }
+  return pointedAt;
+}
+
 class LineEnds : public ::testing::TestWithParam<const char*> {};
 
+// Lone CRs or lone LFs give the very lines of CR LF. A LF CR pair is two line ends (a lone LF,
+// then a lone CR; but the CR and the LF of two such pairs in a row make one CR LF), so the unit's
+// lines move while the analysis finds the same routines at the same headings.
 TEST_P(LineEnds, GiveTheSameAnalysisAsTheCompilersCrLf) {
   ScratchFolder original;
-  CopyExample(original);
+  original.CopyFrom(Example());
   ScratchFolder changed;
-  CopyExample(changed);
+  changed.CopyFrom(Example());
   for (const char* name : {"Blinker.lst", "Motor.mpas", "Blinker.ppj_callertable.txt"}) {
-    changed.Write(name, WithLineEnds(ReadFile(Example() / name), GetParam()));
+    changed.Write(name, WithLineEnds(ReadText(Example() / name), GetParam()));
   }
-  ReportRun expected = ReportOnExample(original);
-  ReportRun actual = ReportOnExample(changed);
+  JsonReportRun expected = ReportOnExample(original);
+  JsonReportRun actual = ReportOnExample(changed);
   ASSERT_EQ(actual.status, 0) << actual.err;
   ASSERT_FALSE(actual.document["routines"].empty());
   expected.document.erase("paths");
   actual.document.erase("paths");
+  if (std::string(GetParam()) == "\n\r") {
+    EXPECT_NE(actual.document["unitRoutines"], expected.document["unitRoutines"])
+        << "the positions count the empty lines between the pairs";
+    EXPECT_EQ(TakeRoutineLines(actual.document, ReadText(changed.Root() / "Motor.mpas")),
+              TakeRoutineLines(expected.document, ReadText(original.Root() / "Motor.mpas")));
+  }
   EXPECT_EQ(actual.document, expected.document);
 }
 
@@ -176,18 +192,18 @@ TEST(HostileListing, BinaryGarbageEndsWithAnAnalysisMessageOrNone) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     ScratchProject project;
     project.Write("P.lst", Garbage(1 << 20, seed));
-    const ReportRun run = project.Report();
+    const JsonReportRun run = project.Report();
     EXPECT_TRUE(IsAllowedFailure(ReloadError(run))) << ReloadError(run);
   }
 }
 
 TEST(HostileListing, GarbageInsideBothSectionsEndsWithAnAnalysisMessageOrNone) {
-  const std::string listing = ReadFile(Example() / "Blinker.lst");
+  const std::string listing = ReadText(Example() / "Blinker.lst");
   const std::size_t sections = listing.find("//** Routines locations **");
   ASSERT_NE(sections, std::string::npos);
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     ScratchFolder folder;
-    CopyExample(folder);
+    folder.CopyFrom(Example());
     std::string text = listing;
     // Garbage lines between the data lines, and data lines with garbage in them.
     std::mt19937 random(seed);
@@ -196,7 +212,7 @@ TEST(HostileListing, GarbageInsideBothSectionsEndsWithAnAnalysisMessageOrNone) {
       text.insert(at, Garbage(1 + random() % 300, seed * 100 + static_cast<std::uint32_t>(k)));
     }
     folder.Write("Blinker.lst", text);
-    const ReportRun run = ReportOnExample(folder);
+    const JsonReportRun run = ReportOnExample(folder);
     EXPECT_TRUE(IsAllowedFailure(ReloadError(run))) << "seed " << seed << ": " << ReloadError(run);
     for (const json& routine : run.document["routines"]) {
       const std::string error =
@@ -209,11 +225,11 @@ TEST(HostileListing, GarbageInsideBothSectionsEndsWithAnAnalysisMessageOrNone) {
 TEST(HostileUnit, BinaryGarbageEndsWithAnAnalysisMessageOrNone) {
   for (std::uint32_t seed = 1; seed <= 10; ++seed) {
     ScratchFolder folder;
-    CopyExample(folder);
-    std::string unit = ReadFile(Example() / "Motor.mpas");
+    folder.CopyFrom(Example());
+    std::string unit = ReadText(Example() / "Motor.mpas");
     unit.insert(unit.size() / 2, Garbage(4096, seed));
     folder.Write("Motor.mpas", unit);
-    const ReportRun run = ReportOnExample(folder);
+    const JsonReportRun run = ReportOnExample(folder);
     EXPECT_TRUE(IsAllowedFailure(ReloadError(run))) << "seed " << seed << ": " << ReloadError(run);
     for (const json& routine : run.document["routines"]) {
       const std::string error =
@@ -226,7 +242,7 @@ TEST(HostileUnit, BinaryGarbageEndsWithAnAnalysisMessageOrNone) {
 TEST(HostileUnit, OnlyNulBytesReadAsAnEmptySource) {
   ScratchProject project;
   project.Write("Motor.mpas", std::string(1 << 16, '\0'));
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.document["isUnitFile"], false);
   ASSERT_EQ(run.document["unitRoutines"].size(), 1u);
@@ -293,7 +309,7 @@ TEST_P(Unreadable, IsReportedWithItsMessage) {
   const std::string path = project.Path(c.file);
   fs::remove(path);
   c.make(path);
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   EXPECT_EQ(run.status, 1);
   if (c.reason == nullptr) {
     EXPECT_EQ(ReloadError(run), "");
@@ -313,7 +329,7 @@ TEST(Fifo, AsUnitFileIsReportedAtOnce) {
   ScratchProject project;
   fs::remove(project.Path("Motor.mpas"));
   FifoGuard fifo(project.Path("Motor.mpas"));
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   EXPECT_FALSE(fifo.HadToUnblock()) << "the load waited for a writer";
   EXPECT_EQ(ReloadError(run), CannotOpen(project.Path("Motor.mpas"), "Not a regular file"));
 }
@@ -322,7 +338,7 @@ TEST(Fifo, AsCallerTableIsReportedAtOnce) {
   ScratchProject project;
   fs::remove(project.Path("P.ppj_callertable.txt"));
   FifoGuard fifo(project.Path("P.ppj_callertable.txt"));
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   EXPECT_FALSE(fifo.HadToUnblock()) << "the load waited for a writer";
   EXPECT_EQ(ReloadError(run),
             CannotOpen(project.Path("P.ppj_callertable.txt"), "Not a regular file"));
@@ -332,7 +348,7 @@ TEST(Fifo, AsListingIsAMissingListing) {
   ScratchProject project;
   fs::remove(project.Path("P.lst"));
   FifoGuard fifo(project.Path("P.lst"));
-  const ReportRun run = project.Report();
+  const JsonReportRun run = project.Report();
   EXPECT_FALSE(fifo.HadToUnblock());
   EXPECT_EQ(run.document["messages"], json::array({MissingListingMessage(project.Path("P.lst"))}));
 }

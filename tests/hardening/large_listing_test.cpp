@@ -71,8 +71,8 @@ TEST(LargeListing, Of200MegabytesIsAnalysedWithinASmallMultipleOfItsSizeInMemory
                              folder.Path("P.ppj"), folder.Path("Motor.mpas")},
                             folder.Path("out.txt"), folder.Path("err.txt"));
   ASSERT_TRUE(run.has_value()) << "cannot run " << ReportProgram();
-  const std::string out = ReadWholeFile(folder.Root() / "out.txt");
-  ASSERT_EQ(run->exitStatus, 0) << ReadWholeFile(folder.Root() / "err.txt");
+  const std::string out = ReadText(folder.Root() / "out.txt");
+  ASSERT_EQ(run->exitStatus, 0) << ReadText(folder.Root() / "err.txt");
   EXPECT_NE(out.find("Unit Routines\n  R0\n  R1\n  R2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Other Routines called from Routine\n    R1\n"), std::string::npos) << out;
 

@@ -83,7 +83,7 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
                               folder.Path("probe.err"));
   if (!probe || probe->exitStatus != 0) {
     GTEST_SKIP() << "strace cannot trace here (ptrace not permitted?): "
-                 << ReadWholeFile(folder.Root() / "probe.err");
+                 << ReadText(folder.Root() / "probe.err");
   }
 
   const std::string program = GetParam().window ? GuiTourProgram() : ReportProgram();
@@ -108,16 +108,16 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
       {"ASAN_OPTIONS=detect_leaks=0", "QT_QPA_PLATFORM=offscreen", "HOME=" + folder.Path("home"),
        "XDG_RUNTIME_DIR=" + folder.Path("run"), "XDG_CACHE_HOME=" + folder.Path("cache")});
   ASSERT_TRUE(run.has_value()) << "cannot run " << strace;
-  ASSERT_NE(run->exitStatus, -1) << ReadWholeFile(folder.Root() / "err");
+  ASSERT_NE(run->exitStatus, -1) << ReadText(folder.Root() / "err");
   if (GetParam().window) {
-    EXPECT_EQ(run->exitStatus, 0) << ReadWholeFile(folder.Root() / "err");
+    EXPECT_EQ(run->exitStatus, 0) << ReadText(folder.Root() / "err");
     // The project tab's analysis ran to its end, before and after the rebuild.
-    const std::string out = ReadWholeFile(folder.Root() / "out");
+    const std::string out = ReadText(folder.Root() / "out");
     EXPECT_NE(out.find(" units found, "), std::string::npos) << out;
   }
-  ASSERT_NE(ReadWholeFile(folder.Root() / "out"), "");
+  ASSERT_NE(ReadText(folder.Root() / "out"), "");
 
-  std::istringstream trace(ReadWholeFile(folder.Root() / "trace"));
+  std::istringstream trace(ReadText(folder.Root() / "trace"));
   std::string line;
   std::size_t opens = 0;
   std::string changes;

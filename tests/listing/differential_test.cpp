@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "generator.h"
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
-#include "literal_reference.h"
 #include "support/errors.h"
+#include "testing/counting_pump.h"
+#include "testing/generator.h"
+#include "testing/literal_reference.h"
 
 namespace vantrel {
 namespace {
 
-using testing_listing::CountingPump;
+using testing::CountingPump;
 using testing_listing::DumpTables;
 
 // A small fixed-seed generator for the test's own choices (hidden names, faults).
@@ -126,14 +127,14 @@ void Count(const std::vector<std::string>& lines, const StringList& hidden, Cove
 TEST(Differential, TangledListingsGiveTheSameTables) {
   Coverage coverage;
   for (std::uint32_t seed = 1; seed <= 600; ++seed) {
-    bench::GeneratorOptions options;
+    testing::GeneratorOptions options;
     options.tangled = true;
     options.seed = seed;
     options.units = 2 + seed % 7;
     options.routines = 10 + seed % 90;
     options.variables = 20 + (seed * 7) % 200;
     options.codeLines = 20 + (seed * 13) % 300;
-    std::vector<std::string> lines = bench::GenerateListing(options);
+    std::vector<std::string> lines = testing::GenerateListing(options);
     Choice choice{seed};
     const StringList hidden = seed % 3 == 0 ? HiddenNames(lines, choice) : StringList();
     if (seed % 5 == 0) InsertFault(lines, choice);
@@ -159,13 +160,13 @@ TEST(Differential, TangledListingsGiveTheSameTables) {
 
 TEST(Differential, RealisticListingsGiveTheSameTables) {
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-    bench::GeneratorOptions options;
+    testing::GeneratorOptions options;
     options.seed = seed;
     options.units = 1 + seed * 3;
     options.routines = 50 + seed * 20;
     options.variables = 100 + seed * 30;
     options.codeLines = 2000;
-    const std::vector<std::string> lines = bench::GenerateListing(options);
+    const std::vector<std::string> lines = testing::GenerateListing(options);
     const Outcome fast = RunAnalysis(lines, StringList(), [](AnalysisModel& m, EventPump& p) {
       AnalyseListing(m.ListingLines, m.HideList, m.Listing, p);
     });
@@ -210,24 +211,24 @@ TEST(Differential, OwnershipOnDrawnTables) {
 
 TEST(Generator, SameSeedSameListing) {
   for (const bool tangled : {false, true}) {
-    bench::GeneratorOptions options;
+    testing::GeneratorOptions options;
     options.tangled = tangled;
     options.seed = 42;
-    EXPECT_EQ(bench::GenerateListing(options), bench::GenerateListing(options));
-    const auto first = bench::GenerateListing(options);
+    EXPECT_EQ(testing::GenerateListing(options), testing::GenerateListing(options));
+    const auto first = testing::GenerateListing(options);
     options.seed = 43;
-    EXPECT_NE(bench::GenerateListing(options), first);
+    EXPECT_NE(testing::GenerateListing(options), first);
   }
 }
 
 TEST(Generator, RealisticListingHasTheRequestedSize) {
-  bench::GeneratorOptions options;
+  testing::GeneratorOptions options;
   options.routines = 300;
   options.variables = 700;
   options.codeLines = 5000;
   options.units = 12;
   AnalysisModel model;
-  model.ListingLines = StringList(bench::GenerateListing(options));
+  model.ListingLines = StringList(testing::GenerateListing(options));
   NoEventPump pump;
   AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
   EXPECT_EQ(model.Listing.RoutineTable.size(), 300u);

@@ -7,11 +7,12 @@
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
 #include "support/errors.h"
+#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
 
-using testing_listing::CountingPump;
+using testing::CountingPump;
 using testing_listing::DumpTables;
 using testing_listing::ModelOf;
 

@@ -6,14 +6,16 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
+#include "testing/counting_pump.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel {
 namespace {
 
-using testing_listing::CountingPump;
+using testing::CountingPump;
+using testing::ReadText;
 using testing_listing::DumpTables;
 using testing_listing::FixturePath;
-using testing_listing::ReadText;
 
 // A whole listing, read from disk as the reload reads it, against the tables it must give.
 // Set VANTREL_UPDATE_GOLDEN=1 to rewrite the expected file after a deliberate change.

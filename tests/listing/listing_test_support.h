@@ -1,24 +1,15 @@
 #pragma once
-// Helpers shared by the listing tests: models from lines, readable dumps of the tables, a pump
-// that counts.
+// Helpers shared by the listing tests: models from lines, readable dumps of the tables.
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/analysis_model.h"
-#include "support/event_pump.h"
 #include "support/string_list.h"
 
 namespace vantrel::testing_listing {
-
-class CountingPump final : public EventPump {
- public:
-  void ProcessEvents() override { ++calls; }
-  long calls = 0;
-};
 
 inline AnalysisModel ModelOf(std::vector<std::string> lines) {
   AnalysisModel model;
@@ -65,13 +56,6 @@ inline std::string DumpTables(const AnalysisModel& model) {
 
 inline std::string FixturePath(const std::string& name) {
   return std::string(VANTREL_FIXTURES_DIR) + "/listing/" + name;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace vantrel::testing_listing

@@ -6,11 +6,12 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
+#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
 
-using testing_listing::CountingPump;
+using testing::CountingPump;
 
 // A listing of `count` filler lines with the given lines put at their indexes.
 std::vector<std::string> Listing(std::size_t count,

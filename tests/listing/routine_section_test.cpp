@@ -6,11 +6,12 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
+#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
 
-using testing_listing::CountingPump;
+using testing::CountingPump;
 using testing_listing::DumpModules;
 using testing_listing::DumpRoutines;
 using testing_listing::ModelOf;

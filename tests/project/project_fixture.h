@@ -2,44 +2,21 @@
 // Projects on disk for the end-to-end tests: a copy in a fresh temporary folder, so a test may
 // delete, rename or rewrite files.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "project/host.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel::testing {
 
 namespace fs = std::filesystem;
 
-class TempProject {
+class TempProject : public TempFolder {
  public:
-  explicit TempProject(const fs::path& source) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            (std::string("vantrel_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    for (const auto& entry : fs::directory_iterator(source)) {
-      fs::copy(entry.path(), root_ / entry.path().filename());
-    }
-  }
-  ~TempProject() { fs::remove_all(root_); }
-  TempProject(const TempProject&) = delete;
-  TempProject& operator=(const TempProject&) = delete;
-
-  std::string Path(const std::string& name) const { return (root_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(root_ / name, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  void Remove(const std::string& name) const { fs::remove(root_ / name); }
-  const fs::path& Root() const { return root_; }
-
- private:
-  fs::path root_;
+  explicit TempProject(const fs::path& source) : TempFolder("vantrel_project") { CopyFrom(source); }
 };
 
 // Records what the reload asks of its window, in order. Event pumps are not recorded.

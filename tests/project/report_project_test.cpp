@@ -21,13 +21,9 @@ using nlohmann::json;
 
 const fs::path kBoot = fs::path(VANTREL_FIXTURES_DIR) / "project" / "Boot";
 
+using testing::ReadText;
 using testing::ReportRun;
 using testing::RunReportIn;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The failure messages name absolute paths; the expected files say <root> for the fixture's.
 std::string WithRoot(std::string text) {

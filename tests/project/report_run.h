@@ -1,45 +1,14 @@
 #pragma once
-// vantrel-report run in-process from a project's folder, and a readable diff of two outputs.
+// What the report's tests share beyond the in-process run and the files (testing/): the device
+// stack table the programs ship with, and a readable diff of two outputs.
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/report.h"
+#include "testing/report_runner.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel::testing {
-
-struct ReportRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the report with the given arguments from folder, so that relative paths stay as given.
-inline ReportRun RunReportIn(const std::filesystem::path& folder, std::vector<std::string> args) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  args.insert(args.begin(), "vantrel-report");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  ReportRun run;
-  run.status = RunReport(static_cast<int>(argv.size()), argv.data(), out, err);
-  std::filesystem::current_path(previous);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
-
-// A file's bytes; empty when it cannot be read.
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The device stack table the programs ship with.
 inline const std::string kShippedStacks =

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "plain_line_rules.h"
 #include "source_test_support.h"
 #include "support/errors.h"
+#include "testing/plain_line_rules.h"
 
 namespace vantrel {
 namespace {
@@ -229,9 +229,9 @@ TEST(SinglePassNormalisation, AgreesWithTheStepByStepRulesOnGeneratedLines) {
     const std::string line = RandomLine(random, random() % 24);
     const AnalysisModel model = ModelWithLines({before, line});
     ASSERT_EQ(RemoveSpaceBeforeSemicolon(model.Unit, 1),
-              fuzz::plain::RemoveSpaceBeforeSemicolon(model, 1))
+              plain::RemoveSpaceBeforeSemicolon(model, 1))
         << "line \"" << line << "\" after \"" << before << "\"";
-    ASSERT_EQ(BlankStringLiterals(line), fuzz::plain::BlankStringLiterals(line))
+    ASSERT_EQ(BlankStringLiterals(line), plain::BlankStringLiterals(line))
         << "line \"" << line << "\"";
   }
 }
@@ -244,8 +244,8 @@ TEST(SinglePassNormalisation, QuotesAroundTheLimitFailAsTheStepByStepRule) {
     line += std::string(65500 + random() % 40, 'x');
     line += RandomLine(random, random() % 40);
     const Outcome fast = RunRule([&] { return BlankStringLiterals(line); });
-    const Outcome plain = RunRule([&] { return fuzz::plain::BlankStringLiterals(line); });
-    ASSERT_EQ(fast, plain) << "round " << round;
+    const Outcome stepByStep = RunRule([&] { return plain::BlankStringLiterals(line); });
+    ASSERT_EQ(fast, stepByStep) << "round " << round;
   }
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "linear_name_lookup.h"
 #include "source/routine_analysis.h"
 #include "source_test_support.h"
+#include "testing/linear_name_lookup.h"
 
 namespace vantrel {
 namespace {

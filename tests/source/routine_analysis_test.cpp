@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "linear_name_lookup.h"
 #include "source_test_support.h"
 #include "support/errors.h"
+#include "testing/counting_pump.h"
+#include "testing/linear_name_lookup.h"
 
 namespace vantrel {
 namespace {
@@ -260,12 +261,6 @@ TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
   testing::ExpectMatchesGolden(output, testing::SourceFixture("motor.analysis.golden"));
 }
 
-class CountingPump : public EventPump {
- public:
-  void ProcessEvents() override { ++calls; }
-  int calls = 0;
-};
-
 TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
   AnalysisModel model =
       testing::ModelWithLines({"procedure A;", "begin g := 1; end;", "procedure B;",
@@ -274,7 +269,7 @@ TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
   model.Unit.UnitRoutineStarts = {4, 2, 0, 4, 4};
   model.Listing.GlobalNames = testing::ListOf({"g", "x"});
   StringList result = testing::ListOf({"Zed"});
-  CountingPump pump;
+  testing::CountingPump pump;
   FindRoutinesUsingGlobal(model.Listing, model.Unit, "G", result, model.Results, pump);
   EXPECT_EQ(result.Lines(), (std::vector<std::string>{"Zed", "C", "A"}));
   EXPECT_EQ(pump.calls, 5);

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,31 +13,17 @@
 
 #include "support/errors.h"
 #include "support/tuv_strings.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel {
 namespace {
 
-namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 class LoadedList : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A folder of our own, on every platform: create_directory fails on a name that exists.
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
-      const fs::path candidate =
-          fs::temp_directory_path() / ("vantrel_string_list_" + std::to_string(seed()));
-      if (fs::create_directory(candidate)) folder_ = candidate;
-    }
-    ASSERT_FALSE(folder_.empty()) << "no scratch folder";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path file = folder_ / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file.string();
+    return folder_.Write(name, bytes);
   }
   StringList Load(const std::string& bytes) const {
     StringList list;
@@ -48,7 +31,7 @@ class LoadedList : public ::testing::Test {
     return list;
   }
 
-  fs::path folder_;
+  testing::TempFolder folder_{"vantrel_string_list"};
 };
 
 TEST_F(LoadedList, CopiesOutliveTheOriginalItsReloadAndItsChanges) {
@@ -120,8 +103,8 @@ TEST_F(LoadedList, AFailedLoadLeavesLoadedAndOwnEntriesAsTheyWere) {
   StringList list = Load("x\r\ny\r\n");
   list.Put(0, "own");
   list.Add("added");
-  EXPECT_THROW(list.LoadFromFile((folder_ / "missing.txt").string()), FileOpenError);
-  EXPECT_THROW(list.LoadFromFile(folder_.string()), FileOpenError);
+  EXPECT_THROW(list.LoadFromFile(folder_.Path("missing.txt")), FileOpenError);
+  EXPECT_THROW(list.LoadFromFile(folder_.Root().string()), FileOpenError);
   EXPECT_EQ(list.Lines(), (Lines{"own", "y", "added"}));
 }
 

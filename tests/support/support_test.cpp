@@ -18,33 +18,12 @@
 #include "support/string_list.h"
 #include "support/text_file.h"
 #include "system_reasons.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    path_ =
-        fs::temp_directory_path() /
-        ("vantrel_support_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const auto file = path_ / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file.string();
-  }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 TEST(SplitLines, LineEndsAndNul) {
   const struct {
@@ -82,7 +61,7 @@ TEST(SplitLines, LineEndsAndNul) {
 }
 
 TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
-  TempDir dir;
+  testing::TempFolder dir;
   StringList list(std::vector<std::string>{"old"});
   list.LoadFromFile(dir.Write("a.txt", "x\r\ny\r\n"));
   EXPECT_EQ(list.Lines(), (std::vector<std::string>{"x", "y"}));
@@ -257,7 +236,7 @@ TEST(SimpleIniFile, DefaultNameComesFromCurrentDirectoryAndExecutable) {
 }
 
 TEST(SimpleIniFile, ReadsValuesAndSectionsIgnoringCase) {
-  TempDir dir;
+  testing::TempFolder dir;
   const std::string file = dir.Write("p.ini",
                                      "[DEVICE]\r\nName=P18F45K22\r\nClock=8\r\n"
                                      "[p18f45k22]\r\n1=FOO\r\n2=BAR\r\n3=\r\n1=AGAIN\r\n"
@@ -283,7 +262,7 @@ TEST(SimpleIniFile, ReadsValuesAndSectionsIgnoringCase) {
 // The files the packaged parser used to bend: a 250-character device name on CR-only lines, a
 // hide name holding " ;", a BOM.
 TEST(SimpleIniFile, ReadsLongNamesOnCrOnlyLines) {
-  TempDir dir;
+  testing::TempFolder dir;
   const std::string device(250, 'D');
   const std::string file = dir.Write("p.ini", "\xEF\xBB\xBF[DEVICE]\rName=" + device + "\r[" +
                                                   device + "]\r1=FOO ;x\r  2 = BAR\r");
@@ -295,7 +274,7 @@ TEST(SimpleIniFile, ReadsLongNamesOnCrOnlyLines) {
 }
 
 TEST(SimpleIniFile, FolderReadsAsEmpty) {
-  TempDir dir;
+  testing::TempFolder dir;
   EXPECT_EQ(TSimpleIniFile(dir.Path("")).ReadString("DEVICE", "Name", "dflt"), "dflt");
 }
 

@@ -1,4 +1,4 @@
-#include "unit_generator.h"
+#include "testing/unit_generator.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "source/unit_routines.h"
 #include "support/tuv_strings.h"
 
-namespace vantrel::bench {
+namespace vantrel::testing {
 
 namespace {
 
@@ -289,4 +289,4 @@ void LoadGeneratedUnit(const GeneratedUnit& unit, AnalysisModel& model) {
   LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
 }
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::testing

@@ -13,7 +13,7 @@
 #include "support/errors.h"
 #include "support/tuv_strings.h"
 
-namespace vantrel::fuzz::plain {
+namespace vantrel::plain {
 
 inline bool IsCommentLine(const AnalysisModel& model, std::size_t i) {
   const std::string t = Trim(model.Unit.SourceLines.Get(i));
@@ -80,4 +80,4 @@ inline std::string BlankStringLiterals(std::string_view line) {
   return text;
 }
 
-}  // namespace vantrel::fuzz::plain
+}  // namespace vantrel::plain

@@ -1,11 +1,11 @@
-#include "generator.h"
+#include "testing/generator.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-namespace vantrel::bench {
+namespace vantrel::testing {
 
 namespace {
 
@@ -604,4 +604,4 @@ std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
   return lines;
 }
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::testing

@@ -1,13 +1,13 @@
-#include "project_generator.h"
+#include "testing/project_generator.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "source/routine_analysis.h"
-#include "unit_generator.h"
+#include "testing/unit_generator.h"
 
-namespace vantrel::bench {
+namespace vantrel::testing {
 
 GeneratedProject GenerateProject(const ProjectOptions& options) {
   GeneratedProject project;
@@ -67,4 +67,4 @@ std::vector<ProjectUnit> WriteProjectUnits(const GeneratedProject& project,
   return units;
 }
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::bench {
+namespace vantrel::testing {
 
 struct GeneratorOptions {
   std::uint32_t routines = 1000;    // data lines of the routines section
@@ -42,4 +42,4 @@ std::vector<std::string> GenerateCallerTable(std::uint32_t lineCount,
                                              const std::vector<std::string>& routineNames,
                                              std::uint32_t seed = 1);
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::testing

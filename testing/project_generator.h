@@ -1,8 +1,8 @@
 #pragma once
 // A synthetic project of many units sharing one listing, for the project analysis benchmarks:
-// each unit is a generated unit (see unit_generator.h) with its own module and routine names;
-// the listing's tables hold the routines, parameters and locals of all of them and one set of
-// globals they all use.
+// each unit is a generated unit (see testing/unit_generator.h) with its own module and routine
+// names; the listing's tables hold the routines, parameters and locals of all of them and one set
+// of globals they all use.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include "project/project_units.h"
 #include "support/string_list.h"
 
-namespace vantrel::bench {
+namespace vantrel::testing {
 
 struct ProjectOptions {
   std::uint32_t units = 64;
@@ -41,4 +41,4 @@ GeneratedProject GenerateProject(const ProjectOptions& options);
 std::vector<ProjectUnit> WriteProjectUnits(const GeneratedProject& project,
                                            const std::string& folder);
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::testing

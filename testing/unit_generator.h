@@ -11,7 +11,7 @@
 
 #include "model/analysis_model.h"
 
-namespace vantrel::bench {
+namespace vantrel::testing {
 
 struct UnitOptions {
   std::uint32_t routines = 2000;        // routines of the unit
@@ -45,4 +45,4 @@ GeneratedUnit GenerateUnit(const UnitOptions& options);
 // loaded, its states computed, its routines located, the name indexes built.
 void LoadGeneratedUnit(const GeneratedUnit& unit, AnalysisModel& model);
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::testing
