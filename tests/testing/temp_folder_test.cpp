@@ -23,8 +23,9 @@ TEST(TempFolder, EachIsANewFolderUnderTheSystemsTemporaryFolder) {
   for (const TempFolder* folder : {&first, &second}) {
     EXPECT_TRUE(fs::is_directory(folder->Root()));
     EXPECT_TRUE(fs::is_empty(folder->Root()));
-    EXPECT_TRUE(fs::equivalent(folder->Root().parent_path(), fs::temp_directory_path()))
-        << folder->Root();
+    // Both with one trailing separator: the system may give its temporary folder with one.
+    EXPECT_EQ((folder->Root().parent_path() / "").lexically_normal(),
+              (fs::temp_directory_path() / "").lexically_normal());
     EXPECT_TRUE(folder->Root().filename().string().starts_with("vantrel_temp_folder_test_"))
         << folder->Root();
   }
