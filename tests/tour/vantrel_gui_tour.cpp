@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
   };
   if (!WaitFor(analysed)) return 1;
   std::printf("%s\n", overview.ProjectStateShown().toUtf8().constData());
-  form.ReloadAfterRebuild();
+  // As the watcher calls it: a reload that fails shows its error box (printed here) instead of
+  // ending the tour with an exception.
+  vantrel::ui::RunGuarded(dialogs, [&] { form.ReloadAfterRebuild(); });
   if (!WaitFor([&] {
         return !form.RebuildPending() &&
                form.Status().Text().contains(QStringLiteral("reloaded after rebuild"));
