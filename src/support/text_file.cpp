@@ -7,12 +7,18 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "support/errors.h"
 
@@ -93,38 +99,96 @@ std::string ReadFileBytes(const std::string& path) {
 
 namespace {
 
-// The first c in [from, end), or end.
-const char* FindByte(const char* from, const char* end, char c) {
-  if (from == end) return end;
-  const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return found != nullptr ? static_cast<const char*>(found) : end;
+// The line cutter reads the text once, a block of bytes at a time, marking every line end and
+// NUL: a listing has more than a million short lines, and starting a search for each line's end
+// cost more than the search itself. A second pass (to count the lines first, or to find a NUL)
+// would read tens of megabytes from memory again, so the list of lines grows as it is cut.
+
+bool IsMarked(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+#if defined(__SSE2__)
+
+constexpr std::size_t kBlockSize = 16;
+
+// Bit i set where byte i of the block is CR, LF or NUL.
+std::uint32_t BlockMarks(const char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i marked = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                      _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(marked));
 }
+
+#else
+
+constexpr std::size_t kBlockSize = 8;
+
+// The top bit of each byte of word that equals c, and no other bit. (The shorter zero-byte test
+// can also mark the byte after a match, which would cut a line where it has no line end.)
+constexpr std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ (kEveryByte * c);
+  return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
+}
+
+// Bit i set where byte i of the block is CR, LF or NUL.
+std::uint32_t BlockMarks(const char* bytes) {
+  std::uint32_t marks = 0;
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
+    if (IsMarked(bytes[i])) marks |= 1u << i;
+  }
+  return marks;
+}
+
+#endif
+// Collects the lines while the marked bytes are visited in text order.
+class LineCutter {
+ public:
+  explicit LineCutter(std::string_view text) : text_(text) {}
+
+  // The CR, LF or NUL at position at; false once a NUL has ended the text.
+  bool Cut(std::size_t at) {
+    if (at < start_) return true;  // the LF of a CR LF, taken with its CR
+    if (text_[at] == '\0') {
+      text_ = text_.substr(0, at);
+      return false;
+    }
+    lines_.push_back(text_.substr(start_, at - start_));
+    start_ = at + 1;
+    if (text_[at] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
+    return true;
+  }
+
+  // A final line without line end counts; a line end at the very end adds no empty line.
+  std::vector<std::string_view> Finish() && {
+    if (start_ < text_.size()) lines_.push_back(text_.substr(start_));
+    return std::move(lines_);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  std::vector<std::string_view> lines_;
+};
 
 }  // namespace
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
-  std::vector<std::string_view> lines;
-  if (text.empty()) return lines;
-  const char* start = text.data();
-  const char* const end = FindByte(start, start + text.size(), '\0');
-  // One entry per line feed is exact for CR LF and LF text and spares the copies of growing.
-  lines.reserve(static_cast<std::size_t>(std::count(start, end, '\n')) + 1);
-
-  // The next CR and the next LF are each searched with memchr and kept until passed, so a text
-  // with only one kind of line end is searched for the other once.
-  const char* cr = FindByte(start, end, '\r');
-  const char* lf = FindByte(start, end, '\n');
-  while (true) {
-    const char* cut = cr < lf ? cr : lf;
-    if (cut == end) break;
-    lines.emplace_back(start, static_cast<std::size_t>(cut - start));
-    start = cut + 1;
-    if (cut == cr && start != end && *start == '\n') ++start;
-    if (cr < start) cr = FindByte(start, end, '\r');
-    if (lf < start) lf = FindByte(start, end, '\n');
+  LineCutter cutter(text);
+  const std::size_t wholeBlocks = text.size() - text.size() % kBlockSize;
+  std::size_t at = 0;
+  for (; at < wholeBlocks; at += kBlockSize) {
+    for (std::uint32_t marks = BlockMarks(text.data() + at); marks != 0; marks &= marks - 1) {
+      if (!cutter.Cut(at + static_cast<std::size_t>(std::countr_zero(marks)))) {
+        return std::move(cutter).Finish();
+      }
+    }
   }
-  if (start != end) lines.emplace_back(start, static_cast<std::size_t>(end - start));
-  return lines;
+  for (; at < text.size(); ++at) {
+    if (IsMarked(text[at]) && !cutter.Cut(at)) break;
+  }
+  return std::move(cutter).Finish();
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +59,42 @@ TEST(SplitLines, LineEndsAndNul) {
                                    line.data() + line.size() <= c.bytes.data() + c.bytes.size()));
     }
   }
+}
+
+// The rule, byte by byte: the cutter reads whole blocks of bytes at a time, so line ends at
+// every position within and across blocks, and bytes that differ from CR, LF or NUL only in
+// their top bit, are checked against it.
+std::vector<std::string_view> SplitByteByByte(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  std::size_t at = 0;
+  for (; at < text.size() && text[at] != '\0'; ++at) {
+    if (text[at] != '\r' && text[at] != '\n') continue;
+    lines.push_back(text.substr(start, at - start));
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    start = at + 1;
+  }
+  if (start < at) lines.push_back(text.substr(start, at - start));
+  return lines;
+}
+
+TEST(SplitLines, CutsAsTheByteByByteRuleAtEveryPosition) {
+  const char alphabet[] = {'a', '\r', '\n', '\0', '\x8d', '\x8a', '\x80', ' '};
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(random() % 70, 'x');
+    // Mostly plain text with a few marked bytes, as in a real file, or any byte anywhere.
+    const bool dense = round % 2 == 0;
+    for (char& c : text) {
+      if (dense || random() % 8 == 0) c = alphabet[random() % sizeof alphabet];
+    }
+    EXPECT_EQ(SplitLineViews(text), SplitByteByByte(text)) << ::testing::PrintToString(text);
+  }
+  // A long text with a CR LF, then a lone CR, then a lone LF moved one byte further each time.
+  std::string longText;
+  for (std::size_t i = 0; i < 100; ++i) longText += std::string(i % 37, 'q') + "\r\nab\rc\n";
+  EXPECT_EQ(SplitLineViews(longText), SplitByteByByte(longText));
+  EXPECT_EQ(SplitLineViews(longText).size(), 300u);
 }
 
 TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
