@@ -83,6 +83,26 @@ ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool proj
   return DerivePaths(CommandLineFromArgs(2, argv));
 }
 
+// The users of a global, read from the routines' results when every routine of the unit was
+// analysed without failure: the search analyses each routine again, in the same order, with the
+// same tables and lookup, so it would find the same lists; with several globals the unit would be
+// analysed once more for each. False when the search has to run (a routine failed, or the
+// routines and their starts differ in number), so that its failure and partial result are
+// reported as they are.
+bool UsersFromRoutineResults(const std::vector<RoutineReport>& routines, std::size_t starts,
+                             const std::string& global, StringList& users) {
+  if (routines.size() != starts) return false;
+  for (const RoutineReport& routine : routines) {
+    if (routine.error) return false;
+  }
+  for (const RoutineReport& routine : routines) {
+    if (routine.usedGlobals.IndexOf(global) >= 0 && users.IndexOf(routine.name) < 0) {
+      users.Add(routine.name);
+    }
+  }
+  return true;
+}
+
 void RunAnalyses(Report& report, const ReportOptions& options) {
   AnalysisModel& model = report.model;
   const UnitState& unit = model.Unit;
@@ -115,9 +135,13 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
     GlobalReport entry;
     entry.name = global;
     entry.isGlobal = lookup && lookup->IsGlobal(global);
-    entry.error = analyse([&] {
-      FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump, *lookup);
-    });
+    // Without a lookup the search fails at once, even for a unit without routines.
+    if (!lookup || !UsersFromRoutineResults(report.routines, unit.UnitRoutineStarts.size(), global,
+                                            entry.users)) {
+      entry.error = analyse([&] {
+        FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump, *lookup);
+      });
+    }
     report.globals.push_back(std::move(entry));
   }
 }

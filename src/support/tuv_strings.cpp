@@ -6,20 +6,6 @@
 
 namespace vantrel {
 
-std::string_view TrimLeftView(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsBlank(text[first])) ++first;
-  return text.substr(first);
-}
-
-std::string_view TrimRightView(std::string_view text) {
-  std::size_t last = text.size();
-  while (last > 0 && IsBlank(text[last - 1])) --last;
-  return text.substr(0, last);
-}
-
-std::string_view TrimView(std::string_view text) { return TrimRightView(TrimLeftView(text)); }
-
 std::string UpperCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = UpperChar(c);

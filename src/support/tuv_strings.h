@@ -19,10 +19,21 @@ inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// Removes every character with a code at or below 32 at both ends.
-std::string_view TrimView(std::string_view text);
-std::string_view TrimLeftView(std::string_view text);
-std::string_view TrimRightView(std::string_view text);
+// Removes every character with a code at or below 32 at both ends. Inline: the listing's
+// analysis trims each of its million lines more than once.
+inline std::string_view TrimLeftView(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  return text.substr(first);
+}
+inline std::string_view TrimRightView(std::string_view text) {
+  std::size_t last = text.size();
+  while (last > 0 && IsBlank(text[last - 1])) --last;
+  return text.substr(0, last);
+}
+inline std::string_view TrimView(std::string_view text) {
+  return TrimRightView(TrimLeftView(text));
+}
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 // Only the letters a to z change.

@@ -147,6 +147,29 @@ TEST(Report, ANameThatIsNoGlobalIsToldApartFromAnUnusedGlobal) {
   EXPECT_EQ(report["unknownGlobals"], json::array({"Nope"}));
 }
 
+TEST(Report, AGlobalsUsersStopAtTheFirstRoutineWhoseAnalysisFails) {
+  // Twice holds a line too long to scan: the search for the users of Total finds Add, then fails
+  // at Twice, and says so under the users found so far.
+  TempProject project(FixtureDir("Tiny"));
+  std::ifstream in(FixtureDir("Tiny") / "Calc.mpas", std::ios::binary);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string body = "  Result := v + v;\r\n";
+  source.insert(source.find(body) + body.size(), "  " + std::string(70000, 'x') + ";\r\n");
+  project.Write("Calc.mpas", source);
+
+  const ReportRun run = RunIn(project.Root(), {"--hide-file", "Hide.txt", "--global", "Total",
+                                               "--global", "Flag", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Routines using Global Identifier \"Total\"\n  Add\n"
+                         "  Error: Range check error.\n"),
+            std::string::npos)
+      << run.out.substr(run.out.size() - 300);
+  EXPECT_NE(run.out.find("Routines using Global Identifier \"Flag\"\n  (none)\n"
+                         "  Error: Range check error.\n"),
+            std::string::npos)
+      << run.out.substr(run.out.size() - 300);
+}
+
 TEST(Report, WithoutGlobalsThereIsNoListOfUnknownGlobals) {
   const ReportRun run = RunIn(
       FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
