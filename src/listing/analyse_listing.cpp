@@ -92,6 +92,17 @@ void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstD
   }
 }
 
+// TrimView(line) == header, reading no more of the line than it must: nearly every line of a
+// listing differs from a header at its first byte that is not blank, and reading each line's
+// end as well makes the search for the sections wait on memory for a million lines.
+bool IsHeaderLine(std::string_view line, std::string_view header) {
+  if (header.empty() || IsBlank(header.front()) || IsBlank(header.back())) {
+    return TrimView(line) == header;
+  }
+  const std::string_view left = TrimLeftView(line);
+  return StartsWith(left, header) && TrimLeftView(left.substr(header.size())).empty();
+}
+
 }  // namespace
 
 SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump) {
@@ -101,7 +112,7 @@ SectionRange LocateSection(const StringList& lines, std::string_view header, Eve
     pump.ProcessEvents();
     const std::string_view line = all[i];
     // The header test comes first: a repeated header starts the section anew.
-    if (line.size() >= header.size() && TrimView(line) == header) {
+    if (line.size() >= header.size() && IsHeaderLine(line, header)) {
       range.FirstDataLine = CheckedNarrow<std::uint32_t>(i + 3);
     }
     if (range.FirstDataLine != 0) {

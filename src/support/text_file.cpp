@@ -145,7 +145,20 @@ std::uint32_t BlockMarks(const char* bytes) {
 // Collects the lines while the marked bytes are visited in text order.
 class LineCutter {
  public:
-  explicit LineCutter(std::string_view text) : text_(text) {}
+  static constexpr std::size_t kSampleSize = 1 << 16;
+
+  explicit LineCutter(std::string_view text) : text_(text) {
+    // Room for as many lines as the first bytes' line density promises, and a quarter more:
+    // growing a list of a million views copies it and touches fresh memory each time, while
+    // room that is never used is never touched. A text that runs denser only grows as usual.
+    // The room is capped at one view per eight bytes, so that a text that starts with a run
+    // of empty lines cannot claim many times its own size.
+    const std::string_view sample = text.substr(0, kSampleSize);
+    const auto sampleLines =
+        static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+    const std::size_t expected = sampleLines * (text.size() / (sample.size() + 1) + 1);
+    lines_.reserve(std::min(expected + expected / 4, text.size() / 8) + 1);
+  }
 
   // The CR, LF or NUL at position at; false once a NUL has ended the text.
   bool Cut(std::size_t at) {

@@ -53,6 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{
             "other spacing is no header", Listing(20, {{10, "//**Routines locations**"}}), {0, 0}},
         LocateCase{"case matters", Listing(20, {{10, "//** routines locations **"}}), {0, 0}},
+        LocateCase{"text after the header is no header",
+                   Listing(20, {{10, kHeader + " x"}, {11, kHeader + "*"}}),
+                   {0, 0}},
+        LocateCase{"a header cut short is none",
+                   Listing(20, {{10, kHeader.substr(0, kHeader.size() - 1)}}),
+                   {0, 0}},
+        LocateCase{"control characters count as blanks after the header",
+                   Listing(20, {{10, "\x01" + kHeader + "\x1f\r "}, {16, "//**"}}),
+                   {13, 15}},
         LocateCase{"blanks and tabs around the header",
                    Listing(20, {{10, " \t//** Routines locations **  \t"}, {16, "//**"}}),
                    {13, 15}},
@@ -77,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"header on the last line", Listing(5, {{4, kHeader}}), {7, 4}},
         LocateCase{"single line holding the header", {kHeader}, {3, 0}}),
     CaseName);
+
+TEST(LocateSection, AHeaderWithBlanksAtItsEndsMatchesNoTrimmedLine) {
+  CountingPump pump;
+  const StringList lines(Listing(20, {{10, " //** x "}, {11, "//** x"}}));
+  EXPECT_EQ(LocateSection(lines, " //** x ", pump), (SectionRange{0, 0}));
+  EXPECT_EQ(LocateSection(lines, "//** x", pump), (SectionRange{14, 19}));
+}
 
 TEST(LocateSectionPump, YieldsOncePerLineUpToTheSectionEnd) {
   CountingPump pump;
