@@ -65,45 +65,68 @@ bool IsBetter(const RoutineChoice& candidate, const RoutineChoice& best) {
 }
 
 // The owner search looks up every "_"-terminated piece of a variable's name in these instead of
-// comparing the name with every module and every routine.
+// comparing the name with every module and every routine. The keys are the upper-case names,
+// kept one after another in one buffer that the tables view: tens of thousands of routine names
+// would otherwise each be a string of their own, twice.
 class OwnerIndex {
  public:
   OwnerIndex(const std::vector<ModuleItem>& modules, const TProcedureList& routines) {
+    std::size_t total = 0;
+    for (const ModuleItem& module : modules) total += module.Name.size();
+    for (const ProcedureItem& routine : routines) total += routine.Name.size();
+    // Reserved whole, so that appending never moves the names the tables already view.
+    upperNames_.reserve(total);
     modules_.reserve(modules.size());
     routinesAsIs_.reserve(routines.size());
     routinesStripped_.reserve(routines.size());
-    std::string upper;
     for (std::size_t i = 0; i < modules.size(); ++i) {
-      UpperInto(modules[i].Name, upper);
-      InsertName(modules_, upper, static_cast<std::uint32_t>(i));  // the first of equal keys stays
+      // The first of equal keys stays.
+      modules_.try_emplace(AppendUpper(modules[i].Name), static_cast<std::uint32_t>(i));
     }
     for (std::size_t j = 0; j < routines.size(); ++j) {
       const RoutineChoice choice{static_cast<std::uint32_t>(routines[j].Name.size()),
                                  static_cast<std::uint32_t>(j)};
-      UpperInto(routines[j].Name, upper);
+      const std::string_view upper = AppendUpper(routines[j].Name);
       AddRoutine(routinesAsIs_, upper, choice);
       AddRoutine(routinesStripped_, Stripped(upper), choice);
     }
   }
+  // The tables view this object's own buffer.
+  OwnerIndex(const OwnerIndex&) = delete;
+  OwnerIndex& operator=(const OwnerIndex&) = delete;
 
-  const NameMap<std::uint32_t>& Modules() const { return modules_; }
+  // The module entry whose upper-case name is key, or nullptr.
+  const std::uint32_t* Module(std::string_view upperKey) const { return Find(modules_, upperKey); }
   // Names that begin with "_" are matched against the routine names as they are, all others
   // against the routine names without their leading "_".
-  const NameMap<RoutineChoice>& Routines(bool nameHasLeadingUnderscore) const {
-    return nameHasLeadingUnderscore ? routinesAsIs_ : routinesStripped_;
+  const RoutineChoice* Routine(bool nameHasLeadingUnderscore, std::string_view upperKey) const {
+    return Find(nameHasLeadingUnderscore ? routinesAsIs_ : routinesStripped_, upperKey);
   }
 
  private:
-  static void AddRoutine(NameMap<RoutineChoice>& table, std::string_view key,
-                         RoutineChoice choice) {
-    auto [stored, isNew] = InsertName(table, key, choice);
-    // Routines come in table order, so a later one wins only by a longer stored name.
-    if (!isNew && choice.length > stored->length) *stored = choice;
+  std::string_view AppendUpper(std::string_view name) {
+    const std::size_t at = upperNames_.size();
+    for (const char c : name) upperNames_.push_back(UpperChar(c));
+    return std::string_view(upperNames_).substr(at);
   }
 
-  NameMap<std::uint32_t> modules_;
-  NameMap<RoutineChoice> routinesAsIs_;
-  NameMap<RoutineChoice> routinesStripped_;
+  static void AddRoutine(NameViewMap<RoutineChoice>& table, std::string_view key,
+                         RoutineChoice choice) {
+    auto [stored, isNew] = table.try_emplace(key, choice);
+    // Routines come in table order, so a later one wins only by a longer stored name.
+    if (!isNew && choice.length > stored->second.length) stored->second = choice;
+  }
+
+  template <class Value>
+  static const Value* Find(const NameViewMap<Value>& table, std::string_view key) {
+    const auto found = table.find(key);
+    return found == table.end() ? nullptr : &found->second;
+  }
+
+  std::string upperNames_;
+  NameViewMap<std::uint32_t> modules_;
+  NameViewMap<RoutineChoice> routinesAsIs_;
+  NameViewMap<RoutineChoice> routinesStripped_;
 };
 
 void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
@@ -120,7 +143,7 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
   std::string_view bestModule;
   for (std::size_t q = strippedUpper.size(); q-- > 1;) {
     if (strippedUpper[q] != '_') continue;
-    if (const std::uint32_t* found = FindName(index.Modules(), strippedUpper.substr(0, q))) {
+    if (const std::uint32_t* found = index.Module(strippedUpper.substr(0, q))) {
       bestModule = modules[*found].Name;
       break;
     }
@@ -128,11 +151,10 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
 
   // Routine match: the routine and a "_" either begin the name or stand right after the
   // module and its "_" - there only if that is their first occurrence in the name.
-  const NameMap<RoutineChoice>& routineKeys = index.Routines(leadingUnderscore);
   RoutineChoice best;
   std::size_t bestPosition = 0;
   const auto consider = [&](std::size_t start, std::size_t end) {
-    const RoutineChoice* found = FindName(routineKeys, upper.substr(start, end - start));
+    const RoutineChoice* found = index.Routine(leadingUnderscore, upper.substr(start, end - start));
     if (found == nullptr || found->length == 0 || !IsBetter(*found, best)) return;
     if (start != 0 && upper.find(upper.substr(start, end + 1 - start)) != start) return;
     best = *found;

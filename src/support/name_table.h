@@ -120,25 +120,28 @@ bool InsertName(NameSet<Policy>& set, std::string_view key) {
 }
 
 // The string list's own lookup (the first entry equal to a text, ignoring the case of ASCII and
-// Latin-1 letters) answered from a hash of the entries.
+// Latin-1 letters) answered from a hash of the entries. The keys view the list's entries, so
+// building it copies no name; the list must not change while the index is used.
 class ListIndex {
  public:
   explicit ListIndex(const StringList& list) {
     firstIndex_.reserve(list.Count());
     // Inserting in list order keeps the first of several entries that fold alike.
     for (std::size_t i = 0; i < list.Count(); ++i) {
-      InsertName(firstIndex_, list[i], static_cast<std::uint32_t>(i));
+      firstIndex_.try_emplace(list[i], static_cast<std::uint32_t>(i));
     }
   }
+  ListIndex(const ListIndex&) = delete;
+  ListIndex& operator=(const ListIndex&) = delete;
 
   // Index of the first entry of the list equal to text ignoring case, or -1.
   long IndexOf(std::string_view text) const {
-    const std::uint32_t* found = FindName(firstIndex_, text);
-    return found == nullptr ? -1 : static_cast<long>(*found);
+    const auto found = firstIndex_.find(text);
+    return found == firstIndex_.end() ? -1 : static_cast<long>(found->second);
   }
 
  private:
-  NameMap<std::uint32_t, Latin1Fold> firstIndex_;
+  NameViewMap<std::uint32_t, Latin1Fold> firstIndex_;
 };
 
 }  // namespace vantrel
