@@ -64,7 +64,7 @@ void RewriteRoutineName(std::string& name, std::string_view module) {
 // Label scan: each label of the code part that names a routine of the routines section gives
 // that routine the module of the first marker line after it.
 void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstDataLine,
-                const StringList& sectionRoutineNames, TProcedureList& routines,
+                const std::vector<std::string_view>& sectionRoutineNames, TProcedureList& routines,
                 ModuleListBuilder& modules, EventPump& pump) {
   const ListIndex routineIndex(sectionRoutineNames);
   std::size_t j = 0;
@@ -143,16 +143,16 @@ void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, E
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
 
   const std::vector<std::string_view>& lines = listingLines.Views();
-  StringList sectionRoutineNames;  // the names as read; labels are looked up by these
+  // The names as read (views of the listing's lines); labels are looked up by these.
+  std::vector<std::string_view> sectionRoutineNames;
   // "0100 [4]    Motor_Start": only the name after the "]" counts.
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
     pump.ProcessEvents();
     const std::optional<DataLine> data = SplitDataLine(lines.at(i));
     if (!data) continue;
     if (tables.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
-    std::string name(data->name);
-    sectionRoutineNames.Add(name);
-    tables.RoutineTable.push_back(ProcedureItem{std::move(name), std::string()});
+    sectionRoutineNames.push_back(data->name);
+    tables.RoutineTable.push_back(ProcedureItem{std::string(data->name), std::string()});
   }
 
   ModuleListBuilder modules(tables.ModuleList);

@@ -12,19 +12,19 @@ namespace vantrel {
 
 namespace {
 
-// Trimmed names, as IndexOfRoutine and ContainsName compare them.
-NameSet<UpperFold> TrimmedNameSet(const std::vector<std::string>& names) {
-  NameSet<UpperFold> set;
+// Trimmed names, as IndexOfRoutine and ContainsName compare them. The set views the names.
+NameViewSet<UpperFold> TrimmedNameSet(const std::vector<std::string>& names) {
+  NameViewSet<UpperFold> set;
   set.reserve(names.size());
-  for (const std::string& name : names) InsertName(set, TrimView(name));
+  for (const std::string& name : names) set.insert(TrimView(name));
   return set;
 }
 
 }  // namespace
 
 // Hash tables over the listing's tables, built from a copy of the names they index. The copy
-// also tells whether the tables still hold the same names. Every table owns its keys; the
-// indexes are shared, never copied.
+// also tells whether the tables still hold the same names. The tables' keys view that copy,
+// which never changes once built, so the indexes are shared, never copied or moved.
 class NameIndexData final : public NameLookup {
  public:
   explicit NameIndexData(const ListingTables& tables)
@@ -34,8 +34,7 @@ class NameIndexData final : public NameLookup {
         routines_(TrimmedNameSet(routineNames_)),
         globals_(TrimmedNameSet(globalNames_)) {
     for (std::size_t row = 0; row < variableRoutines_.size(); ++row) {
-      InsertName(variableRows_, variableRoutines_[row], {})
-          .first->push_back(static_cast<std::uint32_t>(row));
+      variableRows_[variableRoutines_[row]].push_back(static_cast<std::uint32_t>(row));
     }
   }
   NameIndexData(const NameIndexData&) = delete;
@@ -87,10 +86,10 @@ class NameIndexData final : public NameLookup {
   std::vector<std::string> routineNames_;
   std::vector<std::string> globalNames_;
   std::vector<std::string> variableRoutines_;
-  NameSet<UpperFold> routines_;  // trimmed names, as IndexOfRoutine compares them
-  NameSet<UpperFold> globals_;   // trimmed names, as ContainsName compares them
+  NameViewSet<UpperFold> routines_;  // trimmed names, as IndexOfRoutine compares them
+  NameViewSet<UpperFold> globals_;   // trimmed names, as ContainsName compares them
   // Routine (untrimmed, as the parameter and local scan compares it) -> rows in table order.
-  NameMap<std::vector<std::uint32_t>, UpperFold> variableRows_;
+  NameViewMap<std::vector<std::uint32_t>, UpperFold> variableRows_;
 };
 
 void BuildNameIndexes(ListingTables& tables) {

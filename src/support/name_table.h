@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #if VANTREL_USE_ABSL
 #include "absl/container/flat_hash_map.h"
@@ -124,11 +125,13 @@ bool InsertName(NameSet<Policy>& set, std::string_view key) {
 // building it copies no name; the list must not change while the index is used.
 class ListIndex {
  public:
-  explicit ListIndex(const StringList& list) {
-    firstIndex_.reserve(list.Count());
+  explicit ListIndex(const StringList& list) : ListIndex(list.Views()) {}
+  // The same over entries held elsewhere, which must outlive the index.
+  explicit ListIndex(const std::vector<std::string_view>& entries) {
+    firstIndex_.reserve(entries.size());
     // Inserting in list order keeps the first of several entries that fold alike.
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      firstIndex_.try_emplace(list[i], static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      firstIndex_.try_emplace(entries[i], static_cast<std::uint32_t>(i));
     }
   }
   ListIndex(const ListIndex&) = delete;
