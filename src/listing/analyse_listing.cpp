@@ -100,7 +100,9 @@ bool IsHeaderLine(std::string_view line, std::string_view header) {
     return TrimView(line) == header;
   }
   const std::string_view left = TrimLeftView(line);
-  return StartsWith(left, header) && TrimLeftView(left.substr(header.size())).empty();
+  // The first byte alone rules out nearly every line, without a call to compare the rest.
+  return !left.empty() && left.front() == header.front() && StartsWith(left, header) &&
+         TrimLeftView(left.substr(header.size())).empty();
 }
 
 }  // namespace
