@@ -50,8 +50,10 @@ StringList::StringList(const StringList& other)
 StringList::StringList(StringList&& other) noexcept
     : items_(std::move(other.items_)),
       text_(std::move(other.text_)),
+      ownedCount_(other.ownedCount_),
       updateCount_(other.updateCount_) {
   other.items_.clear();
+  other.ownedCount_ = 0;
 }
 
 StringList& StringList::operator=(const StringList& other) {
@@ -65,6 +67,8 @@ StringList& StringList::operator=(StringList&& other) noexcept {
   items_ = std::move(other.items_);
   other.items_.clear();
   text_ = std::move(other.text_);
+  ownedCount_ = other.ownedCount_;
+  other.ownedCount_ = 0;
   updateCount_ = other.updateCount_;
   return *this;
 }
@@ -82,20 +86,23 @@ bool StringList::OwnsStorageOf(std::string_view entry) const {
   return !entry.empty() && !InLoadedText(entry);
 }
 
-std::string_view StringList::Keep(std::string_view value) const {
+std::string_view StringList::Keep(std::string_view value) {
   if (value.empty()) return {};
   if (InLoadedText(value)) return value;
   char* storage = new char[value.size()];
   std::memcpy(storage, value.data(), value.size());
+  ++ownedCount_;
   return {storage, value.size()};
 }
 
-void StringList::Release(std::string_view entry) const {
-  if (OwnsStorageOf(entry)) delete[] entry.data();
+void StringList::Release(std::string_view entry) {
+  if (!OwnsStorageOf(entry)) return;
+  delete[] entry.data();
+  --ownedCount_;
 }
 
 void StringList::ReleaseAll() {
-  for (std::string_view entry : items_) Release(entry);
+  for (std::size_t i = 0; ownedCount_ > 0 && i < items_.size(); ++i) Release(items_[i]);
   items_.clear();
 }
 

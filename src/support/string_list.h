@@ -79,13 +79,16 @@ class StringList {
  private:
   bool InLoadedText(std::string_view text) const;
   bool OwnsStorageOf(std::string_view entry) const;
-  std::string_view Keep(std::string_view value) const;
-  void Release(std::string_view entry) const;
+  std::string_view Keep(std::string_view value);
+  void Release(std::string_view entry);
   void ReleaseAll();
 
   // Entries view either text_ or storage of their own (allocated by Keep, freed by Release).
   std::vector<std::string_view> items_;
   std::shared_ptr<const std::string> text_;
+  // How many entries have storage of their own: a loaded file's million lines have none, and
+  // then clearing or destroying the list need not look at each of them.
+  std::size_t ownedCount_ = 0;
   int updateCount_ = 0;
 };
 
