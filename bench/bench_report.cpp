@@ -138,7 +138,9 @@ BENCHMARK(BM_ReportStageReadAndSplit)->Unit(benchmark::kMillisecond);
 void BM_ReportStageRead(benchmark::State& state) {
   const std::vector<std::string> files = Project().Files();
   for (auto _ : state) {
-    for (const std::string& path : files) benchmark::DoNotOptimize(vantrel::ReadFileBytes(path));
+    for (const std::string& path : files) {
+      benchmark::DoNotOptimize(vantrel::ReadFileBuffer(path).Size());
+    }
   }
 }
 BENCHMARK(BM_ReportStageRead)->Unit(benchmark::kMillisecond);

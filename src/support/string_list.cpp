@@ -32,11 +32,12 @@ StringList::StringList(const std::vector<std::string>& lines) {
     items_.emplace_back(text->data() + offset, line.size());
     offset += line.size();
   }
-  text_ = std::move(text);
+  text_ = *text;
+  textOwner_ = std::move(text);
 }
 
 StringList::StringList(const StringList& other)
-    : text_(other.text_), updateCount_(other.updateCount_) {
+    : textOwner_(other.textOwner_), text_(other.text_), updateCount_(other.updateCount_) {
   items_.reserve(other.items_.size());
   try {
     // Views of the shared text stay as they are; entries with storage of their own are copied.
@@ -49,7 +50,8 @@ StringList::StringList(const StringList& other)
 
 StringList::StringList(StringList&& other) noexcept
     : items_(std::move(other.items_)),
-      text_(std::move(other.text_)),
+      textOwner_(std::move(other.textOwner_)),
+      text_(std::exchange(other.text_, {})),
       ownedCount_(other.ownedCount_),
       updateCount_(other.updateCount_) {
   other.items_.clear();
@@ -66,7 +68,8 @@ StringList& StringList::operator=(StringList&& other) noexcept {
   ReleaseAll();
   items_ = std::move(other.items_);
   other.items_.clear();
-  text_ = std::move(other.text_);
+  textOwner_ = std::move(other.textOwner_);
+  text_ = std::exchange(other.text_, {});
   ownedCount_ = other.ownedCount_;
   other.ownedCount_ = 0;
   updateCount_ = other.updateCount_;
@@ -76,10 +79,10 @@ StringList& StringList::operator=(StringList&& other) noexcept {
 StringList::~StringList() { ReleaseAll(); }
 
 bool StringList::InLoadedText(std::string_view text) const {
-  if (!text_ || text.empty()) return false;
+  if (text_.empty() || text.empty()) return false;
   const std::less_equal<const char*> notAfter;
-  const char* begin = text_->data();
-  return notAfter(begin, text.data()) && notAfter(text.data() + text.size(), begin + text_->size());
+  const char* begin = text_.data();
+  return notAfter(begin, text.data()) && notAfter(text.data() + text.size(), begin + text_.size());
 }
 
 bool StringList::OwnsStorageOf(std::string_view entry) const {
@@ -142,7 +145,8 @@ void StringList::Exchange(std::size_t a, std::size_t b) {
 
 void StringList::Clear() {
   ReleaseAll();
-  text_.reset();
+  textOwner_.reset();
+  text_ = {};
 }
 
 std::vector<std::string> StringList::Lines() const {
@@ -158,11 +162,12 @@ long StringList::IndexOf(std::string_view text) const {
 
 void StringList::LoadFromFile(const std::string& path) {
   // Read and cut first: a failure leaves the list as it was.
-  auto text = std::make_shared<const std::string>(ReadFileBytes(path));
-  std::vector<std::string_view> lines = SplitLineViews(*text);
+  auto text = std::make_shared<const FileBytes>(ReadFileBuffer(path));
+  std::vector<std::string_view> lines = SplitLineViews(text->View());
   ReleaseAll();
   items_ = std::move(lines);
-  text_ = std::move(text);
+  text_ = text->View();
+  textOwner_ = std::move(text);
 }
 
 }  // namespace vantrel

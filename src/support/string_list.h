@@ -85,7 +85,10 @@ class StringList {
 
   // Entries view either text_ or storage of their own (allocated by Keep, freed by Release).
   std::vector<std::string_view> items_;
-  std::shared_ptr<const std::string> text_;
+  // The loaded bytes, shared by copies of the list, and their extent. The owner's type is left
+  // open: a file's bytes and the packed lines of a list built from strings are held alike.
+  std::shared_ptr<const void> textOwner_;
+  std::string_view text_;
   // How many entries have storage of their own: a loaded file's million lines have none, and
   // then clearing or destroying the list need not look at each of them.
   std::size_t ownedCount_ = 0;

@@ -24,6 +24,23 @@
 
 namespace vantrel {
 
+FileBytes::FileBytes(std::size_t size)
+    : data_(size > 0 ? std::make_unique_for_overwrite<char[]>(size) : nullptr), size_(size) {}
+
+void FileBytes::Truncate(std::size_t size) { size_ = std::min(size, size_); }
+
+void FileBytes::Append(std::string_view more) {
+  if (more.empty()) return;
+  FileBytes joined(size_ + more.size());
+  std::copy(View().begin(), View().end(), joined.Data());
+  std::copy(more.begin(), more.end(), joined.Data() + size_);
+  *this = std::move(joined);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  return std::string(ReadFileBuffer(path).View());
+}
+
 // Windows: text_file_windows.cpp.
 #ifndef _WIN32
 
@@ -74,24 +91,21 @@ std::FILE* OpenRegularFile(const std::string& path) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+FileBytes ReadFileBuffer(const std::string& path) {
   if (path.empty()) FailToOpen(path, ENOENT);
   std::error_code ec;
   std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
 
-  std::string bytes;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > 0) bytes.reserve(static_cast<std::size_t>(size));
   // One bulk read where the size is known; files that grow or report no size still read whole.
+  const auto size = std::filesystem::file_size(path, ec);
+  FileBytes bytes(!ec ? static_cast<std::size_t>(size) : 0);
+  if (bytes.Size() > 0) bytes.Truncate(std::fread(bytes.Data(), 1, bytes.Size(), file.get()));
+  std::string rest;
   char chunk[1 << 16];
   std::size_t got = 0;
-  if (!ec && size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    bytes.resize(got);
-  }
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) rest.append(chunk, got);
   if (std::ferror(file.get())) FailToOpen(path, errno != 0 ? errno : EIO);
+  bytes.Append(rest);
   return bytes;
 }
 

@@ -1,11 +1,39 @@
 #pragma once
 // Reading the project's text files: one bulk read, then the bytes are cut into lines.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantrel {
+
+// A file's bytes in storage that is not cleared before the read fills it: a listing runs to tens
+// of megabytes, and clearing them first would be one more pass over all of that memory.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  // Room for size bytes whose content is undefined until written.
+  explicit FileBytes(std::size_t size);
+
+  char* Data() { return data_.get(); }
+  std::size_t Size() const { return size_; }
+  std::string_view View() const { return {data_.get(), size_}; }
+
+  // Keeps the first size bytes (a read that got fewer than there was room for); never grows.
+  void Truncate(std::size_t size);
+  // Adds bytes after the end, for what arrives after the first read (a file that grew meanwhile
+  // or reported no size). Copies everything, so callers gather the rest and add it once.
+  void Append(std::string_view more);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// The whole file in such storage. Throws FileOpenError as ReadFileBytes does.
+FileBytes ReadFileBuffer(const std::string& path);
 
 // The whole file as bytes. Throws FileOpenError (absolute, normalised path and the system's
 // reason) when the file cannot be opened or read. Only regular files are read: a folder, a FIFO

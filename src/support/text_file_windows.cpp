@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "support/errors.h"
 #include "support/text_file.h"
@@ -76,7 +77,7 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string ReadFileBytes(const std::string& path) {
+FileBytes ReadFileBuffer(const std::string& path) {
   const UniqueHandle file = OpenRegularFile(path);
   const auto readSome = [&](char* into, std::size_t wanted) {
     DWORD got = 0;
@@ -87,19 +88,20 @@ std::string ReadFileBytes(const std::string& path) {
   };
   // One bulk read of the size the file has now; a file that grows meanwhile still reads whole.
   LARGE_INTEGER size{};
-  std::string bytes;
-  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-  }
+  FileBytes bytes(GetFileSizeEx(file.get(), &size) && size.QuadPart > 0
+                      ? static_cast<std::size_t>(size.QuadPart)
+                      : 0);
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
+  while (filled < bytes.Size()) {
+    const std::size_t got = readSome(bytes.Data() + filled, bytes.Size() - filled);
     if (got == 0) break;
     filled += got;
   }
-  bytes.resize(filled);
+  bytes.Truncate(filled);
+  std::string rest;
   char chunk[1 << 16];
-  while (const std::size_t got = readSome(chunk, sizeof chunk)) bytes.append(chunk, got);
+  while (const std::size_t got = readSome(chunk, sizeof chunk)) rest.append(chunk, got);
+  bytes.Append(rest);
   return bytes;
 }
 

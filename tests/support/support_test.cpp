@@ -118,6 +118,39 @@ TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
   EXPECT_EQ(list.Count(), 2u);
 }
 
+// The file's bytes land in storage the read fills; what a read gets short of the room is cut
+// off, and what arrives after the first read is added behind it.
+TEST(FileBytes, KeepsWhatWasReadAndAddsWhatCameLater) {
+  FileBytes bytes(6);
+  std::string_view("abcdef").copy(bytes.Data(), 6);
+  bytes.Truncate(4);
+  EXPECT_EQ(bytes.View(), "abcd");
+  bytes.Truncate(9);  // never grows into bytes nobody wrote
+  EXPECT_EQ(bytes.View(), "abcd");
+  bytes.Append("");
+  bytes.Append(std::string_view("\0xy", 3));
+  EXPECT_EQ(bytes.View(), std::string_view("abcd\0xy", 7));
+
+  FileBytes empty;
+  EXPECT_TRUE(empty.View().empty());
+  empty.Append("z");
+  EXPECT_EQ(empty.View(), "z");
+}
+
+TEST(FileBytes, ReadsWholeFilesOfEverySize) {
+  testing::TempFolder dir;
+  for (const std::string& text : {std::string(), std::string("x"), std::string(200000, 'q')}) {
+    const std::string path = dir.Write("f.txt", text);
+    EXPECT_EQ(ReadFileBuffer(path).View(), text);
+    EXPECT_EQ(ReadFileBytes(path), text);
+  }
+#ifdef __linux__
+  // A file that reports no size is still read whole, after the (empty) bulk read.
+  const FileBytes status = ReadFileBuffer("/proc/self/status");
+  EXPECT_TRUE(status.View().starts_with("Name:")) << status.View();
+#endif
+}
+
 TEST(StringList, FileOpenErrorNamesTheAbsoluteNormalisedPath) {
   try {
     ReadFileBytes("no/such/../file.lst");
