@@ -107,28 +107,70 @@ bool IsHeaderLine(std::string_view line, std::string_view header) {
 
 }  // namespace
 
-SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump) {
-  SectionRange range;
-  const std::vector<std::string_view>& all = lines.Views();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    pump.ProcessEvents();
-    const std::string_view line = all[i];
+namespace {
+
+// One section's search, fed the lines in order until it is done.
+class SectionSearch {
+ public:
+  explicit SectionSearch(std::string_view header) : header_(header) {}
+
+  bool Done() const { return done_; }
+  const SectionRange& Range() const { return range_; }
+
+  // Line index of lineCount lines.
+  void Visit(std::size_t index, std::string_view line, std::size_t lineCount) {
     // The header test comes first: a repeated header starts the section anew.
-    if (line.size() >= header.size() && IsHeaderLine(line, header)) {
-      range.FirstDataLine = CheckedNarrow<std::uint32_t>(i + 3);
+    if (line.size() >= header_.size() && IsHeaderLine(line, header_)) {
+      range_.FirstDataLine = CheckedNarrow<std::uint32_t>(index + 3);
     }
-    if (range.FirstDataLine != 0) {
-      if (i + 1 == all.size()) {
-        range.LastDataLine = static_cast<std::uint32_t>(i);
-        break;
-      }
-      if (i > range.FirstDataLine && Contains(line, kBoundaryMark)) {
-        range.LastDataLine = static_cast<std::uint32_t>(i - 1);
-        break;
-      }
+    if (range_.FirstDataLine == 0) return;
+    if (index + 1 == lineCount) {
+      range_.LastDataLine = static_cast<std::uint32_t>(index);
+      done_ = true;
+    } else if (index > range_.FirstDataLine && Contains(line, kBoundaryMark)) {
+      range_.LastDataLine = static_cast<std::uint32_t>(index - 1);
+      done_ = true;
     }
   }
-  return range;
+
+ private:
+  std::string_view header_;
+  SectionRange range_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump) {
+  SectionSearch search(header);
+  const std::vector<std::string_view>& all = lines.Views();
+  for (std::size_t i = 0; i < all.size() && !search.Done(); ++i) {
+    pump.ProcessEvents();
+    search.Visit(i, all[i], all.size());
+  }
+  return search.Range();
+}
+
+ListingSections LocateListingSections(const StringList& lines, EventPump& pump) {
+  // A listing has over a million lines; reading each line's first bytes once instead of twice
+  // saves a trip through tens of megabytes of memory.
+  SectionSearch routines(kRoutinesHeader);
+  SectionSearch variables(kVariablesHeader);
+  ListingSections found;
+  const std::vector<std::string_view>& all = lines.Views();
+  for (std::size_t i = 0; i < all.size() && !(routines.Done() && variables.Done()); ++i) {
+    if (!routines.Done()) {
+      pump.ProcessEvents();
+      routines.Visit(i, all[i], all.size());
+    }
+    if (!variables.Done()) {
+      ++found.VariablesPumpCalls;
+      variables.Visit(i, all[i], all.size());
+    }
+  }
+  found.Routines = routines.Range();
+  found.Variables = variables.Range();
+  return found;
 }
 
 void AddModule(std::vector<ModuleItem>& modules, std::string_view name) {
@@ -141,7 +183,14 @@ void AddModule(std::vector<ModuleItem>& modules, std::string_view name) {
 void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, EventPump& pump) {
   tables.RoutineTable.clear();
   tables.ModuleList.clear();
-  const SectionRange range = LocateSection(listingLines, kRoutinesHeader, pump);
+  ReadRoutineSection(listingLines, LocateSection(listingLines, kRoutinesHeader, pump), tables,
+                     pump);
+}
+
+void ReadRoutineSection(const StringList& listingLines, const SectionRange& range,
+                        ListingTables& tables, EventPump& pump) {
+  tables.RoutineTable.clear();
+  tables.ModuleList.clear();
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
 
   const std::vector<std::string_view>& lines = listingLines.Views();
@@ -172,8 +221,11 @@ void AnalyseListing(const StringList& listingLines, const StringList& hideList,
   tables.VariableTable.clear();
   tables.ModuleList.clear();
   tables.GlobalNames.Clear();
-  ReadRoutineSection(listingLines, tables, pump);
-  ReadVariableSection(listingLines, hideList, tables, pump);
+  const ListingSections sections = LocateListingSections(listingLines, pump);
+  ReadRoutineSection(listingLines, sections.Routines, tables, pump);
+  // The variables section's own search would yield here.
+  for (std::size_t i = 0; i < sections.VariablesPumpCalls; ++i) pump.ProcessEvents();
+  ReadVariableSection(listingLines, sections.Variables, hideList, tables, pump);
   SortVariableTable(tables);
   ResolveOwnership(tables);
   CollectGlobalNames(tables);

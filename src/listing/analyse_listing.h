@@ -1,6 +1,7 @@
 #pragma once
 // The listing analysis: routine table, module list, variable table, ownership, global names.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ struct SectionRange {
 // The data lines of the section whose trimmed header line equals header.
 SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump);
 
+// Both sections of a listing, found in one pass over its lines instead of one pass each. The pump
+// is called as LocateSection(lines, kRoutinesHeader, pump) calls it; VariablesPumpCalls is how
+// often LocateSection(lines, kVariablesHeader, pump) would have called it, made up by the caller
+// where that search would have run, so a reload yields exactly as often and in the same order.
+struct ListingSections {
+  SectionRange Routines;
+  SectionRange Variables;
+  std::size_t VariablesPumpCalls = 0;
+};
+ListingSections LocateListingSections(const StringList& lines, EventPump& pump);
+
 // Appends name to the module list unless an entry equals it exactly.
 void AddModule(std::vector<ModuleItem>& modules, std::string_view name);
 
@@ -37,6 +49,11 @@ void AnalyseListing(const StringList& listingLines, const StringList& hideList,
 void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, EventPump& pump);
 void ReadVariableSection(const StringList& listingLines, const StringList& hideList,
                          ListingTables& tables, EventPump& pump);
+// The same reads of a section already located.
+void ReadRoutineSection(const StringList& listingLines, const SectionRange& range,
+                        ListingTables& tables, EventPump& pump);
+void ReadVariableSection(const StringList& listingLines, const SectionRange& range,
+                         const StringList& hideList, ListingTables& tables, EventPump& pump);
 void SortVariableTable(ListingTables& tables);
 void ResolveOwnership(ListingTables& tables);
 void CollectGlobalNames(ListingTables& tables);

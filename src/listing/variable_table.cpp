@@ -215,7 +215,13 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
 void ReadVariableSection(const StringList& listingLines, const StringList& hideList,
                          ListingTables& tables, EventPump& pump) {
   tables.VariableTable.clear();
-  const SectionRange range = LocateSection(listingLines, kVariablesHeader, pump);
+  ReadVariableSection(listingLines, LocateSection(listingLines, kVariablesHeader, pump), hideList,
+                      tables, pump);
+}
+
+void ReadVariableSection(const StringList& listingLines, const SectionRange& range,
+                         const StringList& hideList, ListingTables& tables, EventPump& pump) {
+  tables.VariableTable.clear();
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
     return;

@@ -107,5 +107,40 @@ TEST(LocateSectionPump, YieldsOncePerLineUpToTheSectionEnd) {
   EXPECT_EQ(missing.calls, 30);
 }
 
+// Both sections from one pass give what a search for each gives, and the pump is called as the
+// routines search calls it, with the variables search's count to make up.
+TEST(LocateListingSections, AgreesWithASearchForEachSection) {
+  const std::string routines(kRoutinesHeader);
+  const std::string variables(kVariablesHeader);
+  const std::vector<std::vector<std::string>> listings = {
+      {},
+      Listing(30, {}),
+      Listing(30, {{5, routines}, {12, variables}, {20, "//** end"}}),
+      Listing(30, {{5, variables}, {12, routines}, {20, "//** end"}}),
+      Listing(30, {{5, routines}}),
+      Listing(30, {{5, variables}}),
+      Listing(30, {{2, routines}, {4, routines}, {9, variables}, {27, variables}}),
+      Listing(30, {{26, variables}, {29, routines}}),
+      Listing(30, {{10, routines}, {11, variables}, {15, "//**"}}),
+      {routines},
+      {variables, routines},
+  };
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    SCOPED_TRACE(i);
+    const StringList lines(listings[i]);
+    CountingPump routinesPump;
+    CountingPump variablesPump;
+    const SectionRange routinesRange = LocateSection(lines, kRoutinesHeader, routinesPump);
+    const SectionRange variablesRange = LocateSection(lines, kVariablesHeader, variablesPump);
+
+    CountingPump pump;
+    const ListingSections found = LocateListingSections(lines, pump);
+    EXPECT_EQ(found.Routines, routinesRange);
+    EXPECT_EQ(found.Variables, variablesRange);
+    EXPECT_EQ(pump.calls, routinesPump.calls);
+    EXPECT_EQ(static_cast<long>(found.VariablesPumpCalls), variablesPump.calls);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
