@@ -7,12 +7,9 @@
 #include <ostream>
 
 #include "project/project_units.h"
-#include "project/reload.h"
 #include "source/unit_routines.h"
 #include "support/display_text.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
-#include "support/text_file.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -111,34 +108,15 @@ ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadComple
                                    std::ostream* progress) {
   ProjectSection section;
   section.globals = globals;
-  const AnalysisModel* tables = &model;
-  AnalysisModel own;
-  if (!reloadCompleted) {
-    if (!FileExists(model.Paths.ListingFile)) {
-      section.error = MissingListingMessage(model.Paths.ListingFile);
-      return section;
-    }
-    own.Paths = model.Paths;
-    own.HideList = model.HideList;
-    try {
-      NoEventPump pump;
-      LoadListingTables(own, pump);
-    } catch (const std::exception& e) {
-      section.error = e.what();
-      return section;
-    }
-    tables = &own;
-  }
-  const ListingTables& listing = tables->Listing;
-  section.globalNames = listing.GlobalNames.Lines();
-  section.routineNames = RoutineNamesOf(listing);
-  const std::string& projectFile = model.Paths.ProjectFile;
   ProgressBar bar(progress);
   ProjectAnalysisOptions options;
   options.Progress = [&](std::size_t done, std::size_t total) { bar.Update(done, total); };
-  section.analysis = AnalyseProject(
-      listing, tables->ListingLines,
-      FindProjectUnits(projectFile, ReadFilesSection(projectFile), listing.ModuleList), options);
+  ModelProjectAnalysis run = AnalyseProjectOfReload(model, reloadCompleted, options);
+  section.error = std::move(run.Error);
+  if (run.Listing == nullptr) return section;
+  section.globalNames = run.Listing->GlobalNames.Lines();
+  section.routineNames = RoutineNamesOf(*run.Listing);
+  section.analysis = std::move(run.Analysis);
   return section;
 }
 

@@ -11,10 +11,13 @@
 
 #include "model/routine_results.h"
 #include "model/unit_state.h"
+#include "project/project_units.h"
 #include "project/reload.h"
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
+#include "support/event_pump.h"
+#include "support/text_file.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -219,6 +222,37 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
   if (project.Cancelled) return project;
   BuildCrossReferences(listing, project);
   return project;
+}
+
+ModelProjectAnalysis AnalyseProjectOfReload(const AnalysisModel& model, bool tablesFilled,
+                                            const ProjectAnalysisOptions& options) {
+  ModelProjectAnalysis result;
+  const AnalysisModel* tables = &model;
+  if (!tablesFilled) {
+    if (!FileExists(model.Paths.ListingFile)) {
+      result.Error = MissingListingMessage(model.Paths.ListingFile);
+      return result;
+    }
+    result.ReadAgain = std::make_unique<AnalysisModel>();
+    result.ReadAgain->Paths = model.Paths;
+    result.ReadAgain->HideList = model.HideList;
+    try {
+      NoEventPump pump;
+      LoadListingTables(*result.ReadAgain, pump);
+    } catch (const std::exception& e) {
+      result.ReadAgain.reset();
+      result.Error = e.what();
+      return result;
+    }
+    tables = result.ReadAgain.get();
+  }
+  result.Listing = &tables->Listing;
+  const std::string& projectFile = model.Paths.ProjectFile;
+  result.Analysis = AnalyseProject(
+      tables->Listing, tables->ListingLines,
+      FindProjectUnits(projectFile, ReadFilesSection(projectFile), tables->Listing.ModuleList),
+      options);
+  return result;
 }
 
 }  // namespace vantrel

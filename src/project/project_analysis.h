@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -13,10 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/analysis_model.h"
 #include "model/listing_tables.h"
 #include "project/project_units.h"
-#include "support/name_table.h"
 #include "source/routine_analysis.h"
+#include "support/name_table.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -108,5 +110,17 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
                                 const NameLookup& lookup, const NameClasses& globalClasses,
                                 const NameClasses& routineClasses, ProjectUnit unit,
                                 const std::stop_token& stop = {});
+
+// The whole project analysed for one reload: against the tables the reload filled
+// (`tablesFilled`), or else against the listing read again on its own, so that a unit that stopped
+// the reload never hides the rest of the project.
+struct ModelProjectAnalysis {
+  ProjectAnalysis Analysis;
+  const ListingTables* Listing = nullptr;    // the tables used; null with Error
+  std::unique_ptr<AnalysisModel> ReadAgain;  // owns them when the listing was read again
+  std::optional<std::string> Error;          // the listing is missing or could not be read
+};
+ModelProjectAnalysis AnalyseProjectOfReload(const AnalysisModel& model, bool tablesFilled,
+                                            const ProjectAnalysisOptions& options = {});
 
 }  // namespace vantrel

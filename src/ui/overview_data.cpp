@@ -3,8 +3,6 @@
 #include "project/project_units.h"
 #include "project/reload.h"
 #include "support/display_text.h"
-#include "support/event_pump.h"
-#include "support/text_file.h"
 
 namespace vantrel::ui {
 
@@ -93,28 +91,15 @@ StatusSummary SummaryOf(const OverviewData& data) {
 
 ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadCompleted,
                                    const ProjectAnalysisOptions& options) {
-  ProjectOutcome outcome;
-  const AnalysisModel* tables = &model;
-  AnalysisModel own;
   // A reload that found no listing completes with empty tables: the project has nothing to be
-  // analysed against, and says why.
-  if (!reloadCompleted || model.ListingLines.Empty()) {
-    if (!FileExists(model.Paths.ListingFile)) {
-      outcome.Error = MissingListingMessage(model.Paths.ListingFile);
-      return outcome;
-    }
-    own.Paths = model.Paths;
-    own.HideList = model.HideList;
-    NoEventPump pump;
-    LoadListingTables(own, pump);
-    tables = &own;
-  }
-  const ListingTables& listing = tables->Listing;
-  outcome.GlobalNames = listing.GlobalNames.Lines();
-  const std::string& projectFile = model.Paths.ProjectFile;
-  outcome.Analysis = AnalyseProject(
-      listing, tables->ListingLines,
-      FindProjectUnits(projectFile, ReadFilesSection(projectFile), listing.ModuleList), options);
+  // analysed against, so the listing is looked for again, and its absence said.
+  const bool tablesFilled = reloadCompleted && !model.ListingLines.Empty();
+  ModelProjectAnalysis run = AnalyseProjectOfReload(model, tablesFilled, options);
+  ProjectOutcome outcome;
+  outcome.Error = std::move(run.Error);
+  if (run.Listing == nullptr) return outcome;
+  outcome.GlobalNames = run.Listing->GlobalNames.Lines();
+  outcome.Analysis = std::move(run.Analysis);
   return outcome;
 }
 
