@@ -1,6 +1,9 @@
-// The report's whole run on the largest project, in process (JSON out, one --global), next to
-// reading the same files the way `cat FILES | wc -l` does; and the run's stages on their own,
-// to show where the time goes.
+// The report's whole run on the largest project (JSON out, one --global), next to reading the
+// same files the way `cat FILES | wc -l` does, twice: as commands (the built vantrel-report and
+// the shell pipeline, each started by /bin/sh with its output read through a pipe), and in
+// process (the report called as a function writing to memory, against the files read in 64 KiB
+// blocks and their line feeds counted, which is about four times quicker than the pipeline
+// itself). And the run's stages on their own, to show where the time goes.
 //
 // The project: the largest listing's code part (a million lines from 400 units) in front of the
 // listing of the 2,000-routine unit among 65,536 routines and 65,536 variables.
@@ -10,11 +13,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <stdio.h>  // popen, pclose
+#endif
+
+#include "app/report.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "source/comment_states.h"
@@ -23,7 +34,6 @@
 #include "support/string_list.h"
 #include "support/text_file.h"
 #include "testing/generator.h"
-#include "testing/report_runner.h"
 #include "testing/temp_folder.h"
 #include "testing/unit_generator.h"
 
@@ -94,31 +104,122 @@ void BM_ReportFloorCatWc(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportFloorCatWc)->Unit(benchmark::kMillisecond);
 
+#if !defined(_WIN32) && defined(VANTREL_REPORT_PROGRAM)
+
+// A file name for /bin/sh, between single quotes.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the command line through /bin/sh and reads all it writes; false when it fails.
+bool RunCommand(const std::string& command, std::size_t& bytesRead) {
+  struct PipeCloser {
+    int* status;
+    void operator()(std::FILE* pipe) const { *status = pclose(pipe); }
+  };
+  int status = -1;
+  {
+    const std::unique_ptr<std::FILE, PipeCloser> pipe(popen(command.c_str(), "r"),
+                                                      PipeCloser{&status});
+    if (!pipe) return false;
+    static char block[1 << 16];
+    bytesRead = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe.get())) > 0) bytesRead += got;
+  }
+  return status == 0;
+}
+
+void RunCommandBenchmark(benchmark::State& state, const std::string& command) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (!RunCommand(command, bytes)) {
+      state.SkipWithError(("command failed: " + command).c_str());
+      return;
+    }
+  }
+  state.counters["bytes_out"] = static_cast<double>(bytes);
+}
+
+// cat FILES | wc -l, as typed at a shell.
+void BM_CommandFloorCatWc(benchmark::State& state) {
+  std::string command = "cat";
+  for (const std::string& file : Project().Files()) command += " " + ShellQuoted(file);
+  RunCommandBenchmark(state, command + " | wc -l");
+}
+BENCHMARK(BM_CommandFloorCatWc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// vantrel-report --format json --global G --hide-file (none) Bench.ppj Bench.mpas, as typed at
+// a shell.
+void BM_CommandReportJson(benchmark::State& state) {
+  const LargestProject& project = Project();
+  const std::string command =
+      ShellQuoted(VANTREL_REPORT_PROGRAM) + " --format json --global " +
+      ShellQuoted(project.Global()) + " --hide-file " +
+      ShellQuoted(project.File("no_hide_file.txt")) + " " + ShellQuoted(project.File("Bench.ppj")) +
+      " " + ShellQuoted(project.File("Bench.mpas"));
+  RunCommandBenchmark(state, command);
+}
+BENCHMARK(BM_CommandReportJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#endif
+
+// Where the in-process run writes: bytes counted and dropped, as a pipe to a reader takes them.
+// A growing in-memory stream would time copying the output each time it doubles instead.
+class CountingSink final : public std::streambuf {
+ public:
+  std::size_t Bytes() const { return bytes_; }
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    bytes_ += static_cast<std::size_t>(count);
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++bytes_;
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
 // vantrel-report --format FORMAT --global G --hide-file (none) Bench.ppj Bench.mpas
 void RunWholeReport(benchmark::State& state, const char* format) {
   const LargestProject& project = Project();
   const std::string ppj = project.File("Bench.ppj");
   const std::string unit = project.File("Bench.mpas");
   const std::string hide = project.File("no_hide_file.txt");
-  const std::vector<std::string> args = {"--format",    format, "--global", project.Global(),
-                                         "--hide-file", hide,   ppj,        unit};
+  const std::vector<std::string> args = {"vantrel-report", "--format", format,
+                                         "--global",       project.Global(),
+                                         "--hide-file",    hide,
+                                         ppj,              unit};
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    const vantrel::testing::ReportRun run = vantrel::testing::RunReportWith(args);
-    if (run.status != 0) {
-      state.SkipWithError(("report failed: " + run.err).c_str());
+    CountingSink sink;
+    std::ostream out(&sink);
+    std::ostringstream err;
+    if (vantrel::RunReport(static_cast<int>(argv.size()), argv.data(), out, err) != 0) {
+      state.SkipWithError(("report failed: " + err.str()).c_str());
       return;
     }
-    benchmark::DoNotOptimize(run.out.size());
+    bytes = sink.Bytes();
   }
+  state.counters["bytes_out"] = static_cast<double>(bytes);
 }
 
+// Timed by the clock on the wall: the report analyses the unit's routines on all the cores.
 void BM_ReportWholeRunJson(benchmark::State& state) { RunWholeReport(state, "json"); }
-BENCHMARK(BM_ReportWholeRunJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportWholeRunJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same run with the text output, which holds no listing tables: the difference is about
 // what the JSON costs.
 void BM_ReportWholeRunText(benchmark::State& state) { RunWholeReport(state, "text"); }
-BENCHMARK(BM_ReportWholeRunText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportWholeRunText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- The run's stages --------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "app/json_writer.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
@@ -120,11 +122,39 @@ void JsonWriter::Null() {
   buffer_ += "null";
 }
 
+namespace {
+
+// Whether none of the eight bytes of word needs escaping: each is at least 0x20 and below 0x80,
+// and none is '"' or '\\'. Names are nearly always plain, so most texts are looked at eight
+// bytes a time and copied in one piece.
+bool PlainWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  if ((word & kHighs) != 0) return false;                      // 0x80 and above
+  if ((((word - kOnes * 0x20) & ~word) & kHighs) != 0) return false;  // below 0x20
+  return !hasZeroByte(word ^ (kOnes * '"')) && !hasZeroByte(word ^ (kOnes * '\\'));
+}
+
+}  // namespace
+
 void JsonWriter::Escaped(std::string_view latin1) {
   static constexpr char kHex[] = "0123456789abcdef";
   buffer_ += '"';
+  std::size_t plain = 0;
+  for (; plain + 8 <= latin1.size(); plain += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, latin1.data() + plain, sizeof word);
+    if (!PlainWord(word)) break;
+  }
+  while (plain < latin1.size() && kEscapes[static_cast<unsigned char>(latin1[plain])] == 0) ++plain;
+  if (plain == latin1.size()) {
+    buffer_.append(latin1);
+    buffer_ += '"';
+    return;
+  }
   std::size_t plainFrom = 0;
-  for (std::size_t i = 0; i < latin1.size(); ++i) {
+  for (std::size_t i = plain; i < latin1.size(); ++i) {
     const auto c = static_cast<unsigned char>(latin1[i]);
     const char escape = kEscapes[c];
     if (escape == 0) continue;

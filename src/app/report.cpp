@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -103,33 +104,94 @@ bool UsersFromRoutineResults(const std::vector<RoutineReport>& routines, std::si
   return true;
 }
 
+// Routine k of the unit analysed into results (the caller's scratch lists), with the lists and
+// the failure as the analysis left them.
+RoutineReport AnalysedRoutine(const AnalysisModel& model, std::size_t k, RoutineResults& results,
+                              const std::shared_ptr<const NameLookup>& lookup,
+                              const std::optional<std::string>& lookupError) {
+  const UnitState& unit = model.Unit;
+  RoutineReport routine;
+  routine.name = unit.UnitRoutines[k];
+  routine.start = unit.UnitRoutineStarts.at(k);
+  routine.line = HeadingLineInFile(unit, k);
+  // A failure to build the lookup is each analysis's failure, as it would be if each took it.
+  routine.error = lookup ? FailureOf([&] {
+    AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results, *lookup);
+  })
+                         : lookupError;
+  routine.parameters = results.Parameters;
+  routine.localVariables = results.LocalVariables;
+  routine.eliminatedLocals = results.EliminatedLocals;
+  routine.usedGlobals = results.UsedGlobals;
+  routine.calledRoutines = results.CalledRoutines;
+  routine.usedIdentifiers = results.UsedIdentifiers;
+  return routine;
+}
+
+// Every routine of the unit analysed, in unit order. The analyses only read the tables, the unit
+// and the lookup, and each starts by emptying its lists, so they run side by side on the
+// machine's cores, each worker with lists of its own; the model's lists are left as the last
+// analysis leaves them, as if the routines had been analysed one after another.
+void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>& lookup,
+                        const std::optional<std::string>& lookupError) {
+  AnalysisModel& model = report.model;
+  const std::size_t count = model.Unit.UnitRoutines.Count();
+  // Routines a worker takes at a time: few enough to share the work out evenly, enough that
+  // taking them costs nothing beside analysing them.
+  constexpr std::size_t kBatch = 16;
+  const std::size_t batches = (count + kBatch - 1) / kBatch;
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, batches}));
+  // Without a lookup no analysis runs, and each routine reports the model's lists as they are.
+  if (threads <= 1 || !lookup) {
+    for (std::size_t k = 0; k < count; ++k) {
+      report.routines.push_back(AnalysedRoutine(model, k, model.Results, lookup, lookupError));
+    }
+    return;
+  }
+
+  report.routines.resize(count);
+  std::atomic<std::size_t> nextBatch{0};
+  // Faults of the program (not failures of the input, which each routine reports) stop the
+  // workers and reach the caller as they would from the plain loop.
+  std::vector<std::exception_ptr> faults(threads);
+  const auto worker = [&](unsigned t) {
+    RoutineResults results;
+    try {
+      for (std::size_t b = nextBatch.fetch_add(1); b < batches; b = nextBatch.fetch_add(1)) {
+        for (std::size_t k = b * kBatch; k < std::min(count, (b + 1) * kBatch); ++k) {
+          report.routines[k] = AnalysedRoutine(model, k, results, lookup, lookupError);
+        }
+      }
+    } catch (...) {
+      faults[t] = std::current_exception();
+      nextBatch = batches;
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    pool.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+    worker(0);
+  }
+  for (const std::exception_ptr& fault : faults) {
+    if (fault) std::rethrow_exception(fault);
+  }
+  // The last routine's lists, as the plain loop would have left them in the model.
+  AnalysedRoutine(model, count - 1, model.Results, lookup, lookupError);
+}
+
 void RunAnalyses(Report& report, const ReportOptions& options) {
   AnalysisModel& model = report.model;
   const UnitState& unit = model.Unit;
   RoutineResults& results = model.Results;
   // The tables do not change while the report runs, so their name lookup is taken once here:
-  // checking it per routine would compare every table name with its saved copy each time. A
-  // failure to build it is each analysis's failure, as it would be if each took it.
+  // checking it per routine would compare every table name with its saved copy each time.
   std::shared_ptr<const NameLookup> lookup;
   const std::optional<std::string> lookupError =
       FailureOf([&] { lookup = CurrentNameLookup(model.Listing); });
   const auto analyse = [&](auto&& action) { return lookup ? FailureOf(action) : lookupError; };
-  for (std::size_t i = 0; i < unit.UnitRoutines.Count(); ++i) {
-    RoutineReport routine;
-    routine.name = unit.UnitRoutines[i];
-    routine.start = unit.UnitRoutineStarts.at(i);
-    routine.line = HeadingLineInFile(unit, i);
-    routine.error = analyse([&] {
-      AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results, *lookup);
-    });
-    routine.parameters = results.Parameters;
-    routine.localVariables = results.LocalVariables;
-    routine.eliminatedLocals = results.EliminatedLocals;
-    routine.usedGlobals = results.UsedGlobals;
-    routine.calledRoutines = results.CalledRoutines;
-    routine.usedIdentifiers = results.UsedIdentifiers;
-    report.routines.push_back(std::move(routine));
-  }
+  AnalyseAllRoutines(report, lookup, lookupError);
   NoEventPump pump;
   for (const std::string& global : options.globals) {
     GlobalReport entry;

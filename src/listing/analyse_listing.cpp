@@ -61,19 +61,58 @@ void RewriteRoutineName(std::string& name, std::string_view module) {
   if (StartsWith(name, "_")) name.erase(0, 1);
 }
 
+// The routine a label names: the first entry of the routines section equal to it ignoring case
+// (Latin-1 folding, as the string list's own lookup compares), or -1.
+//
+// A listing lists its code and its routines section both in address order, so a label usually
+// names the routine after the one the previous label named. That entry is compared first: two
+// neighbouring lines of the section instead of a trip into a hash table of tens of thousands of
+// names, which costs a cache miss for nearly every label of a large listing. The answer is the
+// table's whenever the guess is not the first entry of its name.
+class RoutineLabelIndex {
+ public:
+  explicit RoutineLabelIndex(const std::vector<std::string_view>& names)
+      : names_(names), isFirst_(names.size(), false) {
+    firstIndex_.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      isFirst_[i] = firstIndex_.try_emplace(names[i], static_cast<std::uint32_t>(i)).second;
+    }
+  }
+  RoutineLabelIndex(const RoutineLabelIndex&) = delete;
+  RoutineLabelIndex& operator=(const RoutineLabelIndex&) = delete;
+
+  long Find(std::string_view label) {
+    const std::size_t guess = next_;
+    if (guess < names_.size() && isFirst_[guess] && NameEqual<Latin1Fold>{}(names_[guess], label)) {
+      next_ = guess + 1;
+      return static_cast<long>(guess);
+    }
+    const auto found = firstIndex_.find(label);
+    if (found == firstIndex_.end()) return -1;
+    next_ = std::size_t{found->second} + 1;
+    return static_cast<long>(found->second);
+  }
+
+ private:
+  const std::vector<std::string_view>& names_;
+  std::vector<bool> isFirst_;
+  NameViewMap<std::uint32_t, Latin1Fold> firstIndex_;
+  std::size_t next_ = 0;
+};
+
 // Label scan: each label of the code part that names a routine of the routines section gives
 // that routine the module of the first marker line after it.
 void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstDataLine,
                 const std::vector<std::string_view>& sectionRoutineNames, TProcedureList& routines,
                 ModuleListBuilder& modules, EventPump& pump) {
-  const ListIndex routineIndex(sectionRoutineNames);
+  RoutineLabelIndex routineIndex(sectionRoutineNames);
   std::size_t j = 0;
   while (j < firstDataLine && j < lines.size()) {
     pump.ProcessEvents();
     const std::string_view trimmed = TrimView(lines[j]);
     CheckedU16(trimmed.size());
     long k = -1;
-    if (IsLabelLine(trimmed)) k = routineIndex.IndexOf(trimmed.substr(0, trimmed.size() - 1));
+    if (IsLabelLine(trimmed)) k = routineIndex.Find(trimmed.substr(0, trimmed.size() - 1));
     if (k < 0) {
       ++j;
       continue;

@@ -131,6 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
         RoutineCase{"the first data line is still searched for the marker",
                     Listing({"A.c:"}, {"0x0 [4] A.c", "0x4 [4] B"}), "A.c | x0 [4] A\nB | \n",
                     kPseudoModules + "x0 [4] A\n"},
+        RoutineCase{"labels out of the section's order",
+                    Listing({"Pwm_C:", ";Pwm.mpas,1 :: c", "Motor_A:", ";Motor.mpas,1 :: a",
+                             "Uart_B:", ";Uart.mpas,1 :: b"},
+                            {"0 [1] Motor_A", "0 [1] Uart_B", "0 [1] Pwm_C"}),
+                    "A | Motor\nB | Uart\nC | Pwm\n", kPseudoModules + "Pwm\nMotor\nUart\n"},
+        // After Motor_A the next entry is MOTOR_b, equal to the label ignoring case, but the
+        // label names the first such entry, Motor_B.
+        RoutineCase{"a label names the first entry equal ignoring case, not the next one",
+                    Listing({"Motor_A:", ";Motor.mpas,1 :: a", "motor_b:", ";Uart.mpas,2 :: b"},
+                            {"0 [1] Motor_B", "0 [1] Motor_A", "0 [1] MOTOR_b"}),
+                    "Motor_B | Uart\nA | Motor\nMOTOR_b | \n",
+                    kPseudoModules + "Motor\nUart\n"},
         RoutineCase{"unknown labels are passed over",
                     Listing({"Nobody:", ";Motor.mpas,1 :: a", "Motor_A:", ";Motor.mpas,2 :: b"},
                             {"0 [1] Motor_A"}),

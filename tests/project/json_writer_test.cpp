@@ -116,6 +116,17 @@ std::vector<DocumentCase> DocumentCases() {
   cases.push_back({"every_byte_in_one_text", every});
   cases.push_back({"every_byte_alone", each});
   cases.push_back({"every_byte_between_plain_text", around});
+  // Each byte at each place of texts long enough to be looked at eight bytes a time: a byte
+  // that needs escaping must be caught in either word and in the tail after them.
+  ordered_json placed = ordered_json::array();
+  for (char c : every) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text = "Motor_Start_speed19";
+      text[at] = c;
+      placed.push_back(text);
+    }
+  }
+  cases.push_back({"every_byte_at_every_place_of_a_long_text", placed});
   cases.push_back({"every_byte_as_a_name", {{every, 1}, {"\x7f\xff", 2}, {"", 3}}});
   cases.push_back({"escapes_back_to_back", "\"\\\b\f\n\r\t\x01\x1f\x7f\xe9\"\\"});
   cases.push_back({"latin1_and_invalid_utf8_as_bytes", {"\xc3\xa9", "\xe9", "\xff\xfe", "\x80"}});

@@ -10,10 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "model/analysis_model.h"
+#include "project/reload.h"
 #include "project_fixture.h"
 #include "report_run.h"
+#include "source/routine_analysis.h"
 #include "support/errors.h"
+#include "support/event_pump.h"
 #include "system_reasons.h"
+#include "testing/generator.h"
+#include "testing/temp_folder.h"
+#include "testing/unit_generator.h"
 
 namespace vantrel {
 namespace {
@@ -168,6 +175,92 @@ TEST(Report, AGlobalsUsersStopAtTheFirstRoutineWhoseAnalysisFails) {
                          "  Error: Range check error.\n"),
             std::string::npos)
       << run.out.substr(run.out.size() - 300);
+}
+
+// The entries of a JSON array of texts (all ASCII here) against a list.
+std::vector<std::string> Texts(const json& array) {
+  std::vector<std::string> texts;
+  for (const json& text : array) texts.push_back(text.get<std::string>());
+  return texts;
+}
+std::vector<std::string> Texts(const StringList& list) {
+  return std::vector<std::string>(list.begin(), list.end());
+}
+
+TEST(Report, ManyRoutinesReportWhatAnalysingThemOneAfterAnotherGives) {
+  // A unit of enough routines that the report shares them out among workers, two of which fail
+  // (a line too long to scan in their bodies). Each routine must show what analysing the
+  // routines one after another with one set of lists shows, and the search for a global's users
+  // must stop at the first failure, as the window's search does.
+  testing::UnitOptions options;
+  options.routines = 150;
+  options.lines = 4000;
+  options.tableRoutines = 600;
+  options.variables = 900;
+  options.globals = 900;
+  options.seed = 11;
+  const testing::GeneratedUnit unit = testing::GenerateUnit(options);
+  std::vector<std::string> source = unit.sourceLines;
+  std::size_t begins = 0;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source[i].find("begin") == std::string::npos) continue;
+    ++begins;
+    if (begins == 40 || begins == 300) {
+      source.insert(source.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    "  " + std::string(70000, 'x') + ";");
+    }
+  }
+  ASSERT_GT(begins, 300u);
+  const testing::TempFolder folder("vantrel_report_many");
+  folder.Write("Bench.ppj", "[DEVICE]\r\nName=Chip\r\n");
+  folder.Write("Bench.ppj_callertable.txt", "");
+  folder.Write("Bench.lst", testing::JoinListing(unit.listingLines));
+  folder.Write("Bench.mpas", testing::JoinListing(source));
+
+  const ReportRun run =
+      RunIn(folder.Root(), {"--format", "json", "--hide-file", "none.txt", "--global",
+                            unit.sharedGlobal, "Bench.ppj", "Bench.mpas"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json report = json::parse(run.out);
+
+  AnalysisModel model;
+  model.Paths = {folder.Path("Bench.ppj"), folder.Path("Bench.mpas"), folder.Path("Bench.lst"),
+                 folder.Path("Bench.ppj_callertable.txt")};
+  testing::RecordingHost host;
+  RunStartup(model, host, folder.Path("none.txt"));
+  ASSERT_EQ(model.Unit.UnitRoutines.Count(), 150u);
+  ASSERT_EQ(report["routines"].size(), 150u);
+  const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model.Listing);
+  RoutineResults results;
+  std::size_t failures = 0;
+  for (std::size_t k = 0; k < model.Unit.UnitRoutines.Count(); ++k) {
+    const std::string name(model.Unit.UnitRoutines[k]);
+    const std::optional<std::string> error = FailureOf([&] {
+      AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts[k], name, results,
+                     *lookup);
+    });
+    const json& entry = report["routines"][k];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(entry["name"], name);
+    EXPECT_EQ(entry["error"], error ? json(*error) : json(nullptr));
+    EXPECT_EQ(Texts(entry["parameters"]), Texts(results.Parameters));
+    EXPECT_EQ(Texts(entry["localVariables"]), Texts(results.LocalVariables));
+    EXPECT_EQ(Texts(entry["eliminatedLocals"]), Texts(results.EliminatedLocals));
+    EXPECT_EQ(Texts(entry["usedGlobals"]), Texts(results.UsedGlobals));
+    EXPECT_EQ(Texts(entry["calledRoutines"]), Texts(results.CalledRoutines));
+    EXPECT_EQ(Texts(entry["usedIdentifiers"]), Texts(results.UsedIdentifiers));
+    if (error) ++failures;
+  }
+  EXPECT_EQ(failures, 2u);
+
+  StringList users;
+  NoEventPump pump;
+  const std::optional<std::string> searchError = FailureOf([&] {
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, unit.sharedGlobal, users, results, pump,
+                            *lookup);
+  });
+  ASSERT_TRUE(searchError);
+  EXPECT_EQ(Texts(report["globalUsers"][unit.sharedGlobal]), Texts(users));
 }
 
 TEST(Report, WithoutGlobalsThereIsNoListOfUnknownGlobals) {
