@@ -131,35 +131,22 @@ void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstD
   }
 }
 
-// TrimView(line) == header, reading no more of the line than it must: nearly every line of a
-// listing differs from a header at its first byte that is not blank, and reading each line's
-// end as well makes the search for the sections wait on memory for a million lines.
-bool IsHeaderLine(std::string_view line, std::string_view header) {
-  if (header.empty() || IsBlank(header.front()) || IsBlank(header.back())) {
-    return TrimView(line) == header;
-  }
-  const std::string_view left = TrimLeftView(line);
-  // The first byte alone rules out nearly every line, without a call to compare the rest.
-  return !left.empty() && left.front() == header.front() && StartsWith(left, header) &&
-         TrimLeftView(left.substr(header.size())).empty();
-}
-
-}  // namespace
-
-namespace {
-
 // One section's search, fed the lines in order until it is done.
 class SectionSearch {
  public:
-  explicit SectionSearch(std::string_view header) : header_(header) {}
+  explicit SectionSearch(std::string_view header)
+      : header_(header),
+        plainHeader_(!header.empty() && !IsBlank(header.front()) && !IsBlank(header.back())) {}
 
   bool Done() const { return done_; }
   const SectionRange& Range() const { return range_; }
 
-  // Line index of lineCount lines.
-  void Visit(std::size_t index, std::string_view line, std::size_t lineCount) {
+  // Line index of lineCount lines; left is the line without its leading blanks, taken once for
+  // both sections' searches.
+  void Visit(std::size_t index, std::string_view line, std::string_view left,
+             std::size_t lineCount) {
     // The header test comes first: a repeated header starts the section anew.
-    if (line.size() >= header_.size() && IsHeaderLine(line, header_)) {
+    if (line.size() >= header_.size() && IsHeaderLine(line, left)) {
       range_.FirstDataLine = CheckedNarrow<std::uint32_t>(index + 3);
     }
     if (range_.FirstDataLine == 0) return;
@@ -173,7 +160,18 @@ class SectionSearch {
   }
 
  private:
+  // TrimView(line) == header, reading no more of the line than it must: nearly every line of a
+  // listing differs from a header at its first byte that is not blank, and reading each line's
+  // end as well makes the search for the sections wait on memory for a million lines.
+  bool IsHeaderLine(std::string_view line, std::string_view left) const {
+    if (!plainHeader_) return TrimView(line) == header_;
+    // The first byte alone rules out nearly every line, without a call to compare the rest.
+    return !left.empty() && left.front() == header_.front() && StartsWith(left, header_) &&
+           TrimLeftView(left.substr(header_.size())).empty();
+  }
+
   std::string_view header_;
+  bool plainHeader_;  // no blank at either end: a line's start tells
   SectionRange range_;
   bool done_ = false;
 };
@@ -185,7 +183,7 @@ SectionRange LocateSection(const StringList& lines, std::string_view header, Eve
   const std::vector<std::string_view>& all = lines.Views();
   for (std::size_t i = 0; i < all.size() && !search.Done(); ++i) {
     pump.ProcessEvents();
-    search.Visit(i, all[i], all.size());
+    search.Visit(i, all[i], TrimLeftView(all[i]), all.size());
   }
   return search.Range();
 }
@@ -198,13 +196,15 @@ ListingSections LocateListingSections(const StringList& lines, EventPump& pump) 
   ListingSections found;
   const std::vector<std::string_view>& all = lines.Views();
   for (std::size_t i = 0; i < all.size() && !(routines.Done() && variables.Done()); ++i) {
+    const std::string_view line = all[i];
+    const std::string_view left = TrimLeftView(line);
     if (!routines.Done()) {
       pump.ProcessEvents();
-      routines.Visit(i, all[i], all.size());
+      routines.Visit(i, line, left, all.size());
     }
     if (!variables.Done()) {
       ++found.VariablesPumpCalls;
-      variables.Visit(i, all[i], all.size());
+      variables.Visit(i, line, left, all.size());
     }
   }
   found.Routines = routines.Range();
