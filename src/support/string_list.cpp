@@ -162,10 +162,11 @@ long StringList::IndexOf(std::string_view text) const {
 
 void StringList::LoadFromFile(const std::string& path) {
   // Read and cut first: a failure leaves the list as it was.
-  auto text = std::make_shared<const FileBytes>(ReadFileBuffer(path));
-  std::vector<std::string_view> lines = SplitLineViews(text->View());
+  FileLines file = ReadFileLines(path);
+  // The lines view the bytes, which keep their place when moved into shared storage.
+  auto text = std::make_shared<const FileBytes>(std::move(file.bytes));
   ReleaseAll();
-  items_ = std::move(lines);
+  items_ = std::move(file.lines);
   text_ = text->View();
   textOwner_ = std::move(text);
 }

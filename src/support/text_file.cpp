@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -91,15 +93,24 @@ std::FILE* OpenRegularFile(const std::string& path) {
 
 }  // namespace
 
-FileBytes ReadFileBuffer(const std::string& path) {
+FileBytes ReadFileBuffer(const std::string& path, const PieceRead& onPiece) {
   if (path.empty()) FailToOpen(path, ENOENT);
   std::error_code ec;
   std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
 
-  // One bulk read where the size is known; files that grow or report no size still read whole.
+  // Storage for the size the file has now, filled piece by piece; files that grow or report no
+  // size still read whole.
   const auto size = std::filesystem::file_size(path, ec);
   FileBytes bytes(!ec ? static_cast<std::size_t>(size) : 0);
-  if (bytes.Size() > 0) bytes.Truncate(std::fread(bytes.Data(), 1, bytes.Size(), file.get()));
+  std::size_t filled = 0;
+  while (filled < bytes.Size()) {
+    const std::size_t got = std::fread(bytes.Data() + filled, 1,
+                                       std::min(kReadPiece, bytes.Size() - filled), file.get());
+    if (got == 0) break;
+    filled += got;
+    if (onPiece) onPiece(bytes.View(), filled);
+  }
+  bytes.Truncate(filled);
   std::string rest;
   char chunk[1 << 16];
   std::size_t got = 0;
@@ -122,15 +133,26 @@ bool IsMarked(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 #if defined(__SSE2__)
 
-constexpr std::size_t kBlockSize = 16;
+constexpr std::size_t kBlockSize = 64;
 
-// Bit i set where byte i of the block is CR, LF or NUL.
-std::uint32_t BlockMarks(const char* bytes) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i marked = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                                   _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-                                      _mm_cmpeq_epi8(block, _mm_setzero_si128()));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(marked));
+// Bit i set where byte i of the block is CR, LF or NUL; the LF of a CR LF inside the block is
+// left unmarked, since the cut at its CR takes it (one at the block's start is still marked,
+// and passed over), which halves the cuts of a listing's lines.
+std::uint64_t BlockMarks(const char* bytes) {
+  std::uint64_t cr = 0;
+  std::uint64_t lf = 0;
+  std::uint64_t nul = 0;
+  for (unsigned part = 0; part < 4; ++part) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    const auto mask = [&block](__m128i byte) {
+      return static_cast<std::uint64_t>(
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, byte))));
+    };
+    cr |= mask(_mm_set1_epi8('\r')) << (16 * part);
+    lf |= mask(_mm_set1_epi8('\n')) << (16 * part);
+    nul |= mask(_mm_setzero_si128()) << (16 * part);
+  }
+  return cr | nul | (lf & ~(cr << 1));
 }
 
 #else
@@ -147,10 +169,10 @@ constexpr std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char c) {
 }
 
 // Bit i set where byte i of the block is CR, LF or NUL.
-std::uint32_t BlockMarks(const char* bytes) {
-  std::uint32_t marks = 0;
+std::uint64_t BlockMarks(const char* bytes) {
+  std::uint64_t marks = 0;
   for (std::size_t i = 0; i < kBlockSize; ++i) {
-    if (IsMarked(bytes[i])) marks |= 1u << i;
+    if (IsMarked(bytes[i])) marks |= std::uint64_t{1} << i;
   }
   return marks;
 }
@@ -199,23 +221,98 @@ class LineCutter {
   std::vector<std::string_view> lines_;
 };
 
+// The cut over a text whose bytes arrive from the front: the blocks before a given end are cut
+// as soon as they are there.
+class IncrementalCut {
+ public:
+  explicit IncrementalCut(std::string_view text) : text_(text), cutter_(text) {}
+
+  std::string_view Text() const { return text_; }
+
+  // Cuts at the marks of the whole blocks that lie before end. A CR is cut only with the byte
+  // after it at hand, so end must lie before the first byte not yet there.
+  //
+  // A window of blocks at a time: first the places of its marks are listed, then cut. Visiting
+  // each block's marks in a loop of its own would branch on how many a block has, which varies
+  // from block to block and would be guessed wrong about once a line; listing them writes a
+  // fixed number of places per block, and only a block with more marks than that loops.
+  void CutBefore(std::size_t end) {
+    while (!ended_ && at_ + kBlockSize <= end) {
+      const std::size_t windowEnd = std::min(end - (end - at_) % kBlockSize, at_ + kWindow);
+      std::size_t count = 0;
+      for (std::size_t block = at_; block < windowEnd; block += kBlockSize) {
+        std::uint64_t marks = BlockMarks(text_.data() + block);
+        const auto marked = static_cast<std::size_t>(std::popcount(marks));
+        const auto offset = static_cast<std::uint32_t>(block - at_);
+        // Places past the marks (countr_zero of nothing is 64) are written and then overwritten.
+        for (std::size_t k = 0; k < kListedAtOnce; ++k) {
+          places_[count + k] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
+          marks &= marks - 1;
+        }
+        for (std::size_t k = kListedAtOnce; k < marked; ++k) {
+          places_[count + k] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
+          marks &= marks - 1;
+        }
+        count += marked;
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!cutter_.Cut(at_ + places_[k])) {
+          ended_ = true;
+          break;
+        }
+      }
+      at_ = windowEnd;
+    }
+  }
+
+  // With the whole text there: the rest, then the lines.
+  std::vector<std::string_view> Finish() && {
+    CutBefore(text_.size());
+    for (; !ended_ && at_ < text_.size(); ++at_) {
+      if (IsMarked(text_[at_]) && !cutter_.Cut(at_)) ended_ = true;
+    }
+    return std::move(cutter_).Finish();
+  }
+
+ private:
+  // Bytes a window holds, and places listed per block before looping over the rest.
+  static constexpr std::size_t kWindow = 64 * kBlockSize;
+  static constexpr std::size_t kListedAtOnce = 4;
+
+  std::string_view text_;
+  LineCutter cutter_;
+  std::size_t at_ = 0;  // a multiple of kBlockSize until the last bytes
+  bool ended_ = false;  // by a NUL
+  // A window's marks, at most one per byte, and room for the places written past them.
+  std::array<std::uint32_t, kWindow + kListedAtOnce> places_;
+};
+
 }  // namespace
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
-  LineCutter cutter(text);
-  const std::size_t wholeBlocks = text.size() - text.size() % kBlockSize;
-  std::size_t at = 0;
-  for (; at < wholeBlocks; at += kBlockSize) {
-    for (std::uint32_t marks = BlockMarks(text.data() + at); marks != 0; marks &= marks - 1) {
-      if (!cutter.Cut(at + static_cast<std::size_t>(std::countr_zero(marks)))) {
-        return std::move(cutter).Finish();
-      }
+  return IncrementalCut(text).Finish();
+}
+
+FileLines ReadFileLines(const std::string& path) {
+  std::optional<IncrementalCut> cut;
+  FileBytes bytes = ReadFileBuffer(path, [&cut](std::string_view storage, std::size_t filled) {
+    // The cutter's room for lines is sized from the first bytes, so it starts once they are in.
+    if (!cut) {
+      if (filled < std::min(LineCutter::kSampleSize, storage.size())) return;
+      cut.emplace(storage);
     }
+    cut->CutBefore(filled - 1);
+  });
+  // The pieces were cut in storage of the size the file had at the start: when the read got
+  // fewer bytes, or more arrived after them, the lines are cut again from what the file gave.
+  const std::string_view text = bytes.View();
+  std::vector<std::string_view> lines;
+  if (cut && cut->Text().data() == text.data() && cut->Text().size() == text.size()) {
+    lines = std::move(*cut).Finish();
+  } else {
+    lines = SplitLineViews(text);
   }
-  for (; at < text.size(); ++at) {
-    if (IsMarked(text[at]) && !cutter.Cut(at)) break;
-  }
-  return std::move(cutter).Finish();
+  return FileLines{std::move(bytes), std::move(lines)};
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -2,6 +2,7 @@
 // Reading the project's text files: one bulk read, then the bytes are cut into lines.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +33,25 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
-// The whole file in such storage. Throws FileOpenError as ReadFileBytes does.
-FileBytes ReadFileBuffer(const std::string& path);
+// Told, during the read, that the first `filled` bytes of the storage now hold the file's bytes.
+using PieceRead = std::function<void(std::string_view storage, std::size_t filled)>;
+
+// The whole file in such storage. Throws FileOpenError as ReadFileBytes does. The file's size at
+// the start is read in pieces of kReadPiece bytes, each reported to onPiece (when given) while it
+// is still in the processor's cache; what arrives beyond that size is added at the end.
+inline constexpr std::size_t kReadPiece = std::size_t{1} << 18;
+FileBytes ReadFileBuffer(const std::string& path, const PieceRead& onPiece = {});
+
+// A file's bytes and its lines (as SplitLineViews cuts them), which view the bytes.
+struct FileLines {
+  FileBytes bytes;
+  std::vector<std::string_view> lines;
+};
+
+// Reads the file and cuts it into lines as each piece arrives: a listing of tens of megabytes is
+// then read from memory once, not once by the read and again by the cut. Throws as
+// ReadFileBuffer does.
+FileLines ReadFileLines(const std::string& path);
 
 // The whole file as bytes. Throws FileOpenError (absolute, normalised path and the system's
 // reason) when the file cannot be opened or read. Only regular files are read: a folder, a FIFO

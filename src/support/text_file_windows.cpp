@@ -77,7 +77,7 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-FileBytes ReadFileBuffer(const std::string& path) {
+FileBytes ReadFileBuffer(const std::string& path, const PieceRead& onPiece) {
   const UniqueHandle file = OpenRegularFile(path);
   const auto readSome = [&](char* into, std::size_t wanted) {
     DWORD got = 0;
@@ -86,16 +86,19 @@ FileBytes ReadFileBuffer(const std::string& path) {
     if (!ReadFile(file.get(), into, piece, &got, nullptr)) FailToOpen(path, GetLastError());
     return static_cast<std::size_t>(got);
   };
-  // One bulk read of the size the file has now; a file that grows meanwhile still reads whole.
+  // Storage for the size the file has now, filled piece by piece; a file that grows meanwhile
+  // still reads whole.
   LARGE_INTEGER size{};
   FileBytes bytes(GetFileSizeEx(file.get(), &size) && size.QuadPart > 0
                       ? static_cast<std::size_t>(size.QuadPart)
                       : 0);
   std::size_t filled = 0;
   while (filled < bytes.Size()) {
-    const std::size_t got = readSome(bytes.Data() + filled, bytes.Size() - filled);
+    const std::size_t got =
+        readSome(bytes.Data() + filled, std::min(kReadPiece, bytes.Size() - filled));
     if (got == 0) break;
     filled += got;
+    if (onPiece) onPiece(bytes.View(), filled);
   }
   bytes.Truncate(filled);
   std::string rest;

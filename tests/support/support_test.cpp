@@ -90,11 +90,63 @@ TEST(SplitLines, CutsAsTheByteByByteRuleAtEveryPosition) {
     }
     EXPECT_EQ(SplitLineViews(text), SplitByteByByte(text)) << ::testing::PrintToString(text);
   }
+  // Texts of several windows of blocks, line ends sparse or dense, so that a window's end falls
+  // in every kind of place.
+  for (int round = 0; round < 200; ++round) {
+    std::string text(1000 + random() % 9000, 'x');
+    const unsigned every = round % 3 == 0 ? 1 : (round % 3 == 1 ? 4 : 40);
+    for (char& c : text) {
+      if (random() % every == 0) c = alphabet[random() % sizeof alphabet];
+    }
+    EXPECT_EQ(SplitLineViews(text), SplitByteByByte(text)) << "round " << round;
+  }
   // A long text with a CR LF, then a lone CR, then a lone LF moved one byte further each time.
   std::string longText;
   for (std::size_t i = 0; i < 100; ++i) longText += std::string(i % 37, 'q') + "\r\nab\rc\n";
   EXPECT_EQ(SplitLineViews(longText), SplitByteByByte(longText));
   EXPECT_EQ(SplitLineViews(longText).size(), 300u);
+}
+
+// A file is cut into lines piece by piece while it is read: line ends, a CR LF split between two
+// pieces and a NUL in a later piece must give the lines of the whole text.
+TEST(StringList, LoadFromFileCutsAcrossThePiecesOfTheRead) {
+  testing::TempFolder dir;
+  std::mt19937 random(16122026);
+  const auto textOf = [&random](std::size_t size, std::size_t every) {
+    std::string text(size, 'v');
+    for (std::size_t i = 0; i < size; ++i) {
+      if (random() % every == 0) text[i] = "\r\n\r\n\n\r"[random() % 6];
+    }
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  std::string crlfAtSeam = textOf(3 * kReadPiece + 100, 40);
+  for (std::size_t seam = kReadPiece; seam < crlfAtSeam.size(); seam += kReadPiece) {
+    crlfAtSeam[seam - 1] = '\r';
+    crlfAtSeam[seam] = '\n';
+  }
+  cases.push_back({"CR LF across each seam", crlfAtSeam});
+  std::string crAtSeam = textOf(2 * kReadPiece + 7, 40);
+  crAtSeam[kReadPiece - 1] = '\r';
+  crAtSeam[kReadPiece] = 'v';
+  cases.push_back({"a lone CR before the seam", crAtSeam});
+  std::string nulLater = textOf(2 * kReadPiece + 5, 30);
+  nulLater[kReadPiece + 12345] = '\0';
+  cases.push_back({"a NUL in the second piece", nulLater});
+  cases.push_back({"dense line ends", textOf(kReadPiece + kReadPiece / 2, 2)});
+  cases.push_back({"exactly one piece", textOf(kReadPiece, 50)});
+  cases.push_back({"less than the sample the room is sized from", textOf(1000, 10)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringList list;
+    list.LoadFromFile(dir.Write("pieces.txt", c.bytes));
+    const std::vector<std::string_view> expected = SplitByteByByte(c.bytes);
+    EXPECT_EQ(list.Lines(), std::vector<std::string>(expected.begin(), expected.end()));
+  }
 }
 
 TEST(StringList, LoadFromFileReplacesOrLeavesUnchanged) {
