@@ -178,6 +178,17 @@ std::uint64_t BlockMarks(const char* bytes) {
 }
 
 #endif
+// std::popcount, without the call into the compiler's support library that it becomes where the
+// build may not assume the processor's own instruction.
+constexpr std::size_t CountOfBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+}
+static_assert(CountOfBits(0) == 0 && CountOfBits(~std::uint64_t{0}) == 64 &&
+              CountOfBits(0x8000000000000001u) == 2);
+
 // Collects the lines while the marked bytes are visited in text order.
 class LineCutter {
  public:
@@ -242,7 +253,7 @@ class IncrementalCut {
       std::size_t count = 0;
       for (std::size_t block = at_; block < windowEnd; block += kBlockSize) {
         std::uint64_t marks = BlockMarks(text_.data() + block);
-        const auto marked = static_cast<std::size_t>(std::popcount(marks));
+        const std::size_t marked = CountOfBits(marks);
         const auto offset = static_cast<std::uint32_t>(block - at_);
         // Places past the marks (countr_zero of nothing is 64) are written and then overwritten.
         for (std::size_t k = 0; k < kListedAtOnce; ++k) {
