@@ -156,6 +156,12 @@ std::vector<DocumentCase> DocumentCases() {
   ordered_json big = ordered_json::array();
   for (int i = 0; i < 20000; ++i) big.push_back({{"name", "R\xe9" + std::to_string(i)}, {"n", i}});
   cases.push_back({"larger_than_a_block", big});
+  // One text longer than the writer's block, escapes throughout and across every seam of the
+  // pieces it is escaped in.
+  std::string longText;
+  while (longText.size() < 200000)
+    longText += every + "plain run of text " + std::to_string(longText.size());
+  cases.push_back({"one_text_longer_than_a_block", longText});
   return cases;
 }
 
