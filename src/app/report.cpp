@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -171,7 +172,15 @@ void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>&
   {
     std::vector<std::jthread> pool;
     pool.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+    for (unsigned t = 1; t < threads; ++t) {
+      // A system that starts no more threads leaves the work to those that run: each takes
+      // batches until none is left.
+      try {
+        pool.emplace_back(worker, t);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     worker(0);
   }
   for (const std::exception_ptr& fault : faults) {
