@@ -1,9 +1,9 @@
 // The report's whole run on the largest project (JSON out, one --global), next to reading the
 // same files the way `cat FILES | wc -l` does, twice: as commands (the built vantrel-report and
 // the shell pipeline, each started by /bin/sh with its output read through a pipe), and in
-// process (the report called as a function writing to memory, against the files read in 64 KiB
-// blocks and their line feeds counted, which is about four times quicker than the pipeline
-// itself). And the run's stages on their own, to show where the time goes.
+// process (the report called as a function writing into a sink that counts the bytes, against the
+// files read in 64 KiB blocks and their line feeds counted, which is about three times quicker
+// than the pipeline itself). And the run's stages on their own, to show where the time goes.
 //
 // The project: the largest listing's code part (a million lines from 400 units) in front of the
 // listing of the 2,000-routine unit among 65,536 routines and 65,536 variables.
@@ -15,8 +15,8 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,11 +155,11 @@ BENCHMARK(BM_CommandFloorCatWc)->Unit(benchmark::kMillisecond)->UseRealTime();
 // a shell.
 void BM_CommandReportJson(benchmark::State& state) {
   const LargestProject& project = Project();
-  const std::string command =
-      ShellQuoted(VANTREL_REPORT_PROGRAM) + " --format json --global " +
-      ShellQuoted(project.Global()) + " --hide-file " +
-      ShellQuoted(project.File("no_hide_file.txt")) + " " + ShellQuoted(project.File("Bench.ppj")) +
-      " " + ShellQuoted(project.File("Bench.mpas"));
+  const std::string command = ShellQuoted(VANTREL_REPORT_PROGRAM) + " --format json --global " +
+                              ShellQuoted(project.Global()) + " --hide-file " +
+                              ShellQuoted(project.File("no_hide_file.txt")) + " " +
+                              ShellQuoted(project.File("Bench.ppj")) + " " +
+                              ShellQuoted(project.File("Bench.mpas"));
   RunCommandBenchmark(state, command);
 }
 BENCHMARK(BM_CommandReportJson)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -192,10 +192,9 @@ void RunWholeReport(benchmark::State& state, const char* format) {
   const std::string ppj = project.File("Bench.ppj");
   const std::string unit = project.File("Bench.mpas");
   const std::string hide = project.File("no_hide_file.txt");
-  const std::vector<std::string> args = {"vantrel-report", "--format", format,
-                                         "--global",       project.Global(),
-                                         "--hide-file",    hide,
-                                         ppj,              unit};
+  const std::vector<std::string> args = {
+      "vantrel-report", "--format", format, "--global", project.Global(),
+      "--hide-file",    hide,       ppj,    unit};
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::size_t bytes = 0;

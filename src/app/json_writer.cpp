@@ -131,7 +131,7 @@ bool PlainWord(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  if ((word & kHighs) != 0) return false;                      // 0x80 and above
+  if ((word & kHighs) != 0) return false;                             // 0x80 and above
   if ((((word - kOnes * 0x20) & ~word) & kHighs) != 0) return false;  // below 0x20
   return !hasZeroByte(word ^ (kOnes * '"')) && !hasZeroByte(word ^ (kOnes * '\\'));
 }
@@ -148,11 +148,7 @@ void JsonWriter::Escaped(std::string_view latin1) {
     if (!PlainWord(word)) break;
   }
   while (plain < latin1.size() && kEscapes[static_cast<unsigned char>(latin1[plain])] == 0) ++plain;
-  if (plain == latin1.size()) {
-    buffer_.append(latin1);
-    buffer_ += '"';
-    return;
-  }
+  // The plain start is appended with the first escape, or whole at the end.
   std::size_t plainFrom = 0;
   for (std::size_t i = plain; i < latin1.size(); ++i) {
     const auto c = static_cast<unsigned char>(latin1[i]);

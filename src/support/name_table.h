@@ -125,9 +125,8 @@ bool InsertName(NameSet<Policy>& set, std::string_view key) {
 // building it copies no name; the list must not change while the index is used.
 class ListIndex {
  public:
-  explicit ListIndex(const StringList& list) : ListIndex(list.Views()) {}
-  // The same over entries held elsewhere, which must outlive the index.
-  explicit ListIndex(const std::vector<std::string_view>& entries) {
+  explicit ListIndex(const StringList& list) {
+    const std::vector<std::string_view>& entries = list.Views();
     firstIndex_.reserve(entries.size());
     // Inserting in list order keeps the first of several entries that fold alike.
     for (std::size_t i = 0; i < entries.size(); ++i) {

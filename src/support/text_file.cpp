@@ -159,15 +159,6 @@ std::uint64_t BlockMarks(const char* bytes) {
 
 constexpr std::size_t kBlockSize = 8;
 
-// The top bit of each byte of word that equals c, and no other bit. (The shorter zero-byte test
-// can also mark the byte after a match, which would cut a line where it has no line end.)
-constexpr std::uint64_t BytesEqualTo(std::uint64_t word, unsigned char c) {
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-  constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Fu;
-  const std::uint64_t x = word ^ (kEveryByte * c);
-  return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
-}
-
 // Bit i set where byte i of the block is CR, LF or NUL.
 std::uint64_t BlockMarks(const char* bytes) {
   std::uint64_t marks = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Reading the project's text files: one bulk read, then the bytes are cut into lines.
+// Reading the project's text files: the bytes are read in large pieces, and a file's lines are cut
+// from each piece as it arrives.
 
 #include <cstddef>
 #include <functional>
