@@ -26,13 +26,14 @@ struct RealFixture {
   std::size_t routines;   // rows of the listing's routines section
   std::size_t variables;  // rows of its variables section (all have a size above 0)
   std::size_t files;      // units of the project file's [FILES]
+  bool callerTable;       // the build left one
 };
 
 const RealFixture kFixtures[] = {
-    {"solar", "SolarCharger", "P12F675", 10, 61, 2},
-    {"thermostat", "ThermoController", "P18F4550", 35, 250, 6},
-    {"bootloader", "Bootloader30F", "P30F4013", 27, 48, 7},
-    {"netstack", "NetStack", "P33EP512MU810", 42, 103, 16},
+    {"solar", "SolarCharger", "P12F675", 10, 61, 2, true},
+    {"thermostat", "ThermoController", "P18F4550", 35, 250, 6, true},
+    {"bootloader", "Bootloader30F", "P30F4013", 27, 48, 7, true},
+    {"netstack", "NetStack", "P33EP512MU810", 42, 103, 16, false},
 };
 
 fs::path Folder(const RealFixture& f) { return fs::path(VANTREL_FIXTURES_DIR) / "real" / f.folder; }
@@ -45,12 +46,18 @@ TEST_P(RealFixtureLoads, WithTheProjectItsCallsAndItsMemory) {
   const ReportRun run = RunReportWith({"--project", "--calls", "--memory", "--format", "json",
                                        (folder / (std::string(f.project) + ".ppj")).string(),
                                        (folder / (std::string(f.project) + ".mpas")).string()});
-  // 1: a reload that failed (today the netstack's missing caller table fails it); never a
-  // usage error or a crash.
+  // 1: a reload that failed; never a usage error or a crash.
   EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
   const json report = json::parse(run.out, nullptr, false);
   ASSERT_FALSE(report.is_discarded()) << run.out.substr(0, 400);
   EXPECT_EQ(report["deviceName"], f.device);
+  if (!report["error"].is_null()) {
+    // Only a missing caller table may still fail the reload; nothing else of these builds.
+    EXPECT_FALSE(f.callerTable) << report["error"];
+    EXPECT_NE(report["error"].get<std::string>().find("_callertable.txt"), std::string::npos)
+        << report["error"];
+    return;
+  }
   EXPECT_EQ(report["routineTable"].size(), f.routines);
   EXPECT_EQ(report["variableTable"].size(), f.variables);
   ASSERT_TRUE(report["project"].is_object()) << report["error"];
@@ -79,8 +86,8 @@ TEST_P(RealFixtureLoads, EveryUnitAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealFixtureLoads, ::testing::ValuesIn(kFixtures),
-                         [](const ::testing::TestParamInfo<RealFixture>& info) {
-                           return std::string(info.param.folder);
+                         [](const ::testing::TestParamInfo<RealFixture>& param) {
+                           return std::string(param.param.folder);
                          });
 
 }  // namespace
