@@ -92,6 +92,41 @@ void BM_CallGraphAndDepth(benchmark::State& state) {
 }
 BENCHMARK(BM_CallGraphAndDepth)->Unit(benchmark::kMillisecond);
 
+// Many roots against many calls of one root: the same number of lines and distinct names, so
+// the two differ only in how many of the names stand at column 0.
+constexpr int kManyLines = 100000;
+
+StringList ManyRootLines() {
+  std::vector<std::string> lines;
+  lines.reserve(kManyLines);
+  for (int i = 0; i < kManyLines; ++i) lines.push_back("Isr" + std::to_string(i));
+  return StringList(std::move(lines));
+}
+
+StringList ManyCalleeLines() {
+  std::vector<std::string> lines;
+  lines.reserve(kManyLines);
+  lines.push_back("Isr0");
+  for (int i = 1; i < kManyLines; ++i) lines.push_back("\tIsr" + std::to_string(i));
+  return StringList(std::move(lines));
+}
+
+void GraphOf(benchmark::State& state, const StringList& lines) {
+  for (auto _ : state) {
+    const vantrel::CallGraph graph = vantrel::BuildCallGraph(lines, {});
+    benchmark::DoNotOptimize(vantrel::ComputeWorstCase(graph).Levels);
+  }
+  state.counters["lines"] = kManyLines;
+}
+
+void BM_CallGraphManyRoots(benchmark::State& state) { GraphOf(state, ManyRootLines()); }
+BENCHMARK(BM_CallGraphManyRoots)->Unit(benchmark::kMillisecond);
+
+void BM_CallGraphManyCalleesOfOneRoot(benchmark::State& state) {
+  GraphOf(state, ManyCalleeLines());
+}
+BENCHMARK(BM_CallGraphManyCalleesOfOneRoot)->Unit(benchmark::kMillisecond);
+
 // --- Memory summary ------------------------------------------------------------------------
 
 const std::string& LargestListingPath() {

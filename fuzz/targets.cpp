@@ -466,13 +466,18 @@ void CheckEdges(const CallGraph& graph) {
   }
 }
 
-// The depth of each root by a plain scan: the most tabs on any accepted line under it.
+// The roots by a plain scan: each name at column 0 once, with the most tabs on any accepted
+// line under it (the depth read from the indentation alone, which the merged calls may only
+// deepen).
 std::vector<std::pair<std::string, std::uint32_t>> PlainRootDepths(const StringList& lines) {
   std::vector<std::pair<std::string, std::uint32_t>> roots;
   std::size_t current = 0;
+  bool first = true;
   for (const std::string_view raw : lines) {
-    if (raw.find('\0') != std::string_view::npos) break;
     std::string line(raw);
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    first = false;
+    if (line.find('\0') != std::string::npos) break;
     while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
     const std::size_t tabs = line.find_first_not_of('\t');
     if (tabs == std::string::npos) continue;
@@ -490,27 +495,51 @@ std::vector<std::pair<std::string, std::uint32_t>> PlainRootDepths(const StringL
   return roots;
 }
 
+// The longest chain of calls below each routine by relaxing every edge until nothing changes:
+// exact where no cycle is reachable (it settles within as many rounds as there are routines).
+std::vector<std::uint32_t> PlainLongestChains(const CallGraph& graph) {
+  const std::size_t n = graph.Routines.size();
+  std::vector<std::uint32_t> below(n, 0);
+  for (std::size_t round = 0; round <= n; ++round) {
+    bool changed = false;
+    for (std::size_t r = 0; r < n; ++r) {
+      for (const std::uint32_t callee : graph.Routines[r].Callees) {
+        if (below[callee] < n && below[callee] + 1 > below[r]) {
+          below[r] = below[callee] + 1;
+          changed = true;
+        }
+      }
+    }
+    if (!changed) break;
+  }
+  return below;
+}
+
 void CheckRoots(const CallGraph& graph, const StringList& lines) {
   constexpr std::string_view kStage = "BuildCallGraph roots";
   const auto plain = PlainRootDepths(lines);
   Expect(plain.size() == graph.Roots.size(), kStage,
          std::to_string(graph.Roots.size()) + " roots, the plain scan " +
              std::to_string(plain.size()));
+  const std::vector<std::uint32_t> longest = PlainLongestChains(graph);
   bool recursive = false;
-  for (std::size_t r = 0; r < graph.Roots.size(); ++r) {
+  for (std::size_t r = 0; r < graph.Roots.size() && r < plain.size(); ++r) {
     const CallRoot& root = graph.Roots[r];
     recursive = recursive || root.Recursive;
-    Expect(UpperCase(graph.Routines[root.Routine].Name) == plain[r].first &&
-               root.Depth == plain[r].second,
-           kStage,
-           "root " + Quoted(graph.Routines[root.Routine].Name) + " depth " +
-               std::to_string(root.Depth) + ", the plain scan " + std::to_string(plain[r].second));
+    Expect(UpperCase(graph.Routines[root.Routine].Name) == plain[r].first, kStage,
+           "root " + Quoted(graph.Routines[root.Routine].Name) + " out of the table's order");
     const std::vector<std::uint32_t>& path = root.DeepestPath;
-    Expect(path.size() == std::size_t{root.Depth} + 1 && path.front() == root.Routine, kStage,
-           "a deepest path of the wrong length or start");
+    Expect(!path.empty() && path.front() == root.Routine, kStage, "a deepest path off its root");
     for (std::size_t i = 1; i < path.size(); ++i) {
       Expect(HasEdge(graph, path[i - 1], path[i]), kStage, "a deepest path off the graph");
     }
+    if (root.Recursive) continue;
+    Expect(root.Depth >= plain[r].second && root.Depth == longest[root.Routine], kStage,
+           "root " + Quoted(graph.Routines[root.Routine].Name) + " depth " +
+               std::to_string(root.Depth) + ", by indentation " + std::to_string(plain[r].second) +
+               ", the longest chain " + std::to_string(longest[root.Routine]));
+    Expect(path.size() == std::size_t{root.Depth} + 1, kStage,
+           "a deepest path of the wrong length");
   }
   for (const auto& cycle : graph.Cycles) {
     Expect(!cycle.empty() && HasEdge(graph, cycle.back(), cycle.front()), kStage,
@@ -520,8 +549,8 @@ void CheckRoots(const CallGraph& graph, const StringList& lines) {
     }
   }
   Expect(graph.Cycles.empty() || recursive, kStage, "cycles but no recursive root");
-  Expect(ComputeWorstCase(graph).Levels.has_value() == !recursive, kStage,
-         "a bounded worst case with recursion, or the reverse");
+  Expect(ComputeWorstCase(graph).Levels.has_value() == (!recursive && !graph.Roots.empty()),
+         kStage, "a bounded worst case with recursion or without a root, or the reverse");
 }
 
 // The project's units out of the same file: the [FILES] section and the paths it names,

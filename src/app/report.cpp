@@ -41,6 +41,7 @@ struct ReportOptions {
   std::string format = "text";
   bool withSource = false;
   bool calls = false;
+  bool check = false;
   bool memory = false;
   std::string deviceStackFile;
   bool project = false;
@@ -252,7 +253,8 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
                              options.deviceStackFile};
   // The page always shows the call depth and the memory.
   const bool html = options.format == "html";
-  if (options.calls || html) report.calls = BuildCallsSection(inputs);
+  if (options.calls || options.check || html) report.calls = BuildCallsSection(inputs);
+  if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
   if (options.memory || html) report.memory = BuildMemorySection(inputs);
   if (options.project && listingExists) {
     report.project = BuildProjectSection(model, report.reloadCompleted, options.globals, progress);
@@ -359,6 +361,7 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   if (report.calls) WriteCallsJson(w.Key("callGraph"), *report.calls);
   if (report.memory) WriteMemoryJson(w.Key("memory"), *report.memory);
   if (report.project) WriteProjectJson(w.Key("project"), *report.project);
+  if (report.checkFailures) WriteCheckJson(w.Key("check"), *report.checkFailures);
   w.EndObject();
 }
 
@@ -448,6 +451,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                "add the call graph from the caller table: each root's depth and deepest path, "
                "the worst case against the device's return stack, recursion, and the callers "
                "and callees of the unit's routines");
+  app.add_flag("--check", options.check,
+               "exit 3 when the stack may overflow: the worst case exceeds the device's "
+               "hardware stack, recursion was found, or there is no call graph to judge; the "
+               "reasons go to stderr (JSON: check); implies --calls");
   app.add_flag("--memory", options.memory,
                "add where RAM and ROM go: totals, per module and per routine, with each "
                "variable's address and size");
@@ -515,7 +522,13 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (report.project) PrintProject(out, *report.project);
   }
   if (report.error) err << "vantrel-report: " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
-  return report.reloadCompleted ? 0 : 1;
+  if (report.checkFailures) {
+    for (const std::string& failure : *report.checkFailures) {
+      err << "vantrel-report: check failed: " << ToDisplayUtf8(failure) << "\n";
+    }
+  }
+  if (!report.reloadCompleted) return 1;
+  return report.checkFailures && !report.checkFailures->empty() ? 3 : 0;
 }
 
 }  // namespace vantrel

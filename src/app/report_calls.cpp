@@ -38,6 +38,20 @@ void WriteNames(JsonWriter& w, const CallGraph& graph, const std::vector<std::ui
   w.EndArray();
 }
 
+// Each routine of a chain with where the call into it was seen (null for the root).
+void WritePath(JsonWriter& w, const CallGraph& graph, const std::vector<std::uint32_t>& path) {
+  w.BeginArray();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    w.BeginObject();
+    w.Key("name").Text(graph.Routines[path[i]].Name);
+    const std::optional<EdgeSeen> seen =
+        i == 0 ? std::nullopt : graph.SeenOf(path[i - 1], path[i]);
+    w.Key("seen").Text(seen ? std::optional<std::string>(EdgeSeenName(*seen)) : std::nullopt);
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
 const char* StackKindName(StackKind kind) {
   switch (kind) {
     case StackKind::Hardware:
@@ -82,8 +96,9 @@ std::string ListWithModules(const CallGraph& graph, const std::vector<std::uint3
 }
 
 std::string StackLine(const CallsSection& calls) {
-  const std::string used =
-      calls.verdict.LevelsUsed ? std::to_string(*calls.verdict.LevelsUsed) : "unbounded";
+  const std::string used = calls.verdict.LevelsUsed ? std::to_string(*calls.verdict.LevelsUsed)
+                           : calls.worst.HasRoots    ? "unbounded"
+                                                     : "unknown";
   switch (calls.stack.Kind) {
     case StackKind::Hardware: {
       std::string line = used + " of " + Plural(calls.stack.Levels, "level", "levels");
@@ -137,7 +152,8 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     return calls;
   }
   calls.worst = ComputeWorstCase(calls.graph);
-  calls.verdict = JudgeStack(calls.worst, calls.stack);
+  // Without a root there is nothing to hold against the stack.
+  if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);
   return calls;
 }
 
@@ -168,17 +184,22 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
     w.Text(std::string(kDeviceStackFileName) + ": " + warning);
   }
   w.EndArray();
+  w.Key("rootsFrom").Text(graph.RootsFrom == RootSource::Table ? "table" : "code");
   w.Key("roots").BeginArray();
   for (const CallRoot& root : graph.Roots) {
     w.BeginObject();
     w.Key("name").Text(graph.Routines[root.Routine].Name);
     w.Key("depth").Number(root.Recursive ? std::nullopt : std::optional(root.Depth));
     WriteNames(w.Key("deepestPath"), graph, root.DeepestPath);
+    WritePath(w.Key("path"), graph, root.DeepestPath);
     w.EndObject();
   }
   w.EndArray();
   const bool graphRead = !calls.error;
-  w.Key("worstCase").Number(graphRead ? calls.worst.Levels : std::nullopt);
+  w.Key("worstCase").BeginObject();
+  w.Key("levels").Number(graphRead ? calls.worst.Levels : std::nullopt);
+  w.Key("unbounded").Bool(graphRead && calls.worst.HasRoots && !calls.worst.Levels);
+  w.EndObject();
   w.Key("stackKind").Text(StackKindName(calls.stack.Kind));
   w.Key("stackLevels").Number(calls.verdict.LevelsAvailable);
   w.Key("exceedsStack").Number(graphRead ? calls.verdict.Exceeds : std::nullopt);
@@ -186,6 +207,15 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   for (const auto& cycle : graph.Cycles) WriteNames(w, graph, cycle);
   w.EndArray();
   WriteNames(w.Key("unknownNames"), graph, graph.UnknownNames);
+  w.Key("edges").BeginArray();
+  for (const CallEdge& edge : graph.Edges) {
+    w.BeginObject();
+    w.Key("from").Text(graph.Routines[edge.From].Name);
+    w.Key("to").Text(graph.Routines[edge.To].Name);
+    w.Key("seen").Text(EdgeSeenName(edge.Seen));
+    w.EndObject();
+  }
+  w.EndArray();
   w.Key("routines").BeginArray();
   for (const CallGraphRoutine& r : graph.Routines) {
     w.BeginObject();
@@ -288,8 +318,9 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
   }
   if (graph.Roots.empty()) out << "  No roots: the caller table is empty\n";
   out << "  Worst case: "
-      << (calls.worst.Levels ? Plural(*calls.worst.Levels, "level", "levels")
-                             : std::string("unbounded (recursion)"))
+      << (calls.worst.Levels     ? Plural(*calls.worst.Levels, "level", "levels")
+          : calls.worst.HasRoots ? std::string("unbounded (recursion)")
+                                 : std::string("unknown (no root)"))
       << (calls.worst.HasMain || graph.Roots.empty() ? "" : " (no main root)") << "\n";
   out << "  Device " << Shown(calls.deviceName) << ": " << StackLine(calls) << "\n";
   for (const auto& cycle : graph.Cycles) {
@@ -319,6 +350,42 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
         << "    callers: " << ListWithModules(graph, graph.Routines[*r].Callers) << "\n"
         << "    callees: " << ListWithModules(graph, graph.Routines[*r].Callees) << "\n";
   }
+}
+
+std::vector<std::string> StackCheckFailures(const CallsSection& calls) {
+  std::vector<std::string> failures;
+  if (calls.error) {
+    failures.push_back("the stack cannot be checked without a call graph: " + *calls.error);
+    return failures;
+  }
+  const CallGraph& graph = calls.graph;
+  if (!calls.worst.HasRoots) {
+    failures.push_back("the stack cannot be checked: the call graph has no root");
+    return failures;
+  }
+  if (!graph.Cycles.empty()) {
+    const std::vector<std::uint32_t>& cycle = graph.Cycles.front();
+    std::string text = "recursion makes the stack depth unbounded: " + JoinPath(graph, cycle) +
+                       " > " + graph.Routines[cycle.front()].Name;
+    if (graph.Cycles.size() > 1) {
+      text += " (and " + Plural(graph.Cycles.size() - 1, "other cycle", "other cycles") + ")";
+    }
+    failures.push_back(std::move(text));
+  }
+  if (calls.worst.Levels && calls.verdict.Exceeds.value_or(false)) {
+    failures.push_back("the worst case of " + Plural(*calls.worst.Levels, "level", "levels") +
+                       " exceeds the hardware stack of " +
+                       Plural(calls.stack.Levels, "level", "levels") + " by " +
+                       std::to_string(calls.verdict.ExceedsBy));
+  }
+  return failures;
+}
+
+void WriteCheckJson(JsonWriter& w, const std::vector<std::string>& failures) {
+  w.BeginObject();
+  w.Key("passed").Bool(failures.empty());
+  w.Key("reasons").TextArray(failures);
+  w.EndObject();
 }
 
 void PrintMemory(std::ostream& out, const MemorySection& memory) {

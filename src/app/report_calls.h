@@ -48,6 +48,11 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls);
 void WriteMemoryJson(JsonWriter& w, const MemorySection& memory);
 
 void PrintCalls(std::ostream& out, const CallsSection& calls);
+
+// --check: why the stack may overflow (the worst case beyond the hardware stack, recursion)
+// or cannot be judged (no call graph, no root); empty when it fits.
+std::vector<std::string> StackCheckFailures(const CallsSection& calls);
+void WriteCheckJson(JsonWriter& w, const std::vector<std::string>& failures);
 void PrintMemory(std::ostream& out, const MemorySection& memory);
 
 }  // namespace vantrel

@@ -38,6 +38,7 @@ struct Report {
   std::vector<RoutineReport> routines;
   std::vector<GlobalReport> globals;
   std::optional<CallsSection> calls;
+  std::optional<std::vector<std::string>> checkFailures;  // with --check
   std::optional<MemorySection> memory;
   std::optional<ProjectSection> project;
 };

@@ -101,10 +101,25 @@ void ReadStack(const json& report, BuildSnapshot& build) {
     return;
   }
   const json& worst = Member(*graph, "worstCase", file, "callGraph");
-  if (worst.is_null()) {
-    build.stackUnbounded = true;
+  // Reports before the stack in bytes wrote the levels alone, null for unbounded.
+  if (!worst.is_object()) {
+    if (worst.is_null()) {
+      build.stackUnbounded = true;
+    } else {
+      build.stackLevels = Size(worst, file, "callGraph.worstCase");
+    }
+    return;
+  }
+  const json& levels = Member(worst, "levels", file, "callGraph.worstCase");
+  if (!levels.is_null()) {
+    build.stackLevels = Size(levels, file, "callGraph.worstCase.levels");
+    return;
+  }
+  const json* unbounded = OptionalMember(worst, "unbounded");
+  if (unbounded != nullptr && unbounded->is_boolean() && !unbounded->get<bool>()) {
+    build.stackUnknownWhy = "the call graph has no root";
   } else {
-    build.stackLevels = Size(worst, file, "callGraph.worstCase");
+    build.stackUnbounded = true;
   }
 }
 

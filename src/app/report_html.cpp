@@ -141,6 +141,56 @@ std::string PathText(const CallGraph& graph, const std::vector<std::uint32_t>& p
   return text;
 }
 
+// One segment of the worst case's stacked bar.
+struct StackShare {
+  std::string label;  // already escaped
+  std::uint64_t value = 0;
+};
+
+// The worst case as one bar of main and each interrupt side by side against the room the stack
+// has (its levels or bytes); what lies beyond the room is drawn past a red limit mark.
+void PrintStackedBar(std::ostream& out, const std::vector<StackShare>& shares,
+                     std::optional<std::uint64_t> room, const char* unit) {
+  std::uint64_t total = 0;
+  for (const StackShare& share : shares) total += share.value;
+  const std::uint64_t scale = std::max<std::uint64_t>(total, room.value_or(0));
+  if (scale == 0) return;
+  const auto percent = [&](std::uint64_t value) {
+    return static_cast<double>(value) * 100.0 / static_cast<double>(scale);
+  };
+  out << "<div class=\"stacked\">";
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    out << "<span class=\"seg s" << i % 4 << "\" style=\"width:" << percent(shares[i].value)
+        << "%\" title=\"" << shares[i].label << " " << shares[i].value << " " << unit << "\">"
+        << shares[i].label << "</span>";
+  }
+  if (room && total > *room) {
+    out << "<span class=\"limit\" style=\"left:" << percent(*room) << "%\"></span>";
+  }
+  out << "</div>\n<p class=\"scale\">" << total << " " << unit;
+  if (room) out << " of " << *room << (total > *room ? ": exceeds the stack" : "");
+  out << "</p>\n";
+}
+
+// A chain of calls, each call marked with where it was seen.
+std::string ChainHtml(const CallGraph& graph, const std::vector<std::uint32_t>& path) {
+  std::string html = "<ol class=\"chain\">";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    html += "<li";
+    if (i > 0) {
+      if (const std::optional<EdgeSeen> seen = graph.SeenOf(path[i - 1], path[i])) {
+        html += std::string(" class=\"seen-") + EdgeSeenName(*seen) + "\" title=\"seen in " +
+                (*seen == EdgeSeen::Both ? "the caller table and the code"
+                 : *seen == EdgeSeen::Code ? "the code only"
+                                           : "the caller table only") +
+                "\"";
+      }
+    }
+    html += ">" + HtmlText(graph.Routines[path[i]].Name) + "</li>";
+  }
+  return html + "</ol>";
+}
+
 void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
   const CallGraph& graph = calls.graph;
   out << "<section id=\"calls\"><h2>Call depth</h2>\n";
@@ -151,8 +201,9 @@ void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
   }
   const std::optional<std::uint32_t> levels = calls.verdict.LevelsAvailable;
   out << "<table class=\"facts\"><tr><th>Worst case</th><td>"
-      << (calls.worst.Levels ? Plural(*calls.worst.Levels, "level", "levels")
-                             : std::string("unbounded (recursion)"))
+      << (calls.worst.Levels     ? Plural(*calls.worst.Levels, "level", "levels")
+          : calls.worst.HasRoots ? std::string("unbounded (recursion)")
+                                 : std::string("unknown (no root)"))
       << "</td></tr><tr><th>Device stack</th><td>";
   switch (calls.stack.Kind) {
     case StackKind::Hardware:
@@ -189,6 +240,20 @@ void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
         << "deepest: " << PathText(graph, root.DeepestPath) << "</td></tr>\n";
   }
   out << "</table>\n";
+  if (calls.worst.Levels) {
+    std::vector<StackShare> shares;
+    for (const CallRoot& root : graph.Roots) {
+      shares.push_back({HtmlText(graph.Routines[root.Routine].Name),
+                        std::uint64_t{root.Depth} + (root.IsMain ? 0 : 1)});
+    }
+    out << "<h3>Worst case: main + each interrupt</h3>\n";
+    PrintStackedBar(out, shares, levels, "levels");
+  }
+  for (const CallRoot& root : graph.Roots) {
+    if (root.DeepestPath.size() < 2) continue;
+    out << "<h3>Deepest path of " << HtmlText(graph.Routines[root.Routine].Name) << "</h3>\n"
+        << ChainHtml(graph, root.DeepestPath) << "\n";
+  }
   for (const auto& cycle : graph.Cycles) {
     out << "<p class=\"message\">Recursion: " << PathText(graph, cycle) << " &gt; "
         << HtmlText(graph.Routines[cycle.front()].Name) << "</p>\n";
@@ -322,6 +387,18 @@ void BeginHtmlPage(std::ostream& out, std::string_view title) {
          ".bar{width:16em;height:.9em;background:#eee;border-radius:2px}\n"
          ".bar span{display:block;height:100%;border-radius:2px}\n"
          ".fill{background:#3b7dd8}.over{background:#d83b3b}\n"
+         ".stacked{position:relative;display:flex;width:40em;height:1.4em;background:#eee;"
+         "border-radius:2px;overflow:hidden;font-size:.85em}\n"
+         ".seg{overflow:hidden;white-space:nowrap;color:#fff;padding-left:3px;"
+         "box-sizing:border-box;border-right:1px solid #fff}\n"
+         ".s0{background:#3b7dd8}.s1{background:#8a5cd8}.s2{background:#2f9e7a}"
+         ".s3{background:#c78a1c}\n"
+         ".limit{position:absolute;top:0;bottom:0;border-left:3px solid #d83b3b}\n"
+         ".scale{margin:.2em 0 1em;color:#555}\n"
+         "ol.chain{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em}\n"
+         "ol.chain li{border:1px solid #bbb;border-radius:3px;padding:0 .4em}\n"
+         "ol.chain li+li::before{content:\"\\2192  \";color:#888}\n"
+         "ol.chain li.seen-code{border-style:dashed}ol.chain li.seen-table{border-style:dotted}\n"
          ".error{color:#a00;font-weight:bold}.message{color:#754}.none{color:#888}\n"
          ".grew{color:#a00}.shrank{color:#070}\n"
          "details.routine{margin:.4em 0;padding:.3em .6em;border:1px solid #ddd}\n"

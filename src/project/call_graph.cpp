@@ -1,7 +1,6 @@
 #include "project/call_graph.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "support/tuv_strings.h"
 
@@ -17,34 +16,23 @@ std::string Tabs(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " tab" : " tabs");
 }
 
-class CallGraphBuilder {
+std::string HexByte(unsigned char c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[c >> 4] + kDigits[c & 15];
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::uint64_t EdgeKey(std::uint32_t from, std::uint32_t to) {
+  return (std::uint64_t{from} << 32) | to;
+}
+
+// Adds names and calls to a graph; the same routine is one entry however often and wherever it
+// is named.
+class GraphParts {
  public:
-  CallGraphBuilder(const StringList& lines, const TProcedureList& routineTable)
-      : lines_(lines), routineTable_(routineTable) {}
-
-  CallGraph Build() {
-    IndexRoutineTable();
-    for (std::size_t i = 0; i < lines_.Count(); ++i) {
-      if (!AddLine(i)) break;
-    }
-    if (graph_.Error) return Rejected();
-    FinishRoots();
-    if (droppedWarnings_ > 0) {
-      graph_.Warnings.push_back(std::to_string(droppedWarnings_) + " more warnings not shown");
-    }
-    return std::move(graph_);
-  }
-
- private:
-  // One accepted line of the tree.
-  struct Node {
-    std::uint32_t routine;
-    std::uint32_t parent;  // index of the caller's node; kNone for a root
-  };
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-  void IndexRoutineTable() {
-    routineRows_.clear();
+  GraphParts(CallGraph& graph, const TProcedureList& routineTable)
+      : graph_(graph), routineTable_(routineTable) {
     routineRows_.reserve(routineTable_.size());
     for (std::size_t row = 0; row < routineTable_.size(); ++row) {
       UpperInto(routineTable_[row].Name, key_);
@@ -52,26 +40,76 @@ class CallGraphBuilder {
     }
   }
 
+  // The routine of that name, added when it is new; isNew tells.
+  std::uint32_t Intern(std::string_view name, bool* isNew = nullptr) {
+    UpperInto(name, key_);
+    const auto next = static_cast<std::uint32_t>(graph_.Routines.size());
+    const auto [slot, added] = InsertName(graph_.Index, key_, next);
+    if (isNew != nullptr) *isNew = added;
+    if (!added) return *slot;
+    CallGraphRoutine entry;
+    entry.Name = std::string(name);
+    if (const std::uint32_t* row = FindName(routineRows_, key_)) {
+      entry.Known = true;
+      entry.Module = routineTable_[*row].Module;
+    }
+    graph_.Routines.push_back(std::move(entry));
+    return next;
+  }
+
+  void AddCall(std::uint32_t caller, std::uint32_t callee, EdgeSeen seen) {
+    const auto next = static_cast<std::uint32_t>(graph_.Edges.size());
+    const auto [slot, added] = graph_.EdgeIndex.try_emplace(EdgeKey(caller, callee), next);
+    if (!added) {
+      CallEdge& edge = graph_.Edges[slot->second];
+      edge.Seen = static_cast<EdgeSeen>(static_cast<unsigned>(edge.Seen) |
+                                        static_cast<unsigned>(seen));
+      return;
+    }
+    graph_.Edges.push_back({caller, callee, seen});
+    graph_.Routines[caller].Callees.push_back(callee);
+    graph_.Routines[callee].Callers.push_back(caller);
+  }
+
+ private:
+  CallGraph& graph_;
+  const TProcedureList& routineTable_;
+  NameMap<std::uint32_t> routineRows_;
+  std::string key_;  // reused for every upper-case key
+};
+
+// The caller table's lines read into the graph's routines, edges and roots.
+class CallerTableReader {
+ public:
+  CallerTableReader(const StringList& lines, CallGraph& graph, GraphParts& parts)
+      : lines_(lines), graph_(graph), parts_(parts) {}
+
+  // False when the table was rejected (graph.Error is set).
+  bool Read() {
+    for (std::size_t i = 0; i < lines_.Count(); ++i) {
+      if (!AddLine(i)) break;
+    }
+    return !graph_.Error;
+  }
+
+  std::size_t droppedWarnings = 0;
+
+ private:
   void Warn(std::string text) {
     if (graph_.Warnings.size() < kMaxCallTableWarnings) {
       graph_.Warnings.push_back(std::move(text));
     } else {
-      ++droppedWarnings_;
+      ++droppedWarnings;
     }
   }
 
   void Reject(std::string text) { graph_.Error = "The caller table is damaged: " + text; }
 
-  CallGraph Rejected() {
-    CallGraph rejected;
-    rejected.Error = std::move(graph_.Error);
-    rejected.Warnings = std::move(graph_.Warnings);
-    return rejected;
-  }
-
   // False when the table ends here.
   bool AddLine(std::size_t index) {
     std::string_view line = lines_[index];
+    // Editors on Windows may save the table with a byte order mark, as they do INI files.
+    if (index == 0 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
     if (line.find('\0') != std::string_view::npos) {
       Warn(LineLabel(index) + " holds a NUL byte: the table ends before it");
       return false;
@@ -84,8 +122,13 @@ class CallGraphBuilder {
       Warn(LineLabel(index) + " is blank: skipped");
       return true;
     }
-    if (IsBlank(name.front())) {
+    if (name.front() == ' ') {
       Reject(LineLabel(index) + " is indented with spaces, not tabs");
+      return false;
+    }
+    if (IsBlank(name.front())) {
+      Reject(LineLabel(index) + " starts its name with the control byte " +
+             HexByte(static_cast<unsigned char>(name.front())));
       return false;
     }
     if (depth > 0 && path_.empty()) {
@@ -102,125 +145,179 @@ class CallGraphBuilder {
            " characters: cut to " + std::to_string(kMaxCallTableName));
       name = name.substr(0, kMaxCallTableName);
     }
-    const std::uint32_t routine = Intern(name);
-    while (path_.size() > depth) Pop();
-    if (depth == 0) {
-      StartRoot(routine);
-    } else {
-      AddCall(nodes_[path_.back()].routine, routine);
+    bool isNew = false;
+    const std::uint32_t routine = parts_.Intern(name, &isNew);
+    if (isNew) {
+      isRoot_.push_back(false);
+      if (!graph_.Routines[routine].Known) graph_.UnknownNames.push_back(routine);
     }
-    Push(routine, depth);
+    path_.resize(depth);
+    if (depth == 0) {
+      AddRoot(routine);
+    } else {
+      parts_.AddCall(path_.back(), routine, EdgeSeen::Table);
+    }
+    path_.push_back(routine);
     return true;
   }
 
-  std::uint32_t Intern(std::string_view name) {
-    UpperInto(name, key_);
-    const auto next = static_cast<std::uint32_t>(graph_.Routines.size());
-    const auto [slot, added] = InsertName(graph_.Index, key_, next);
-    if (!added) return *slot;
-    CallGraphRoutine entry;
-    entry.Name = std::string(name);
-    if (const std::uint32_t* row = FindName(routineRows_, key_)) {
-      entry.Known = true;
-      entry.Module = routineTable_[*row].Module;
-    } else {
-      graph_.UnknownNames.push_back(next);
-    }
-    graph_.Routines.push_back(std::move(entry));
-    onPath_.push_back(kNone);
-    return next;
-  }
-
-  void StartRoot(std::uint32_t routine) {
-    for (std::size_t r = 0; r < graph_.Roots.size(); ++r) {
-      if (graph_.Roots[r].Routine == routine) {
-        currentRoot_ = r;
-        return;
-      }
-    }
+  // A root written again is the same root: one flag per routine keeps this one step however
+  // many roots the table has.
+  void AddRoot(std::uint32_t routine) {
+    if (isRoot_[routine]) return;
+    isRoot_[routine] = true;
     CallRoot root;
     root.Routine = routine;
     root.IsMain = EqualsUpper(graph_.Routines[routine].Name, "main");
     graph_.Roots.push_back(root);
-    deepestNode_.push_back(kNone);
-    currentRoot_ = graph_.Roots.size() - 1;
   }
 
-  void AddCall(std::uint32_t caller, std::uint32_t callee) {
-    const std::uint64_t edge = (std::uint64_t{caller} << 32) | callee;
-    if (!edges_.insert(edge).second) return;
-    graph_.Routines[caller].Callees.push_back(callee);
-    graph_.Routines[callee].Callers.push_back(caller);
-  }
+  const StringList& lines_;
+  CallGraph& graph_;
+  GraphParts& parts_;
+  std::vector<std::uint32_t> path_;  // routines from the root down to the last line
+  std::vector<bool> isRoot_;         // per routine
+};
 
-  void Push(std::uint32_t routine, std::size_t depth) {
-    const auto node = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({routine, path_.empty() ? kNone : path_.back()});
-    if (onPath_[routine] != kNone) NoteRecursion(routine);
-    // The routine's earlier place on the path comes back when this one is popped.
-    savedOnPath_.push_back(onPath_[routine]);
-    onPath_[routine] = static_cast<std::uint32_t>(path_.size());
-    path_.push_back(node);
-    CallRoot& root = graph_.Roots[currentRoot_];
-    if (deepestNode_[currentRoot_] == kNone || depth > root.Depth) {
-      root.Depth = static_cast<std::uint32_t>(depth);
-      deepestNode_[currentRoot_] = node;
+// Depth, deepest path and recursion of every root, in one depth-first walk of the graph that
+// visits each routine and each edge once whatever the number of roots: a routine's depth does
+// not depend on the root it is reached from. The walk keeps its own stack, as chains run to
+// thousands of calls.
+class DepthWalk {
+ public:
+  explicit DepthWalk(CallGraph& graph, std::size_t& droppedWarnings)
+      : graph_(graph),
+        droppedWarnings_(droppedWarnings),
+        state_(graph.Routines.size(), kUnvisited),
+        depth_(graph.Routines.size(), 0),
+        next_(graph.Routines.size(), kNone),
+        unbounded_(graph.Routines.size(), false),
+        place_(graph.Routines.size(), kNone) {}
+
+  void Run() {
+    for (const CallRoot& root : graph_.Roots) Visit(root.Routine);
+    for (CallRoot& root : graph_.Roots) {
+      root.Recursive = unbounded_[root.Routine];
+      root.Depth = root.Recursive ? 0 : depth_[root.Routine];
+      root.DeepestPath = PathFrom(root.Routine);
     }
   }
 
-  void Pop() {
-    onPath_[nodes_[path_.back()].routine] = savedOnPath_.back();
-    savedOnPath_.pop_back();
-    path_.pop_back();
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  enum : std::uint8_t { kUnvisited, kOnChain, kDone };
+
+  struct Frame {
+    std::uint32_t routine;
+    std::uint32_t nextCallee;  // index into the routine's Callees
+  };
+
+  void Visit(std::uint32_t start) {
+    if (state_[start] != kUnvisited) return;
+    Enter(start);
+    while (!chain_.empty()) {
+      Frame& frame = chain_.back();
+      const std::vector<std::uint32_t>& callees = graph_.Routines[frame.routine].Callees;
+      if (frame.nextCallee < callees.size()) {
+        const std::uint32_t callee = callees[frame.nextCallee++];
+        if (state_[callee] == kUnvisited) {
+          Enter(callee);
+        } else if (state_[callee] == kOnChain) {
+          NoteCycle(frame.routine, callee);
+        }
+        continue;
+      }
+      Leave(frame.routine);
+      chain_.pop_back();
+    }
   }
 
-  // The routine is about to be pushed while it already stands on the path.
-  void NoteRecursion(std::uint32_t routine) {
-    graph_.Roots[currentRoot_].Recursive = true;
-    const std::uint32_t caller = nodes_[path_.back()].routine;
-    // One cycle per call that closes it; the path is walked only for a new one.
-    const std::uint64_t closing = (std::uint64_t{caller} << 32) | routine;
-    if (!closingCalls_.insert(closing).second) return;
+  void Enter(std::uint32_t routine) {
+    state_[routine] = kOnChain;
+    place_[routine] = static_cast<std::uint32_t>(chain_.size());
+    chain_.push_back({routine, 0});
+  }
+
+  // Every callee is done or still on the chain (a call back into it): the routine's figures
+  // follow from theirs.
+  void Leave(std::uint32_t routine) {
+    std::uint32_t deepest = 0;
+    for (const std::uint32_t callee : graph_.Routines[routine].Callees) {
+      if (state_[callee] == kOnChain || unbounded_[callee]) {
+        if (!unbounded_[routine]) next_[routine] = callee;
+        unbounded_[routine] = true;
+        continue;
+      }
+      if (unbounded_[routine]) continue;
+      const std::uint32_t through = depth_[callee] + 1;
+      if (next_[routine] == kNone || through > deepest) {
+        deepest = through;
+        next_[routine] = callee;
+      }
+    }
+    depth_[routine] = unbounded_[routine] ? 0 : deepest;
+    state_[routine] = kDone;
+  }
+
+  void NoteCycle(std::uint32_t caller, std::uint32_t callee) {
     if (graph_.Cycles.size() >= kMaxReportedCycles) {
-      Warn("more recursive calls than the " + std::to_string(kMaxReportedCycles) +
-           " cycles shown, e.g. " + graph_.Routines[caller].Name + " calling " +
-           graph_.Routines[routine].Name);
+      const std::string text = "more recursive calls than the " +
+                               std::to_string(kMaxReportedCycles) + " cycles shown, e.g. " +
+                               graph_.Routines[caller].Name + " calling " +
+                               graph_.Routines[callee].Name;
+      if (graph_.Warnings.size() < kMaxCallTableWarnings) {
+        graph_.Warnings.push_back(text);
+      } else {
+        ++droppedWarnings_;
+      }
       return;
     }
     std::vector<std::uint32_t> cycle;
-    for (std::size_t p = onPath_[routine]; p < path_.size(); ++p) {
-      cycle.push_back(nodes_[path_[p]].routine);
+    for (std::size_t p = place_[callee]; p < chain_.size(); ++p) {
+      cycle.push_back(chain_[p].routine);
     }
     graph_.Cycles.push_back(std::move(cycle));
   }
 
-  void FinishRoots() {
-    for (std::size_t r = 0; r < graph_.Roots.size(); ++r) {
-      std::vector<std::uint32_t>& path = graph_.Roots[r].DeepestPath;
-      for (std::uint32_t node = deepestNode_[r]; node != kNone; node = nodes_[node].parent) {
-        path.push_back(nodes_[node].routine);
-      }
-      std::reverse(path.begin(), path.end());
+  // Down the chosen callees; a routine met again (a cycle) ends the path.
+  std::vector<std::uint32_t> PathFrom(std::uint32_t root) {
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t r = root; r != kNone && !seen_.contains(r); r = next_[r]) {
+      seen_.insert(r);
+      path.push_back(r);
     }
+    seen_.clear();
+    return path;
   }
 
-  const StringList& lines_;
-  const TProcedureList& routineTable_;
-  CallGraph graph_;
-  NameMap<std::uint32_t> routineRows_;
-  std::string key_;  // reused for every upper-case key
-  std::vector<Node> nodes_;
-  std::vector<std::uint32_t> path_;         // nodes from the root down to the last line
-  std::vector<std::uint32_t> onPath_;       // per routine: its deepest place on the path
-  std::vector<std::uint32_t> savedOnPath_;  // per path entry: the value it replaced
-  std::vector<std::uint32_t> deepestNode_;  // per root
-  std::size_t currentRoot_ = 0;
-  std::unordered_set<std::uint64_t> edges_;
-  std::unordered_set<std::uint64_t> closingCalls_;
-  std::size_t droppedWarnings_ = 0;
+  CallGraph& graph_;
+  std::size_t& droppedWarnings_;
+  std::vector<std::uint8_t> state_;
+  std::vector<std::uint32_t> depth_;  // levels below the routine
+  std::vector<std::uint32_t> next_;   // the callee its deepest chain goes on with
+  std::vector<bool> unbounded_;       // a cycle is reachable from it
+  std::vector<std::uint32_t> place_;  // its index on the chain while it is on it
+  std::vector<Frame> chain_;
+  HashSetOf<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>> seen_;
 };
 
+void FinishWarnings(CallGraph& graph, std::size_t dropped) {
+  if (dropped > 0) graph.Warnings.push_back(std::to_string(dropped) + " more warnings not shown");
+}
+
 }  // namespace
+
+const char* EdgeSeenName(EdgeSeen seen) {
+  switch (seen) {
+    case EdgeSeen::Table:
+      return "table";
+    case EdgeSeen::Code:
+      return "code";
+    case EdgeSeen::Both:
+      break;
+  }
+  return "both";
+}
 
 std::optional<std::uint32_t> CallGraph::Find(std::string_view name) const {
   std::string key;
@@ -229,8 +326,27 @@ std::optional<std::uint32_t> CallGraph::Find(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<EdgeSeen> CallGraph::SeenOf(std::uint32_t from, std::uint32_t to) const {
+  const auto edge = EdgeIndex.find(EdgeKey(from, to));
+  if (edge == EdgeIndex.end()) return std::nullopt;
+  return Edges[edge->second].Seen;
+}
+
 CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureList& routineTable) {
-  return CallGraphBuilder(callerTableLines, routineTable).Build();
+  CallGraph graph;
+  GraphParts parts(graph, routineTable);
+  CallerTableReader table(callerTableLines, graph, parts);
+  if (!table.Read()) {
+    CallGraph rejected;
+    rejected.Error = std::move(graph.Error);
+    rejected.Warnings = std::move(graph.Warnings);
+    FinishWarnings(rejected, table.droppedWarnings);
+    return rejected;
+  }
+  std::size_t dropped = table.droppedWarnings;
+  DepthWalk(graph, dropped).Run();
+  FinishWarnings(graph, dropped);
+  return graph;
 }
 
 WorstCase ComputeWorstCase(const CallGraph& graph) {
@@ -246,7 +362,8 @@ WorstCase ComputeWorstCase(const CallGraph& graph) {
       levels += std::uint64_t{root.Depth} + 1;
     }
   }
-  if (!unbounded && levels <= 0xFFFFFFFFu) worst.Levels = static_cast<std::uint32_t>(levels);
+  worst.HasRoots = !graph.Roots.empty();
+  if (worst.HasRoots && !unbounded && levels <= 0xFFFFFFFFu) worst.Levels = static_cast<std::uint32_t>(levels);
   return worst;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// The compiler's caller table as a call graph: who calls whom, how deep each entry point's
-// chain of calls goes, and where a routine calls itself again through its own chain.
+// The program's call graph: who calls whom, how deep each entry point's chain of calls goes,
+// and where a routine calls itself again through its own chain.
 //
-// The table holds one routine name a line. A line at column 0 is a root ("main", or an
-// interrupt entry); each callee stands one tab deeper than its caller, directly below it, and
-// the tree is written out at every call site. The graph is built in one pass over the lines.
+// The compiler's caller table holds one routine name a line. A line at column 0 is a root
+// ("main", or an interrupt entry); each callee stands one tab deeper than its caller, directly
+// below it. The compiler writes a routine's callees out only where the routine first appears
+// (a repeated routine may stand alone further down), so the tree is read as edges merged by
+// name: a routine calls the union of what it calls at every place it stands, and depths are
+// taken over those edges, not over the indentation.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +30,18 @@ inline constexpr std::size_t kMaxCallTableWarnings = 100;
 // Reported cycles beyond this add a warning only.
 inline constexpr std::size_t kMaxReportedCycles = 100;
 
+// Where a call was seen: in the caller table, in the compiled code, or in both.
+enum class EdgeSeen : std::uint8_t { Table = 1, Code = 2, Both = 3 };
+
+// "table", "code" or "both".
+const char* EdgeSeenName(EdgeSeen seen);
+
+struct CallEdge {
+  std::uint32_t From = 0;  // indices into CallGraph::Routines
+  std::uint32_t To = 0;
+  EdgeSeen Seen = EdgeSeen::Table;
+};
+
 struct CallGraphRoutine {
   std::string Name;    // as the caller table first writes it
   std::string Module;  // from the routine table; empty when the routine table lacks the name
@@ -37,10 +53,19 @@ struct CallGraphRoutine {
 struct CallRoot {
   std::uint32_t Routine = 0;  // index into CallGraph::Routines
   bool IsMain = false;        // every other root is an interrupt entry
-  // Return-stack levels its deepest chain uses: the tab depth of its deepest line.
+  // Return-stack levels its deepest chain of calls uses (the calls on it).
   std::uint32_t Depth = 0;
-  std::vector<std::uint32_t> DeepestPath;  // the root first; the first chain that reaches Depth
-  bool Recursive = false;                  // a routine of its tree appears in its own chain
+  // The root first; of several equally deep chains the one through the earliest callees. With
+  // recursion: the chain down into the first cycle found, that cycle's routines once each.
+  std::vector<std::uint32_t> DeepestPath;
+  bool Recursive = false;  // a cycle is reachable from the root: the depth is unbounded
+};
+
+// Which lines of the caller table the roots came from.
+enum class RootSource : std::uint8_t {
+  Table,  // the caller table's root lines
+  Code,   // there was no caller table (missing or without a root line): main and the
+          // interrupt entries of the compiled code
 };
 
 struct CallGraph {
@@ -48,25 +73,33 @@ struct CallGraph {
   std::optional<std::string> Error;
   std::vector<std::string> Warnings;       // lines that were accepted or skipped, and why
   std::vector<CallGraphRoutine> Routines;  // first-seen order
+  std::vector<CallEdge> Edges;             // first-seen order, one per caller and callee
   std::vector<CallRoot> Roots;             // first-seen order; a repeated root is merged
+  RootSource RootsFrom = RootSource::Table;
   // Each cycle runs from a routine through its callees back to a call of that routine; the
   // routine is not repeated at the end.
   std::vector<std::vector<std::uint32_t>> Cycles;
-  std::vector<std::uint32_t> UnknownNames;  // routines the routine table lacks
+  std::vector<std::uint32_t> UnknownNames;  // routines of the caller table the routine table lacks
 
   // The routine of that name (ignoring case), or nothing.
   std::optional<std::uint32_t> Find(std::string_view name) const;
+  // Where the call from one routine to another was seen; nothing when there is no such call.
+  std::optional<EdgeSeen> SeenOf(std::uint32_t from, std::uint32_t to) const;
 
   NameMap<std::uint32_t> Index;  // upper-case name -> routine
+  HashMapOf<std::uint64_t, std::uint32_t, std::hash<std::uint64_t>, std::equal_to<>>
+      EdgeIndex;  // from << 32 | to -> index into Edges
 };
 
 // Builds the graph from the caller table's lines. Never throws for any content: a damaged
 // table gives Error, a doubtful line a warning.
+//   - a UTF-8 byte order mark before the first line: skipped;
 //   - a blank line, or a line of tabs only: skipped, with a warning;
 //   - a NUL byte: the table ends before that line, with a warning;
 //   - a name over 255 characters: cut to 255, with a warning;
 //   - an indented line before the first root, a line more than one tab deeper than the line
-//     before it, or a line indented with spaces: the table is rejected (Error).
+//     before it, a line indented with spaces, or a name that starts with a control byte: the
+//     table is rejected (Error).
 // Blanks after a name are dropped. Names are compared ignoring case; modules come from the
 // first routine table row of that name.
 CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureList& routineTable);
@@ -74,8 +107,10 @@ CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureLis
 // The return-stack levels the program may need at worst: main's depth plus, for each interrupt
 // root, its depth + 1 (the interrupt's own return address).
 struct WorstCase {
-  std::optional<std::uint32_t> Levels;  // nothing when recursion makes the depth unbounded
+  // Nothing when recursion makes the depth unbounded, or when there is no root to start from.
+  std::optional<std::uint32_t> Levels;
   bool HasMain = false;
+  bool HasRoots = false;  // without a root nothing is known: never "0 levels"
 };
 WorstCase ComputeWorstCase(const CallGraph& graph);
 

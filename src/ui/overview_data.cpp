@@ -14,6 +14,7 @@ std::string StackPart(const OverviewData& data) {
   if (!data.HasCallerTable) return "no caller table";
   if (data.CallsError) return "caller table unreadable";
   const CallGraph& graph = data.Graph;
+  if (!data.Worst.HasRoots) return "stack unknown: no root";
   if (!data.Worst.Levels) {
     std::string cycle;
     if (!graph.Cycles.empty()) {
@@ -66,7 +67,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& 
     data.CallsError = data.Graph.Error;
     if (!data.CallsError) {
       data.Worst = ComputeWorstCase(data.Graph);
-      data.Verdict = JudgeStack(data.Worst, data.Stack);
+      if (data.Worst.HasRoots) data.Verdict = JudgeStack(data.Worst, data.Stack);
     }
   }
   data.Ram = SummariseRam(model.Listing.VariableTable);
@@ -84,7 +85,8 @@ StatusSummary SummaryOf(const OverviewData& data) {
   summary.Text = "RAM " + WithThousands(data.Ram.Bytes) + " B (" +
                  WithThousands(data.Ram.DistinctBytes) + " distinct)" + kDot + "ROM " +
                  WithThousands(data.Rom.Bytes) + " B" + kDot + StackPart(data);
-  const bool recursion = data.HasCallerTable && !data.CallsError && !data.Worst.Levels;
+  const bool recursion =
+      data.HasCallerTable && !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
   summary.Warning = recursion || data.Verdict.Exceeds.value_or(false);
   return summary;
 }

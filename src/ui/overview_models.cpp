@@ -62,9 +62,13 @@ class CallTreeBuilder {
   QList<QStandardItem*> Row(std::uint32_t routine, std::vector<std::uint32_t>& chain,
                             const std::uint32_t* deepest, const std::uint32_t* deepestEnd) {
     const CallGraphRoutine& r = graph_.Routines[routine];
+    // Where the call into this row was seen; a root is no call.
+    const std::optional<EdgeSeen> seen =
+        chain.empty() ? std::nullopt : graph_.SeenOf(chain.back(), routine);
     QList<QStandardItem*> row{TextItem(ToDisplay(r.Name)),
                               TextItem(r.Known ? ToDisplay(r.Module) : QString()),
-                              NumberItem(chain.size())};
+                              NumberItem(chain.size()),
+                              TextItem(seen ? QString::fromLatin1(EdgeSeenName(*seen)) : QString())};
     row[kCallName]->setData(QByteArray::fromStdString(r.Name), kRoutineRole);
     const bool onDeepest = deepest != nullptr && deepest != deepestEnd && *deepest == routine;
     if (onDeepest) MarkDeepest(row);
@@ -94,7 +98,8 @@ class CallTreeBuilder {
 std::unique_ptr<QStandardItemModel> BuildCallTreeModel(const OverviewData& data) {
   auto model = std::make_unique<QStandardItemModel>();
   model->setHorizontalHeaderLabels(
-      {QStringLiteral("Routine"), QStringLiteral("Module"), QStringLiteral("Depth")});
+      {QStringLiteral("Routine"), QStringLiteral("Module"), QStringLiteral("Depth"),
+       QStringLiteral("Call seen in")});
   if (!data.HasCallerTable || data.CallsError) return model;
   CallTreeBuilder builder(data.Graph);
   for (const CallRoot& root : data.Graph.Roots) {

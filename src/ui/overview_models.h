@@ -19,7 +19,7 @@ enum OverviewRole {
 };
 
 // Columns of the call tree.
-enum CallColumn { kCallName, kCallModule, kCallDepth, kCallColumns };
+enum CallColumn { kCallName, kCallModule, kCallDepth, kCallSeen, kCallColumns };
 // Columns of the memory tree.
 enum MemoryColumn {
   kMemoryName,

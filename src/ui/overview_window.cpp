@@ -437,25 +437,61 @@ void OverviewWindow::SetData(const OverviewData& figures) {
 }
 
 void OverviewWindow::ShowNeighbours(const QModelIndex& proxyIndex) {
+  ShowNeighboursOf(RoutineOf(proxyIndex));
+}
+
+namespace {
+
+// "Ramp (table)": a neighbour with where its call was seen.
+QString NeighbourText(const CallGraph& graph, std::uint32_t neighbour, EdgeSeen seen) {
+  return ToDisplay(graph.Routines[neighbour].Name) + QStringLiteral(" (") +
+         QString::fromLatin1(seen == EdgeSeen::Both ? "table and code" : EdgeSeenName(seen)) +
+         QStringLiteral(")");
+}
+
+QStandardItem* NoneItem(const QString& text) {
+  auto* item = new QStandardItem(text);
+  item->setEditable(false);
+  item->setSelectable(false);
+  QFont italic = item->font();
+  italic.setItalic(true);
+  item->setFont(italic);
+  return item;
+}
+
+}  // namespace
+
+void OverviewWindow::ShowNeighboursOf(const std::string& name) {
   callers_.clear();
   callees_.clear();
   sourceCallers_.clear();
   sourceCallersTitle_->setText(project_ ? QStringLiteral("Called in the source (project)")
                                         : QStringLiteral("Called in the source: known once the "
                                                          "project tab has analysed the project"));
-  const std::string name = RoutineOf(proxyIndex);
-  const std::optional<std::uint32_t> routine = data_.Graph.Find(name);
-  if (!routine) {
+  if (name.empty()) {
     neighboursTitle_->setText(QStringLiteral("Select a routine"));
     return;
   }
-  const CallGraphRoutine& r = data_.Graph.Routines[*routine];
-  neighboursTitle_->setText(ToDisplay(r.Name));
-  for (const std::uint32_t c : r.Callers)
-    callers_.appendRow(new QStandardItem(ToDisplay(data_.Graph.Routines[c].Name)));
-  for (const std::uint32_t c : r.Callees)
-    callees_.appendRow(new QStandardItem(ToDisplay(data_.Graph.Routines[c].Name)));
-  if (project_) Fill(sourceCallers_, ProjectSourceCallersOf(*project_, r.Name));
+  const CallGraph& graph = data_.Graph;
+  const std::optional<std::uint32_t> routine = graph.Find(name);
+  neighboursTitle_->setText(ToDisplay(routine ? graph.Routines[*routine].Name : name));
+  if (routine) {
+    const CallGraphRoutine& r = graph.Routines[*routine];
+    for (const std::uint32_t c : r.Callers) {
+      callers_.appendRow(new QStandardItem(
+          NeighbourText(graph, c, graph.SeenOf(c, *routine).value_or(EdgeSeen::Table))));
+    }
+    for (const std::uint32_t c : r.Callees) {
+      callees_.appendRow(new QStandardItem(
+          NeighbourText(graph, c, graph.SeenOf(*routine, c).value_or(EdgeSeen::Table))));
+    }
+  }
+  // An interrupt entry, a routine called only through a pointer, or one the graph lacks.
+  if (callers_.rowCount() == 0) callers_.appendRow(NoneItem(QStringLiteral("no caller known")));
+  if (project_) {
+    Fill(sourceCallers_,
+         ProjectSourceCallersOf(*project_, routine ? graph.Routines[*routine].Name : name));
+  }
 }
 
 QStringList OverviewWindow::CallersShown() const { return Column(callers_); }
@@ -474,7 +510,8 @@ bool OverviewWindow::SelectRoutine(const std::string& name) {
 
 void OverviewWindow::Open(int tab, const std::string& name) {
   if (tab >= 0) tabs_->setCurrentIndex(tab);
-  if (tab == kCallsTab && !name.empty()) SelectRoutine(name);
+  // A routine the tree does not show (no root reaches it) still has its neighbours listed.
+  if (tab == kCallsTab && !name.empty() && !SelectRoutine(name)) ShowNeighboursOf(name);
   if (tab == kMemoryTab && !name.empty()) memorySearch_->setText(ToDisplay(name));
   if (tab == kProjectTab && !name.empty()) {
     if (project_ && !project_->Analysis.Cancelled) {

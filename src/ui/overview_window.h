@@ -107,6 +107,8 @@ class OverviewWindow : public QWidget {
   QWidget* CreateMemoryTab();
   QWidget* CreateProjectTab();
   void ShowNeighbours(const QModelIndex& proxyIndex);
+  // The callers and callees of a routine of the graph, whether the tree shows it or not.
+  void ShowNeighboursOf(const std::string& name);
   void ShowUsers(const QModelIndex& proxyIndex);
   // Starts the analysis when the project tab is in sight and nothing is known or running.
   void StartProjectIfShown();

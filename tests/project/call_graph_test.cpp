@@ -111,7 +111,8 @@ TEST(CallGraph, WorstCaseAddsEachInterruptRootWithItsReturnAddress) {
       {"NoMain", {"Interrupt", "\tA"}, 2, false},
       {"MainIgnoringCase", {"MAIN", "\tA"}, 1, true},
       {"RepeatedRootMerges", {"main", "\tA", "main", "\tA", "\t\tB"}, 2, true},
-      {"Empty", {}, 0, false},
+      // No root: the depth is unknown, never 0 levels.
+      {"Empty", {}, std::nullopt, false},
       {"Recursion", {"main", "\tA", "\t\tA"}, std::nullopt, true},
       {"RecursionInAnInterrupt",
        {"main", "Interrupt", "\tA", "\t\tB", "\t\t\tA"},
@@ -165,6 +166,75 @@ TEST(CallGraph, AVeryDeepChainKeepsEveryLevel) {
   EXPECT_EQ(graph.Roots[0].Depth, 4999u);
   ASSERT_EQ(graph.Roots[0].DeepestPath.size(), 5000u);
   EXPECT_EQ(graph.Routines[graph.Roots[0].DeepestPath.back()].Name, "R4999");
+}
+
+// The compiler writes a routine's callees out only under the first place it stands; anywhere
+// else the routine stands alone. The depth is taken over the calls merged by name.
+TEST(CallGraph, ARoutinesCalleesAreTheUnionOverEveryPlaceItStands) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::uint32_t depth;
+    std::string deepestPath;
+  };
+  const Case cases[] = {
+      // EEPROM_Write expanded near the top, repeated bare deeper: 3 by indentation, 5 merged.
+      {"ExpandedFirstRepeatedDeeper",
+       {"main", "\tEEPROM_Write", "\t\tI2C_Start", "\t\t\tI2C_Wait", "\tSave", "\t\tLog",
+        "\t\t\tEEPROM_Write"},
+       5,
+       "main > Save > Log > EEPROM_Write > I2C_Start > I2C_Wait"},
+      // The bootloader's shape: ReadByte written out under one caller, bare under another.
+      {"BareUnderALaterCaller",
+       {"main", "\tWaitForLink", "\t\tReadByte", "\t\t\tUART1_Data_Ready", "\t\t\tUART1_Read",
+        "\tReadInMessage", "\t\tCheck", "\t\t\tReadByte"},
+       4,
+       "main > ReadInMessage > Check > ReadByte > UART1_Data_Ready"},
+      // Callees written under different places are all kept.
+      {"CalleesFromSeveralPlaces",
+       {"main", "\tA", "\t\tB", "\tC", "\t\tA", "\t\t\tD", "\t\t\t\tE"},
+       4,
+       "main > C > A > D > E"},
+      // Names meet ignoring case; a routine keeps the spelling of its first line.
+      {"IgnoringCase", {"main", "\tSend", "\t\tPut", "\tLoop", "\t\tSEND"}, 3,
+       "main > Loop > Send > Put"},
+  };
+  for (const Case& c : cases) {
+    const CallGraph graph = BuildCallGraph(Lines(c.lines), {});
+    ASSERT_FALSE(graph.Error) << c.name;
+    ASSERT_EQ(graph.Roots.size(), 1u) << c.name;
+    EXPECT_EQ(graph.Roots[0].Depth, c.depth) << c.name;
+    EXPECT_EQ(JoinPath(graph, graph.Roots[0].DeepestPath), c.deepestPath) << c.name;
+    EXPECT_TRUE(graph.Cycles.empty()) << c.name;
+    for (const CallEdge& edge : graph.Edges) EXPECT_EQ(edge.Seen, EdgeSeen::Table) << c.name;
+  }
+}
+
+TEST(CallGraph, RecursionThroughARepeatedRoutineIsFoundInTheMergedCalls) {
+  // No chain of the table repeats a name, yet A calls B (first place) and B calls A (second).
+  const CallGraph graph =
+      BuildCallGraph(Lines({"main", "\tA", "\t\tB", "Interrupt", "\tB", "\t\tA"}), {});
+  ASSERT_EQ(graph.Cycles.size(), 1u);
+  EXPECT_EQ(Names(graph, graph.Cycles[0]), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(graph.Roots[0].Recursive);
+  EXPECT_TRUE(graph.Roots[1].Recursive);
+  // The path runs into the cycle and stops before repeating it.
+  EXPECT_EQ(JoinPath(graph, graph.Roots[0].DeepestPath), "main > A > B");
+  EXPECT_EQ(ComputeWorstCase(graph).Levels, std::nullopt);
+}
+
+TEST(CallGraph, ManyRootsAreOneRootEach) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    lines.push_back("Isr" + std::to_string(i % 1000));
+    lines.push_back("\tHelper" + std::to_string(i));
+  }
+  const CallGraph graph = BuildCallGraph(Lines(lines), {});
+  ASSERT_EQ(graph.Roots.size(), 1000u);
+  // The second time a root is written its calls join the first.
+  EXPECT_EQ(Names(graph, graph.Routines[graph.Roots[7].Routine].Callees),
+            (std::vector<std::string>{"Helper7", "Helper1007"}));
+  EXPECT_EQ(ComputeWorstCase(graph).Levels, 2000u);
 }
 
 // Every damaged shape the caller table may come in: accepted with a warning, or rejected.
@@ -246,7 +316,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{
             "TrailingBlanksAndLoneCarriageReturns", {"main \r", "\tA\t", "\tB  "}, "", {}, "A B"},
         BadInput{
-            "NameFromAnotherRootLevelIsANewRoot", {"main", "\tA", "Other", "\tB"}, "", {}, "A"}),
+            "NameFromAnotherRootLevelIsANewRoot", {"main", "\tA", "Other", "\tB"}, "", {}, "A"},
+        // A byte order mark before the first line is no part of the first name.
+        BadInput{"Utf8ByteOrderMark", {"\xEF\xBB\xBFmain", "\tA"}, "", {}, "A"},
+        BadInput{"ControlByteStartsAName",
+                 {"main", "\t\x1B]0;TITLE\a"},
+                 "The caller table is damaged: line 2 starts its name with the control byte 0x1B",
+                 {},
+                 ""},
+        BadInput{"ControlByteStartsARoot",
+                 {"\x01main"},
+                 "The caller table is damaged: line 1 starts its name with the control byte 0x01",
+                 {},
+                 ""}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
 
 TEST(CallGraph, WarningsStopAtAHundredAndCountTheRest) {

@@ -88,16 +88,31 @@ TEST(ReportCalls, JsonOfTheExample) {
   const json expected = json::parse(R"({
     "error": null,
     "warnings": [],
+    "rootsFrom": "table",
     "roots": [
-      {"name": "main", "depth": 3, "deepestPath": ["main", "Ramp", "SetSpeed", "Clamp"]},
-      {"name": "Interrupt", "depth": 0, "deepestPath": ["Interrupt"]}
+      {"name": "main", "depth": 3, "deepestPath": ["main", "Ramp", "SetSpeed", "Clamp"],
+       "path": [{"name": "main", "seen": null}, {"name": "Ramp", "seen": "table"},
+                {"name": "SetSpeed", "seen": "table"}, {"name": "Clamp", "seen": "table"}]},
+      {"name": "Interrupt", "depth": 0, "deepestPath": ["Interrupt"],
+       "path": [{"name": "Interrupt", "seen": null}]}
     ],
-    "worstCase": 4,
+    "worstCase": {"levels": 4, "unbounded": false},
     "stackKind": "hardware",
     "stackLevels": 31,
     "exceedsStack": false,
     "recursion": [],
     "unknownNames": [],
+    "edges": [
+      {"from": "main", "to": "Init", "seen": "table"},
+      {"from": "Init", "to": "PWM1_Init", "seen": "table"},
+      {"from": "main", "to": "Start", "seen": "table"},
+      {"from": "Start", "to": "PWM1_Start", "seen": "table"},
+      {"from": "main", "to": "Ramp", "seen": "table"},
+      {"from": "Ramp", "to": "SetSpeed", "seen": "table"},
+      {"from": "SetSpeed", "to": "Clamp", "seen": "table"},
+      {"from": "SetSpeed", "to": "PWM1_Set_Duty", "seen": "table"},
+      {"from": "Ramp", "to": "WaitTicks", "seen": "table"}
+    ],
     "routines": [
       {"name": "main", "module": "Blinker", "callers": [], "callees": ["Init", "Start", "Ramp"]},
       {"name": "Init", "module": "Motor", "callers": ["main"], "callees": ["PWM1_Init"]},
@@ -163,7 +178,7 @@ TEST(ReportCalls, EachKindOfDeviceStack) {
   for (const Case& c : cases) {
     const CallsProject project(c.device);
     const json graph = project.Json({"--calls"})["callGraph"];
-    EXPECT_EQ(graph["worstCase"], 9) << c.device;
+    EXPECT_EQ(graph["worstCase"]["levels"], 9) << c.device;
     EXPECT_EQ(graph["stackKind"], c.kind) << c.device;
     EXPECT_EQ(graph["stackLevels"], c.levels) << c.device;
     EXPECT_EQ(graph["exceedsStack"], c.exceeds) << c.device;
@@ -204,7 +219,7 @@ TEST(ReportCalls, RecursionMakesTheDepthUnbounded) {
   EXPECT_EQ(graph["recursion"], json::parse(R"([["Eval", "Parse"]])"));
   EXPECT_EQ(graph["roots"][0]["depth"], nullptr);
   EXPECT_EQ(graph["roots"][1]["depth"], 2);
-  EXPECT_EQ(graph["worstCase"], nullptr);
+  EXPECT_EQ(graph["worstCase"], json::parse(R"({"levels": null, "unbounded": true})"));
   EXPECT_EQ(graph["exceedsStack"], true);
   const std::string text = project.Run({"--calls"}).out;
   for (const char* line :
@@ -228,7 +243,7 @@ TEST(ReportCalls, ADamagedTableGivesNoCallGraphButTheReloadCompletes) {
             "The caller table is damaged: line 3 is 3 tabs deep, more than one below the line "
             "before it (1 tab)");
   EXPECT_EQ(graph["roots"], json::array());
-  EXPECT_EQ(graph["worstCase"], nullptr);
+  EXPECT_EQ(graph["worstCase"], json::parse(R"({"levels": null, "unbounded": false})"));
   EXPECT_EQ(graph["exceedsStack"], nullptr);
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 21);
   EXPECT_NE(project.Run({"--calls"}).out.find("  No call graph: The caller table is damaged"),
@@ -257,7 +272,7 @@ TEST(ReportCalls, AMissingListingStillGivesTheCallGraphWithoutModules) {
   const json report = json::parse(run.out);
   const json& graph = report["callGraph"];
   EXPECT_EQ(graph["error"], nullptr);
-  EXPECT_EQ(graph["worstCase"], 9);
+  EXPECT_EQ(graph["worstCase"]["levels"], 9);
   ASSERT_EQ(graph["warnings"].size(), 1u);
   EXPECT_EQ(graph["warnings"][0].get<std::string>().rfind(
                 "the routine table could not be read, so no module is known: Cannot open file", 0),
@@ -280,6 +295,66 @@ TEST(ReportCalls, AnotherDeviceStackTableTakesThePlaceOfTheShippedOne) {
   project.stacks = "no-such.ini";
   const json none = project.Json({"--calls"})["callGraph"];
   EXPECT_EQ(none["stackKind"], "unknown");
+}
+
+// --check turns what the call graph says into the exit status: 3 when the stack may overflow,
+// the reasons on stderr and in the JSON.
+TEST(ReportCalls, CheckExitsThreeWhenTheStackMayOverflow) {
+  struct Case {
+    const char* name;
+    const char* device;
+    // A fixture file to use as the caller table, "" for an empty one, nullptr for the project's.
+    const char* callerTable;
+    int status;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      // main 6 + Interrupt 2 + 1 = 9 levels.
+      {"InterruptTipsItOver", "P16F628A", nullptr, 3,
+       {"the worst case of 9 levels exceeds the hardware stack of 8 levels by 1"}},
+      {"Fits", "P18F4550", nullptr, 0, {}},
+      {"SoftwareStackHasNoLevelLimit", "P32MX795F512L", nullptr, 0, {}},
+      {"Recursion", "P18F4550", "recursive_callertable.txt", 3,
+       {"recursion makes the stack depth unbounded: Eval > Parse > Eval"}},
+      {"DamagedTable", "P18F4550", "damaged_callertable.txt", 3,
+       {"the stack cannot be checked without a call graph: The caller table is damaged: line 3 "
+        "is 3 tabs deep, more than one below the line before it (1 tab)"}},
+      {"EmptyTable", "P18F4550", "", 3,
+       {"the stack cannot be checked: the call graph has no root"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CallsProject project(c.device);
+    if (c.callerTable != nullptr) {
+      if (*c.callerTable == '\0') {
+        project.project.Write("Calls.ppj_callertable.txt", "");
+      } else {
+        project.UseCallerTable(c.callerTable);
+      }
+    }
+    const ReportRun run = project.Run({"--check", "--format", "json"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const json report = json::parse(run.out);
+    EXPECT_EQ(report["check"]["passed"], c.reasons.empty());
+    EXPECT_EQ(report["check"]["reasons"], json(c.reasons));
+    // --check shows the graph it judged.
+    EXPECT_TRUE(report.contains("callGraph"));
+    std::string stderrLines;
+    for (const std::string& reason : c.reasons) {
+      stderrLines += "vantrel-report: check failed: " + reason + "\n";
+    }
+    EXPECT_EQ(run.err, stderrLines);
+  }
+}
+
+TEST(ReportCalls, CheckAfterAFailedReloadStillExitsOne) {
+  const CallsProject project("P16F628A");
+  project.project.Remove("Calc.mpas");
+  const ReportRun run = project.Run({"--check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("vantrel-report: check failed: the worst case of 9 levels"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(ReportMemory, JsonOfTheFixture) {

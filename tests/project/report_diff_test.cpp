@@ -124,6 +124,36 @@ TEST(ReportDiff, FailIfGrowsGatesOnlyTheNamedFigures) {
   }
 }
 
+// The worst case is an object now (levels, and whether recursion made it unbounded); reports
+// of earlier versions wrote the levels alone. Both are read.
+TEST(ReportDiff, TheStackIsReadFromEitherFormOfTheWorstCase) {
+  struct Case {
+    const char* worstCase;
+    std::optional<std::uint32_t> levels;
+    bool unbounded;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {"5", 5, false, false},
+      {"null", std::nullopt, true, false},
+      {R"({"levels": 5, "unbounded": false})", 5, false, false},
+      {R"({"levels": null, "unbounded": true})", std::nullopt, true, false},
+      // No root: nothing known, which no --fail-if-grows may take for a growth.
+      {R"({"levels": null, "unbounded": false})", std::nullopt, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string report =
+        std::string(R"({"memory": {"ram": {"bytes": 1, "byRoutine": [], "globals": []},
+                       "rom": {"bytes": 1, "routines": []}},
+                       "callGraph": {"error": null, "worstCase": )") +
+        c.worstCase + "}}";
+    const BuildSnapshot build = SnapshotFromJson(report, "x.json");
+    EXPECT_EQ(build.stackLevels, c.levels) << c.worstCase;
+    EXPECT_EQ(build.stackUnbounded, c.unbounded) << c.worstCase;
+    EXPECT_EQ(build.stackUnknownWhy.has_value(), c.unknown) << c.worstCase;
+  }
+}
+
 TEST(ReportDiff, HtmlShowsTheChangesAsText) {
   const ReportRun run = Diff("old/Blinker.lst", "new.json", {"--format", "html"});
   EXPECT_EQ(run.status, 0);

@@ -275,16 +275,23 @@ TEST_F(OverviewOnExampleTest, SelectingARoutineListsItsCallersAndCallees) {
   QTest::keyClick(form.get(), Qt::Key_F2);
   OverviewWindow& overview = *form->Overview();
   ASSERT_TRUE(overview.SelectRoutine("setspeed"));
-  const CallGraphRoutine& r = graph.Routines[*graph.Find("SetSpeed")];
-  QStringList callers;
-  for (const std::uint32_t c : r.Callers)
-    callers.append(QString::fromStdString(graph.Routines[c].Name));
-  QStringList callees;
-  for (const std::uint32_t c : r.Callees)
-    callees.append(QString::fromStdString(graph.Routines[c].Name));
-  EXPECT_EQ(overview.CallersShown(), callers);
-  EXPECT_EQ(overview.CalleesShown(), callees);
+  // Each neighbour says where its call was seen.
+  EXPECT_EQ(overview.CallersShown(), QStringList{QStringLiteral("Ramp (table)")});
+  EXPECT_EQ(overview.CalleesShown(),
+            (QStringList{QStringLiteral("Clamp (table)"), QStringLiteral("PWM1_Set_Duty (table)")}));
   EXPECT_FALSE(overview.SelectRoutine("NoSuchRoutine"));
+}
+
+TEST_F(OverviewOnExampleTest, ARoutineWithoutCallersSaysSo) {
+  QTest::keyClick(form.get(), Qt::Key_F2);
+  OverviewWindow& overview = *form->Overview();
+  // A root: nothing calls it.
+  overview.Open(OverviewWindow::kCallsTab, "Interrupt");
+  EXPECT_EQ(overview.CallersShown(), QStringList{QStringLiteral("no caller known")});
+  // A name the graph lacks is still answered, not left on the last selection.
+  overview.Open(OverviewWindow::kCallsTab, "NoSuchRoutine");
+  EXPECT_EQ(overview.CallersShown(), QStringList{QStringLiteral("no caller known")});
+  EXPECT_TRUE(overview.CalleesShown().isEmpty());
 }
 
 TEST_F(OverviewOnExampleTest, DoubleClickOnAUnitRoutineSelectsItInTheMainWindow) {
