@@ -17,6 +17,8 @@ namespace {
 const CharSet kNoChars{};
 const CharSet kBlank{' '};
 const CharSet kEndFollowers{' ', '.', ';'};
+// The words besides "Begin" whose block an "End" closes.
+constexpr std::string_view kBlockOpeners[] = {"Case", "Asm", "Record"};
 
 // Parameters carry the suffix " (FARG)" from the listing analysis.
 constexpr std::size_t kParameterSuffixLength = 7;
@@ -85,6 +87,14 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
       inBody = true;
       blockDepth = IncrementU8(blockDepth);
     }
+    // A case statement, an assembler block and a record type each close with an "end" of
+    // their own; without a level for them that "end" would take the body's level and end the
+    // scan in the middle of the routine. They open a level only: they start neither a body
+    // nor a var section. A variant record (a case inside a record) closes both with one
+    // "end" and so leaves one level open: the scan then runs on to the next routine's end.
+    for (const std::string_view opener : kBlockOpeners) {
+      if (FindWord(unit, i, opener, kBlank, kBlank) > 0) blockDepth = IncrementU8(blockDepth);
+    }
     std::string_view line = unit.SourceLines[i];
     if (inVarSection) {
       // "a, b: byte;" contributes "a, b;". Earlier lines left no ":" behind, so the first
@@ -98,7 +108,9 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
     if (inBody) ExtractIdentifiers(line, results.UsedIdentifiers, usedKeys);
     if (FindWord(unit, i, "End", kBlank, kEndFollowers) > 0) {
       if (blockDepth > 0) --blockDepth;
-      if (blockDepth == 0) break;
+      // Only the end of the body's outermost block ends the routine: the end of a record
+      // type in the var section comes before the body and ends nothing.
+      if (blockDepth == 0 && inBody) break;
     }
   }
 
@@ -113,10 +125,12 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
   const UpperNameSet parameters = TrimmedNames(results.Parameters);
   for (std::string_view identifier : results.UsedIdentifiers) {
     const std::string_view key = TrimView(identifier);
-    if (lookup.IsRoutine(identifier)) {
-      results.CalledRoutines.Add(identifier);
-    } else if (locals.contains(key) || eliminated.contains(key) || parameters.contains(key)) {
+    // The routine's own declarations shadow a routine of the same name: a local "start" is
+    // no call of a routine Start.
+    if (locals.contains(key) || eliminated.contains(key) || parameters.contains(key)) {
       continue;
+    } else if (lookup.IsRoutine(identifier)) {
+      results.CalledRoutines.Add(identifier);
     } else if (lookup.IsGlobal(identifier)) {
       results.UsedGlobals.Add(identifier);
     }

@@ -97,15 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a", "b", "Bar", "g1", "g2", "i", "j", "Other", "unused"},
                      {"g1", "g2"},
                      {"Bar"}}},
-        RoutineCase{"CaseEndEndsTheScanEarly",
+        // A case, an assembler block and a record each close with an "end" of their own, so
+        // the lines after them still belong to the routine.
+        RoutineCase{"CaseEndClosesOnlyTheCase",
                     {"procedure Foo;", "begin", "  case x of", "    1: y := 2;", "  end;",
-                     "  z := Late;", "end;"},
+                     "  z := Late;", "end;", "after := 1;"},
                     "Foo",
                     0,
                     {},
-                    {"x", "z", "Late"},
+                    {"x", "z", "Late", "after"},
                     {"Foo"},
-                    {{}, {}, {}, {"x", "y"}, {"x"}, {}}},
+                    {{}, {}, {}, {"Late", "x", "y", "z"}, {"Late", "x", "z"}, {}}},
+        RoutineCase{"AsmBlockOverLines",
+                    {"procedure Foo;", "begin", "  asm", "    NOP", "  end;", "  z := 1;",
+                     "end;", "after := 1;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"z", "after"},
+                    {},
+                    {{}, {}, {}, {"NOP", "z"}, {"z"}, {}}},
+        RoutineCase{"AsmBlockOnOneLine",
+                    {"procedure Foo;", "begin", "  asm NOP end;", "  Bar(z);", "end;",
+                     "after := 1;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"z", "after"},
+                    {"Foo", "Bar"},
+                    {{}, {}, {}, {"Bar", "NOP", "z"}, {"z"}, {"Bar"}}},
+        RoutineCase{"CaseInsideNestedBlocks",
+                    {"procedure Foo;", "begin", "  if a then", "  begin", "    case b of",
+                     "      1: begin c := 1; end;", "    end;", "    d := 2;", "  end;",
+                     "  e := 3;", "end;", "after := 1;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"a", "b", "c", "d", "e", "after"},
+                    {},
+                    {{}, {}, {}, {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}, {}}},
         RoutineCase{"TwoDeclarationsOnOneLine",
                     {"procedure Foo;", "var a: byte; b: word;", "begin", "  a := b;", "end;"},
                     "Foo",
@@ -147,15 +177,54 @@ INSTANTIATE_TEST_SUITE_P(
                     {"x", "y"},
                     {"Bar"},
                     {{}, {}, {}, {"Bar", "x"}, {"x"}, {"Bar"}}},
-        RoutineCase{"RecordEndBeforeTheBodyEndsTheScan",
+        // A record type declared before the body closes with an "end" that ends nothing.
+        RoutineCase{"RecordTypeBeforeTheBody",
                     {"procedure Foo;", "type R = record", "  a: byte;", "end;", "begin",
-                     "  x := 1;", "end;"},
+                     "  x := 1;", "end;", "after := 1;"},
                     "Foo",
                     0,
                     {Var("p (FARG)", "Foo")},
-                    {"x"},
+                    {"x", "after"},
                     {},
-                    {{"p"}, {}, {}, {}, {}, {}}},
+                    {{"p"}, {}, {}, {"x"}, {"x"}, {}}},
+        RoutineCase{"RecordTypeOnOneLineBeforeTheVarSection",
+                    {"procedure Foo;", "type T = record a: byte; end;", "var", "  n, m: byte;",
+                     "begin", "  n := g;", "  Bar;", "end;", "after := 1;"},
+                    "Foo",
+                    0,
+                    {Var("n", "Foo")},
+                    {"g", "after"},
+                    {"Foo", "Bar"},
+                    {{}, {"n"}, {"m"}, {"Bar", "g", "n"}, {"g"}, {"Bar"}}},
+        // The known limit: a variant record closes its record and its case with one "end", so
+        // one level stays open and the scan runs on through the next routine's body.
+        RoutineCase{"VariantRecordLeavesOneLevelOpen",
+                    {"procedure Foo;", "type V = record", "  case k: byte of", "    0: (a: byte);",
+                     "end;", "begin", "  x := 1;", "end;", "procedure Bar;", "begin", "  y := 2;",
+                     "end;"},
+                    "Foo",
+                    0,
+                    {},
+                    {"x", "y"},
+                    {"Foo", "Bar"},
+                    {{}, {}, {}, {"Bar", "x", "y"}, {"x", "y"}, {"Bar"}}},
+        // The routine's own declarations shadow routines of the same name: the local "start"
+        // and the parameter "count" are no calls of the routines Start and Count.
+        RoutineCase{"OwnNamesShadowRoutines",
+                    {"procedure WaitTicks(count: word);", "var", "  start: word;",
+                     "  spare: byte;", "begin", "  start := TickCount + count;",
+                     "  spare := Clamp(start);", "end;"},
+                    "WaitTicks",
+                    0,
+                    {Var("start", "WaitTicks"), Var("count (FARG)", "WaitTicks")},
+                    {"TickCount", "start"},
+                    {"WaitTicks", "Start", "Count", "Spare", "Clamp"},
+                    {{"count"},
+                     {"start"},
+                     {"spare"},
+                     {"Clamp", "count", "spare", "start", "TickCount"},
+                     {"TickCount"},
+                     {"Clamp"}}},
         RoutineCase{"BeginAndEndLinesFeedTheBodyButNotHeaderOrVars",
                     {"procedure Foo(p: byte);", "var q: byte;", "begin r := q;", "s := p;",
                      "u := 3; end;", "v := 4;"},
@@ -222,6 +291,19 @@ TEST(AnalyseRoutineTest, BlockDepthOverflowsAt256) {
   AnalysisModel fits = testing::ModelWithLines(source);
   EXPECT_NO_THROW(AnalyseRoutine(fits.Listing, fits.Unit, 0, "Foo", fits.Results));
   EXPECT_EQ(fits.Results.UsedIdentifiers.Count(), 255u);
+}
+
+TEST(AnalyseRoutineTest, BlockOpenersShareTheDepthLimit) {
+  // begin + 254 cases = 255 levels fit; one more case is the 256th level.
+  std::vector<std::string> source = {"procedure Foo;", "begin"};
+  for (int k = 1; k <= 254; ++k) source.push_back("case v" + std::to_string(k) + " of");
+  AnalysisModel fits = testing::ModelWithLines(source);
+  EXPECT_NO_THROW(AnalyseRoutine(fits.Listing, fits.Unit, 0, "Foo", fits.Results));
+
+  source.push_back("asm");
+  AnalysisModel overflows = testing::ModelWithLines(source);
+  EXPECT_THROW(AnalyseRoutine(overflows.Listing, overflows.Unit, 0, "Foo", overflows.Results),
+               OverflowError);
 }
 
 TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
