@@ -247,6 +247,7 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
     }
   });
   report.messages = host.messages;
+  if (model.CallerTableMissing) report.messages.push_back(kNoCallerTableNote);
   report.reloadCompleted = listingExists && !report.error;
   if (report.reloadCompleted) RunAnalyses(report, options);
   const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,

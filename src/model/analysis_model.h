@@ -16,6 +16,9 @@ struct AnalysisModel {
   ProjectPaths Paths;
   StringList ListingLines;
   StringList CallerTableLines;
+  // The caller table could not be opened (a project built without one, or a file the build
+  // has not written): the calls then come from the compiled code alone.
+  bool CallerTableMissing = false;
   StringList HideList;
   ListingTables Listing;
   UnitState Unit;

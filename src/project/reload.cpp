@@ -90,7 +90,15 @@ void CleanUp(const AnalysisModel& model, ReloadHost& host) {
 
 void LoadListingTables(AnalysisModel& model, EventPump& pump) {
   model.ListingLines.LoadFromFile(model.Paths.ListingFile);
-  model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
+  model.CallerTableMissing = false;
+  try {
+    model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
+  } catch (const FileOpenError&) {
+    // Some projects are built without a caller table; the routines, the memory and the
+    // compiled code's calls are all still there to be shown.
+    model.CallerTableLines.Clear();
+    model.CallerTableMissing = true;
+  }
   AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
   BuildNameIndexes(model.Listing);
 }

@@ -13,6 +13,9 @@ inline constexpr const char* kHideFileName = "RamSizes_ToHide.txt";
 inline constexpr int kPauseAfterListingMs = 100;
 inline constexpr int kSourceRetryPauseMs = 200;
 inline constexpr const char* kNoRoutinesMessage = "No procedures or Functions in this file";
+// Said wherever the calls are shown when the build left no caller table.
+inline constexpr const char* kNoCallerTableNote =
+    "no caller table: calls from the compiled code only";
 
 // The hide file beside the executable.
 std::string DefaultHideFilePath();
@@ -30,7 +33,8 @@ void LoadHideList(StringList& hideList, const std::string& hideFile, const std::
 void RunStartup(AnalysisModel& model, ReloadHost& host, const std::string& hideFile);
 
 // The reload's first part: the listing and the caller table read, the listing analysed with
-// the hide list, the name indexes built.
+// the hide list, the name indexes built. A caller table that cannot be opened leaves its lines
+// empty and CallerTableMissing set: nothing else of the reload needs it.
 void LoadListingTables(AnalysisModel& model, EventPump& pump);
 
 // The Reload button's work. Reports a missing listing with a message; otherwise loads and

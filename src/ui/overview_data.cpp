@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kDot = " \u00b7 ";
 
 std::string StackPart(const OverviewData& data) {
-  if (!data.HasCallerTable) return "no caller table";
+  if (!data.HasCallerTable) return kNoCallerTableNote;
   if (data.CallsError) return "caller table unreadable";
   const CallGraph& graph = data.Graph;
   if (!data.Worst.HasRoots) return "stack unknown: no root";

@@ -123,23 +123,22 @@ TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
   EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
 }
 
-TEST_F(ExampleReload, AMissingCallerTableFailsAfterTheCleanUpsMessage) {
+TEST_F(ExampleReload, AMissingCallerTableLeavesEverythingElse) {
+  // Some projects are built without a caller table: the unit, its routines and the listing's
+  // tables are all there to be shown, and no message is raised.
   project.Remove("Blinker.ppj_callertable.txt");
-  try {
-    Startup();
-    FAIL() << "the reload did not fail";
-  } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" +
-                                         project.Path("Blinker.ppj_callertable.txt") + "\". " +
-                                         testing::MissingFileReason());
-  }
-  // The clean-up runs before the failure goes on: cursor, message, controls; the start-up's
-  // own UpdateControls is skipped.
-  EXPECT_EQ(host.calls,
-            (Lines{"reload off", "wait cursor", "clear lists", "normal cursor",
-                   "message: No procedures or Functions in this file", "update controls"}));
-  EXPECT_GT(model.ListingLines.Count(), 0u);
-  EXPECT_TRUE(model.Listing.RoutineTable.empty());
+  Startup();
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(model.CallerTableMissing);
+  EXPECT_TRUE(model.CallerTableLines.Empty());
+  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
+  EXPECT_FALSE(model.Listing.RoutineTable.empty());
+
+  // The table written by the next build is read again, and the mark goes.
+  project.Write("Blinker.ppj_callertable.txt", "main\n\tInit\n");
+  Reload(model, host);
+  EXPECT_FALSE(model.CallerTableMissing);
+  EXPECT_EQ(model.CallerTableLines.Lines(), (Lines{"main", "\tInit"}));
 }
 
 TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage) {

@@ -250,15 +250,14 @@ TEST(ReportCalls, ADamagedTableGivesNoCallGraphButTheReloadCompletes) {
             std::string::npos);
 }
 
-TEST(ReportCalls, AMissingCallerTableGivesItsReasonAndTheMemoryStillComes) {
+TEST(ReportCalls, AMissingCallerTableFailsNothingAndTheMemoryStillComes) {
   const CallsProject project;
   project.project.Remove("Calls.ppj_callertable.txt");
   const ReportRun run = project.Run({"--format", "json", "--calls", "--memory"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   const json report = json::parse(run.out);
-  EXPECT_EQ(report["callGraph"]["error"], "Cannot open file \"" +
-                                              project.project.Path("Calls.ppj_callertable.txt") +
-                                              "\". " + testing::MissingFileReason());
+  EXPECT_EQ(report["error"], nullptr);
+  EXPECT_EQ(report["messages"], json::array({"no caller table: calls from the compiled code only"}));
   EXPECT_EQ(report["memory"]["error"], nullptr);
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 21);
   EXPECT_EQ(report["memory"]["rom"]["unreadable"], json::array({"Tick"}));

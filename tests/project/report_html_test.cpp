@@ -90,16 +90,15 @@ TEST(ReportHtml, EveryNameFromAFileIsEscaped) {
 // A failed reload still writes the whole page: the failure, then what could be read.
 TEST(ReportHtml, FailedReloadShowsTheFailureAndWhatIsKnown) {
   const TempProject project(ExampleDir());
-  project.Remove("Blinker.ppj_callertable.txt");
+  project.Remove("Motor.mpas");
   const ReportRun run = RunHtml(project.Root());
   EXPECT_EQ(run.status, 1);
   const std::string& page = run.out;
   EXPECT_TRUE(page.ends_with("</body></html>\n"));
   EXPECT_TRUE(Has(page, "<p class=\"error\" id=\"failure\">The reload failed: ")) << page;
-  EXPECT_TRUE(Has(page,
-                  "<section id=\"calls\"><h2>Call depth</h2>\n<p class=\"error\">No call "
-                  "graph: "))
-      << page;
+  // The caller table and the listing are still there, so the calls are known.
+  EXPECT_TRUE(Has(page, "<section id=\"calls\"><h2>Call depth</h2>\n")) << page;
+  EXPECT_FALSE(Has(page, "No call graph")) << page;
   // The listing is still there, so the memory is known.
   EXPECT_TRUE(Has(page, "<th>RAM</th><td>31 bytes summed, 31 distinct bytes</td>")) << page;
   EXPECT_FALSE(Has(page, "<section id=\"routines\">"));

@@ -78,32 +78,41 @@ TEST(Report, AMissingListingGivesItsMessageAndStatusOne) {
                  ReadJson(FixtureDir("Tiny") / "expected_missing_listing.json"));
 }
 
+// The variables section's first size made unreadable: the reload fails after the routine
+// table was read and before the unit's routines are located.
+void DamageTheListing(const TempProject& project) {
+  std::string listing = testing::ReadText(project.Path("Tiny.lst"));
+  const std::size_t size = listing.find("[1] Calc_Total");
+  ASSERT_NE(size, std::string::npos);
+  listing.replace(size, 3, "[zz]");
+  project.Write("Tiny.lst", listing);
+}
+
 TEST(Report, AFailedReloadReportsTheErrorAndTheModelAsItIs) {
   TempProject project(FixtureDir("Tiny"));
-  project.Remove("Tiny.ppj_callertable.txt");
+  DamageTheListing(project);
   const ReportRun run = RunIn(project.Root(), {"--format", "json", "--hide-file", "Hide.txt",
                                                "--global", "Total", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
   const json report = json::parse(run.out);
-  const std::string error = "Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") +
-                            "\". " + testing::MissingFileReason();
+  const std::string error = "'zz' is not a valid integer value";
   EXPECT_EQ(report["error"], error);
   EXPECT_EQ(report["messages"], json::array({"No procedures or Functions in this file"}));
   EXPECT_EQ(report["routines"], json::array());
   EXPECT_EQ(report["globalUsers"], json::object());
-  EXPECT_EQ(report["routineTable"], json::array());
+  EXPECT_EQ(report["routineTable"],
+            json::parse(R"([{"module":"Calc","name":"Add"},{"module":"Calc","name":"Twice"},)"
+                        R"({"module":"Lib","name":"Show"}])"));
   EXPECT_EQ(run.err, "vantrel-report: " + ErrorBoxText(error) + "\n");
 }
 
 TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
   TempProject project(FixtureDir("Tiny"));
-  project.Remove("Tiny.ppj_callertable.txt");
+  DamageTheListing(project);
   const ReportRun run = RunIn(
       project.Root(), {"--hide-file", "Hide.txt", "--global", "Total", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
-  const std::string error =
-      ErrorBoxText("Cannot open file \"" + project.Path("Tiny.ppj_callertable.txt") + "\". " +
-                   testing::MissingFileReason());
+  const std::string error = ErrorBoxText("'zz' is not a valid integer value");
   // The error closes the header block, after the messages; nothing follows it.
   const std::string tail =
       "Message:           No procedures or Functions in this file\n"
@@ -112,6 +121,32 @@ TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
   ASSERT_GE(run.out.size(), tail.size()) << run.out;
   EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
   EXPECT_EQ(run.err, "vantrel-report: " + error + "\n");
+}
+
+TEST(Report, AMissingCallerTableIsNoFailure) {
+  // A project built without a caller table: the routines, their lists and the memory are
+  // reported in full, and the header says where the calls come from.
+  TempProject project(FixtureDir("Tiny"));
+  project.Remove("Tiny.ppj_callertable.txt");
+  const ReportRun run = RunIn(project.Root(), {"--format", "json", "--hide-file", "Hide.txt",
+                                               "--global", "Total", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const json report = json::parse(run.out);
+  EXPECT_EQ(report["error"], nullptr);
+  EXPECT_EQ(report["messages"], json::array({"no caller table: calls from the compiled code only"}));
+  const json complete = json::parse(
+      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global",
+                                 "Total", "Tiny.ppj", "Calc.mpas"})
+          .out);
+  EXPECT_EQ(report["routines"], complete["routines"]);
+  EXPECT_EQ(report["globalUsers"], complete["globalUsers"]);
+
+  const ReportRun text = RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.out.find("Message:           no caller table: calls from the compiled code only\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.err, "");
 }
 
 TEST(Report, AMissingUnitShowsItsErrorInTheText) {

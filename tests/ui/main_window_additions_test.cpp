@@ -285,9 +285,10 @@ TEST_F(MainWindowTest, ARebuildDuringASearchWaitsForIt) {
 TEST_F(MainWindowTest, AFailedReloadAfterARebuildShowsTheErrorBox) {
   ExampleCopy example;
   Start(example.CommandLine());
-  std::filesystem::remove(example.Path("Blinker.ppj_callertable.txt"));
+  example.DamageListing();
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.errors.empty(); }));
-  EXPECT_EQ(dialogs.errors.front().rfind("Cannot open file \"", 0), 0u) << dialogs.errors.front();
+  EXPECT_EQ(dialogs.errors.front().rfind("'zz' is not a valid integer value", 0), 0u)
+      << dialogs.errors.front();
   EXPECT_FALSE(ReloadedAfterRebuild(*form));
   EXPECT_FALSE(IsWaitCursorShown());
 }

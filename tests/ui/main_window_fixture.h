@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,17 @@ class ExampleCopy {
   }
   std::string CommandLine() const {
     return testing::CommandLine(Path("Blinker.ppj"), Path("Motor.mpas"));
+  }
+  // A size of the variables section made unreadable, so that a reload fails in the listing
+  // analysis with "'zz' is not a valid integer value".
+  void DamageListing() const {
+    std::ifstream in(Path("Blinker.lst"), std::ios::binary);
+    std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t size = listing.find("[2]    Utils_TickCount");
+    if (size == std::string::npos) throw std::runtime_error("the example listing changed");
+    listing.replace(size, 3, "[zz]");
+    std::ofstream(Path("Blinker.lst"), std::ios::binary | std::ios::trunc) << listing;
   }
 
  private:

@@ -204,17 +204,29 @@ TEST_F(MainWindowTest, WithoutArgumentsReloadStaysDisabled) {
 
 TEST_F(MainWindowTest, AFailingReloadShowsItsMessagesThenTheErrorBox) {
   ExampleCopy example;
-  std::filesystem::remove(example.Path("Blinker.ppj_callertable.txt"));
+  example.DamageListing();
   Start(example.CommandLine());
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[0], "message: No procedures or Functions in this file");
   const std::string error = dialogs.shown[1];
-  EXPECT_EQ(error.rfind("error: Cannot open file \"", 0), 0u) << error;
-  EXPECT_NE(error.find("Blinker.ppj_callertable.txt\""), std::string::npos) << error;
+  EXPECT_EQ(error.rfind("error: 'zz' is not a valid integer value", 0), 0u) << error;
   EXPECT_EQ(error.back(), '.');
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_EQ(controls.ListBox1->Count(), 0);
+}
+
+TEST_F(MainWindowTest, AMissingCallerTableRaisesNoBoxAndTheStatusLineSaysSo) {
+  ExampleCopy example;
+  std::filesystem::remove(example.Path("Blinker.ppj_callertable.txt"));
+  Start(example.CommandLine());
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(controls.ListBox1->Entries(),
+            (std::vector<std::string>{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
+  EXPECT_TRUE(form->Status().Text().contains(
+      QStringLiteral("no caller table: calls from the compiled code only")))
+      << form->Status().Text().toStdString();
+  EXPECT_TRUE(controls.Button4->isEnabled());
 }
 
 TEST_F(MainWindowTest, ReloadAfterTheListingWasDeletedKeepsTheLists) {
