@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "hardening_support.h"
@@ -273,7 +274,9 @@ struct UnreadableCase {
   const char* name;
   const char* file;  // the project's file that is replaced
   std::function<void(const std::string& path)> make;
-  const char* reason;  // the system's reason in the file-open error; null: the listing is missing
+  // The system's reason in the file-open error; null: the listing is missing, or (for the
+  // caller table) the reload goes on without one.
+  const char* reason;
 };
 
 void MakeFolder(const std::string& path) { fs::create_directory(path); }
@@ -290,13 +293,12 @@ void MakeDeviceLink(const std::string& path) { fs::create_symlink("/dev/zero", p
 
 const UnreadableCase kUnreadable[] = {
     {"UnitIsAFolder", "Motor.mpas", MakeFolder, kFolderReason.c_str()},
-    {"CallerTableIsAFolder", "P.ppj_callertable.txt", MakeFolder, kFolderReason.c_str()},
+    {"CallerTableIsAFolder", "P.ppj_callertable.txt", MakeFolder, nullptr},
     {"ListingIsAFolder", "P.lst", MakeFolder, nullptr},
 #ifndef _WIN32
     {"UnitIsADanglingLink", "Motor.mpas", MakeDanglingLink, "No such file or directory"},
     {"UnitIsADevice", "Motor.mpas", MakeDeviceLink, "Not a regular file"},
-    {"CallerTableIsALinkLoop", "P.ppj_callertable.txt", MakeLinkLoop,
-     "Too many levels of symbolic links"},
+    {"CallerTableIsALinkLoop", "P.ppj_callertable.txt", MakeLinkLoop, nullptr},
     {"ListingIsADanglingLink", "P.lst", MakeDanglingLink, nullptr},
 #endif
 };
@@ -310,6 +312,13 @@ TEST_P(Unreadable, IsReportedWithItsMessage) {
   fs::remove(path);
   c.make(path);
   const JsonReportRun run = project.Report();
+  if (std::string_view(c.file).ends_with("_callertable.txt")) {
+    // A caller table that cannot be read is no failure: the calls come from the code.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReloadError(run), "");
+    EXPECT_EQ(run.document["messages"], json::array({kNoCallerTableNote}));
+    return;
+  }
   EXPECT_EQ(run.status, 1);
   if (c.reason == nullptr) {
     EXPECT_EQ(ReloadError(run), "");
@@ -334,14 +343,14 @@ TEST(Fifo, AsUnitFileIsReportedAtOnce) {
   EXPECT_EQ(ReloadError(run), CannotOpen(project.Path("Motor.mpas"), "Not a regular file"));
 }
 
-TEST(Fifo, AsCallerTableIsReportedAtOnce) {
+TEST(Fifo, AsCallerTableIsNoCallerTableAtOnce) {
   ScratchProject project;
   fs::remove(project.Path("P.ppj_callertable.txt"));
   FifoGuard fifo(project.Path("P.ppj_callertable.txt"));
   const JsonReportRun run = project.Report();
   EXPECT_FALSE(fifo.HadToUnblock()) << "the load waited for a writer";
-  EXPECT_EQ(ReloadError(run),
-            CannotOpen(project.Path("P.ppj_callertable.txt"), "Not a regular file"));
+  EXPECT_EQ(ReloadError(run), "");
+  EXPECT_EQ(run.document["messages"], json::array({kNoCallerTableNote}));
 }
 
 TEST(Fifo, AsListingIsAMissingListing) {

@@ -46,17 +46,15 @@ TEST_P(RealFixtureLoads, WithTheProjectItsCallsAndItsMemory) {
   const ReportRun run = RunReportWith({"--project", "--calls", "--memory", "--format", "json",
                                        (folder / (std::string(f.project) + ".ppj")).string(),
                                        (folder / (std::string(f.project) + ".mpas")).string()});
-  // 1: a reload that failed; never a usage error or a crash.
-  EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
+  // Every build loads whole, with or without a caller table.
+  EXPECT_EQ(run.status, 0) << run.err;
   const json report = json::parse(run.out, nullptr, false);
   ASSERT_FALSE(report.is_discarded()) << run.out.substr(0, 400);
   EXPECT_EQ(report["deviceName"], f.device);
-  if (!report["error"].is_null()) {
-    // Only a missing caller table may still fail the reload; nothing else of these builds.
-    EXPECT_FALSE(f.callerTable) << report["error"];
-    EXPECT_NE(report["error"].get<std::string>().find("_callertable.txt"), std::string::npos)
-        << report["error"];
-    return;
+  EXPECT_TRUE(report["error"].is_null()) << report["error"];
+  if (!f.callerTable) {
+    EXPECT_EQ(report["messages"],
+              json::array({"no caller table: calls from the compiled code only"}));
   }
   EXPECT_EQ(report["routineTable"].size(), f.routines);
   EXPECT_EQ(report["variableTable"].size(), f.variables);
@@ -79,7 +77,7 @@ TEST_P(RealFixtureLoads, EveryUnitAlone) {
     SCOPED_TRACE(entry.path().filename().string());
     const ReportRun run = RunReportWith(
         {(folder / (std::string(f.project) + ".ppj")).string(), entry.path().string()});
-    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string("Device:            ") + f.device), std::string::npos)
         << run.out.substr(0, 400);
   }

@@ -81,7 +81,8 @@ const StackCase kStackCases[] = {
      "PIC32MX",
      "stack main 2 + Interrupt 1 + 1 = 4 levels (software stack)",
      false},
-    {"NoCallerTable", {}, {"P18*=31"}, "P18F45K22", "no caller table", false},
+    {"NoCallerTable", {}, {"P18*=31"}, "P18F45K22",
+     "no caller table: calls from the compiled code only", false},
     {"DamagedCallerTable", {"\tA"}, {"P18*=31"}, "P18F45K22", "caller table unreadable", false},
 };
 
