@@ -332,6 +332,12 @@ std::optional<EdgeSeen> CallGraph::SeenOf(std::uint32_t from, std::uint32_t to) 
   return Edges[edge->second].Seen;
 }
 
+// GCC 12 at -O1 (the sanitizer build) takes the move of the rejected table's optional error
+// for a read of the empty optional's storage; the warning is false there and only there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureList& routineTable) {
   CallGraph graph;
   GraphParts parts(graph, routineTable);
@@ -348,6 +354,9 @@ CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureLis
   FinishWarnings(graph, dropped);
   return graph;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 WorstCase ComputeWorstCase(const CallGraph& graph) {
   WorstCase worst;
