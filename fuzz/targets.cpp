@@ -687,13 +687,13 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   // The file reads as its bytes parse in memory.
   const IniDocument document =
       IniDocument::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  Expect(device == document.Find("DEVICE", "Name").value_or(""), "ReadDeviceName",
+  Expect(device == document.Find("DEVICE", "Name").value_or(std::string_view()), "ReadDeviceName",
          "the file gave " + Quoted(device) + ", its bytes another name");
   const std::vector<IniEntry> parsed = document.SectionEntries(device);
   Expect(parsed.size() == entries.Count(), "ReadSectionValues",
          "the file and its bytes give sections of different lengths");
   for (std::size_t i = 0; i < parsed.size() && i < entries.Count(); ++i) {
-    Expect(entries[i] == parsed[i].key + "=" + parsed[i].value, "ReadSectionValues",
+    Expect(entries[i] == std::string(parsed[i].key) + "=" + std::string(parsed[i].value), "ReadSectionValues",
            "entry " + Quoted(entries[i]) + " differs from the parsed bytes");
   }
   // A missing section reads as empty, whatever the list held before.

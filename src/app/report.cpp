@@ -19,6 +19,7 @@
 #include "app/report_data.h"
 #include "app/report_diff.h"
 #include "app/report_html.h"
+#include "app/report_output.h"
 #include "app/report_project.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
@@ -47,6 +48,7 @@ struct ReportOptions {
   bool project = false;
   std::vector<std::string> diff;
   std::vector<std::string> failIfGrows;
+  bool allowOtherProject = false;
 };
 
 // The reload's window, without a window: messages are collected, the pause after the listing
@@ -464,10 +466,11 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                  "DeviceStacks.ini beside the program; a missing file knows no device)")
       ->type_name("FILE");
   app.add_option("--diff", options.diff,
-                 "compare two builds instead: each a listing (its project is the listing's path "
-                 "with the extension .ppj, its caller table that + _callertable.txt) or a JSON "
-                 "report written with --calls --memory; shows routines, variables, RAM, ROM and "
-                 "stack depth old -> new (JSON: diff)")
+                 "compare two builds instead: each a listing (its project is the file of the "
+                 "listing's name whose caller table, PROJECT_callertable.txt, is beside it, "
+                 "whatever its extension) or a JSON report written with --calls --memory "
+                 "(UTF-8, or UTF-16 with a byte order mark); shows routines, variables, RAM, "
+                 "ROM and stack depth old -> new (JSON: diff)")
       ->type_name("OLD NEW")
       ->expected(2);
   app.add_option("--fail-if-grows", options.failIfGrows,
@@ -476,6 +479,9 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       ->check(CLI::IsMember({"ram", "rom", "stack"}))
       ->type_name("ram|rom|stack")
       ->allow_extra_args(false);
+  app.add_flag("--allow-other-project", options.allowOtherProject,
+               "with --diff: compare builds of different projects or devices, which are "
+               "otherwise refused (exit 1)");
   app.footer(
       "Each routine shows the line of its heading in the file on disk (JSON: line, null when "
       "no heading was found; start keeps the analysis's own index). A reload that fails prints "
@@ -498,6 +504,9 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (!options.failIfGrows.empty() && options.diff.empty()) {
       throw CLI::ValidationError("--fail-if-grows", "needs --diff");
     }
+    if (options.allowOtherProject && options.diff.empty()) {
+      throw CLI::ValidationError("--allow-other-project", "needs --diff");
+    }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
     return code == 0 ? 0 : 2;
@@ -505,7 +514,8 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
 
   if (!options.diff.empty()) {
     return RunDiff(
-        {options.diff[0], options.diff[1], options.format, options.failIfGrows, options.hideFile},
+        {options.diff[0], options.diff[1], options.format, options.failIfGrows, options.hideFile,
+         options.allowOtherProject},
         out, err);
   }
   const Report report = BuildReport(options, IsTerminalStderr(err) ? &err : nullptr);
@@ -517,15 +527,18 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   } else if (options.format == "html") {
     PrintHtml(out, report);
   } else {
-    PrintText(out, report);
-    if (report.calls) PrintCalls(out, *report.calls);
-    if (report.memory) PrintMemory(out, *report.memory);
-    if (report.project) PrintProject(out, *report.project);
+    TerminalTextOutput terminal(out);
+    std::ostream text(&terminal);
+    PrintText(text, report);
+    if (report.calls) PrintCalls(text, *report.calls);
+    if (report.memory) PrintMemory(text, *report.memory);
+    if (report.project) PrintProject(text, *report.project);
+    terminal.Finish();
   }
-  if (report.error) err << "vantrel-report: " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
+  if (report.error) err << "vantrel-report: " << ToTerminalText(ErrorBoxText(*report.error)) << "\n";
   if (report.checkFailures) {
     for (const std::string& failure : *report.checkFailures) {
-      err << "vantrel-report: check failed: " << ToDisplayUtf8(failure) << "\n";
+      err << "vantrel-report: check failed: " << ToTerminalText(failure) << "\n";
     }
   }
   if (!report.reloadCompleted) return 1;

@@ -1,6 +1,7 @@
 #include "app/report_diff.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "app/json_writer.h"
 #include "app/report_html.h"
+#include "app/report_output.h"
 #include "listing/analyse_listing.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
@@ -16,6 +18,8 @@
 #include "support/display_text.h"
 #include "support/errors.h"
 #include "support/event_pump.h"
+#include "support/folders.h"
+#include "support/string_list.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -470,21 +474,151 @@ void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
   EndHtmlPage(out);
 }
 
+// Why two builds are not of one project on one device, or nothing when they are (or a side
+// does not say). Projects are compared by the project file's name less its extension: the
+// same project is built in other folders, and a report names the file it was given.
+std::optional<std::string> OtherProject(const BuildSnapshot& o, const BuildSnapshot& n) {
+  const auto stem = [](std::string_view name) { return name.substr(0, name.rfind('.')); };
+  const auto differ = [](std::string_view a, std::string_view b) {
+    return !a.empty() && !b.empty() && !EqualsIgnoringCaseLatin1(a, b);
+  };
+  if (!differ(stem(o.projectFile), stem(n.projectFile)) && !differ(o.device, n.device)) {
+    return std::nullopt;
+  }
+  const auto whose = [](const BuildSnapshot& b) {
+    return "project " + (b.projectFile.empty() ? std::string("(not named)") : b.projectFile) +
+           ", device " + (b.device.empty() ? std::string("(not named)") : b.device);
+  };
+  return o.file + " is a build of " + whose(o) + "; " + n.file + " of " + whose(n) +
+         ": give --allow-other-project to compare them all the same";
+}
+
 }  // namespace
 
 std::string ProjectFileOfListing(std::string_view listingFile) {
-  return WithExtension(listingFile, ".ppj");
+  namespace fs = std::filesystem;
+  const std::string_view name = FileNameOf(listingFile);
+  const std::string folder(listingFile.substr(0, listingFile.size() - name.size()));
+  const std::size_t dot = name.rfind('.');
+  const std::string stem(dot == std::string_view::npos ? name : name.substr(0, dot));
+  constexpr std::string_view kTableSuffix = "_callertable.txt";
+  // The caller table names the project: "<stem>.<extension>_callertable.txt".
+  std::optional<std::string> best;
+  std::error_code error;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() <= stem.size() + 1 + kTableSuffix.size() || !entry.ends_with(kTableSuffix) ||
+        !EqualsIgnoringCaseLatin1(std::string_view(entry).substr(0, stem.size()), stem) ||
+        entry[stem.size()] != '.') {
+      continue;
+    }
+    const std::string project = entry.substr(0, entry.size() - kTableSuffix.size());
+    if (project.find('.', stem.size() + 1) != std::string::npos) continue;
+    if (!best || CompareBytes(project, *best) < 0) best = project;
+  }
+  if (best) return folder + *best;
+  for (const char* extension : {".ppj", ".mpppi", ".mppds"}) {
+    const std::string project = folder + stem + extension;
+    if (FileExists(project)) return project;
+  }
+  return folder + stem + ".ppj";
 }
 
-BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile) {
+std::string DecodedInput(std::string bytes, const std::string& file) {
+  const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+    bytes.erase(0, 3);
+    return bytes;
+  }
+  if (bytes.size() < 2) return bytes;
+  const bool little = at(0) == 0xFF && at(1) == 0xFE;
+  const bool big = at(0) == 0xFE && at(1) == 0xFF;
+  if (!little && !big) return bytes;
+  if (bytes.size() % 2 != 0) {
+    throw VantrelError(file + ": UTF-16 text of an odd number of bytes");
+  }
+  const auto unit = [&](std::size_t i) -> std::uint32_t {
+    return little ? (at(i) | (at(i + 1) << 8)) : ((at(i) << 8) | at(i + 1));
+  };
+  std::string text;
+  text.reserve(bytes.size() / 2);
+  const auto append = [&text](std::uint32_t code) {
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (code >> 18));
+      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  };
+  for (std::size_t i = 2; i < bytes.size(); i += 2) {
+    const std::uint32_t code = unit(i);
+    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    append(code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
+  }
+  return text;
+}
+
+int JsonNestingDepth(std::string_view text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,
+                                  const std::string* text) {
   BuildSnapshot build;
   build.file = listingFile;
   const std::string project = ProjectFileOfListing(listingFile);
+  build.projectFile = std::string(FileNameOf(project));
+  build.device = ReadDeviceName(project);
   NoEventPump pump;
   StringList lines;
-  lines.LoadFromFile(listingFile);
+  if (text) {
+    lines = StringList(SplitLines(*text));
+  } else {
+    lines.LoadFromFile(listingFile);
+  }
+  const ListingSections sections = LocateListingSections(lines, pump);
+  if (sections.Routines.FirstDataLine == 0 || sections.Variables.FirstDataLine == 0) {
+    throw VantrelError("not a compiler listing: " + listingFile);
+  }
   StringList hideList;
-  LoadHideList(hideList, hideFile, ReadDeviceName(project), pump);
+  LoadHideList(hideList, hideFile, build.device, pump);
   ListingTables tables;
   try {
     AnalyseListing(lines, hideList, tables, pump);
@@ -515,14 +649,24 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
   BuildSnapshot build;
   build.file = file;
   build.fromJson = true;
+  // The depth is checked before the parse, by a scan of its own: the parser's callback form,
+  // which could check it on the way, rescans the parent at the end of each object and so costs
+  // the square of an array's length.
+  if (JsonNestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) Refuse(file, "nested too deeply");
   json report;
   try {
-    report = json::parse(text, [&](int depth, json::parse_event_t, json&) {
-      if (depth > kMaxJsonDepth) Refuse(file, "nested too deeply");
-      return true;
-    });
+    report = json::parse(text);
   } catch (const json::exception& e) {
     Refuse(file, std::string("bad JSON: ") + e.what());
+  }
+  if (const json* paths = OptionalMember(report, "paths"); paths && paths->is_object()) {
+    if (const json* project = OptionalMember(*paths, "projectFile")) {
+      build.projectFile =
+          std::string(FileNameOf(BytesOf(*project, file, "paths.projectFile")));
+    }
+  }
+  if (const json* device = OptionalMember(report, "deviceName")) {
+    build.device = BytesOf(*device, file, "deviceName");
   }
   const json& memory = Member(report, "memory", file, "the report");
   const json& ram = Member(memory, "ram", file, "memory");
@@ -583,10 +727,13 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
 }
 
 BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile) {
-  const std::string text = ReadFileBytes(file);
+  std::string bytes = ReadFileBytes(file);
+  const std::size_t size = bytes.size();
+  const std::string text = DecodedInput(std::move(bytes), file);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '{') return SnapshotFromJson(text, file);
-  return SnapshotFromListing(file, hideFile);
+  // A listing as it is on disk is read from the file, as the reload reads it.
+  return SnapshotFromListing(file, hideFile, text.size() == size ? nullptr : &text);
 }
 
 int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
@@ -597,7 +744,12 @@ int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
     n = ReadSnapshot(options.newFile, options.hideFile);
   });
   if (failure) {
-    err << "vantrel-report: " << ToDisplayUtf8(*failure) << "\n";
+    err << "vantrel-report: " << ToTerminalText(*failure) << "\n";
+    return 1;
+  }
+  if (const std::optional<std::string> other = OtherProject(o, n);
+      other && !options.allowOtherProject) {
+    err << "vantrel-report: " << ToTerminalText(*other) << "\n";
     return 1;
   }
   const DiffResult d = Compare(o, n, options.failIfGrows);
@@ -611,7 +763,10 @@ int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
   } else if (options.format == "html") {
     PrintDiffHtml(out, o, n, d);
   } else {
-    PrintDiffText(out, o, n, d);
+    TerminalTextOutput terminal(out);
+    std::ostream text(&terminal);
+    PrintDiffText(text, o, n, d);
+    terminal.Finish();
   }
   return d.grew.empty() ? 0 : 3;
 }

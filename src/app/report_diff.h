@@ -17,6 +17,10 @@ namespace vantrel {
 struct BuildSnapshot {
   std::string file;
   bool fromJson = false;
+  // Whose build it is: the project file's name (without folder) and the device; empty where
+  // the input does not say.
+  std::string projectFile;
+  std::string device;
   struct Routine {
     std::string module;
     std::uint32_t size = 0;
@@ -35,14 +39,28 @@ struct BuildSnapshot {
   std::optional<std::map<std::string, std::vector<std::string>>> eliminated;
 };
 
-// The project of a listing: its path with the extension after the last folder separator
-// replaced by ".ppj"; its caller table is that path + "_callertable.txt".
+// The project of a listing: beside it, the project file of the same name whose caller table
+// (the project file's path + "_callertable.txt") is there, whatever its extension ("Blink.ppj",
+// "Blink.mpppi", "Blink.mppds"; the first in byte order when there are several); without a
+// caller table the first of those project files that exists; else the listing's path with the
+// extension ".ppj".
 std::string ProjectFileOfListing(std::string_view listingFile);
 
+// The text of an input as written: a UTF-8 byte order mark skipped; UTF-16 with its byte order
+// mark (little or big endian, what a Windows shell's ">" writes) decoded to UTF-8, an unpaired
+// surrogate as U+FFFD. Throws VantrelError for UTF-16 of an odd number of bytes.
+std::string DecodedInput(std::string bytes, const std::string& file);
+
+// The deepest nesting of arrays and objects in JSON text, counted outside strings; stops
+// counting once it passes limit.
+int JsonNestingDepth(std::string_view text, int limit);
+
 // Reads a listing, its caller table and the project's device name (for the hide list).
-// Throws VantrelError when the listing cannot be read; a missing caller table leaves the stack
-// depth unknown.
-BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile);
+// Throws VantrelError when the listing cannot be read or is not a compiler listing (either of
+// its routines and variables sections missing); a missing caller table leaves the stack depth
+// unknown. text: the listing's lines when it was decoded; else it is read from the file.
+BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,
+                                  const std::string* text = nullptr);
 
 // Reads the text of a JSON report. Throws VantrelError with a clear message for anything that
 // is not such a report: bad syntax, a missing "memory" section, a value of the wrong type.
@@ -56,9 +74,12 @@ struct DiffOptions {
   std::string format = "text";
   std::vector<std::string> failIfGrows;  // "ram", "rom", "stack"
   std::string hideFile;
+  // Compares builds of different projects or devices instead of refusing them.
+  bool allowOtherProject = false;
 };
 
-// Exit status: 0; 3 when a figure named by failIfGrows grew; 1 when a side cannot be read.
+// Exit status: 0; 3 when a figure named by failIfGrows grew; 1 when a side cannot be read or
+// the two are builds of different projects or devices (unless allowOtherProject).
 int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantrel

@@ -314,7 +314,7 @@ void PrintProjectHtml(std::ostream& out, const ProjectSection& section) {
   for (const UnitAnalysis& unit : p.Units) {
     out << "<tr><td>" << HtmlText(unit.Unit.File) << "</td><td>"
         << HtmlText(KindName(unit.Unit.Kind)) << "</td><td>"
-        << (unit.Unit.FoundBy == UnitFoundBy::Files ? "[FILES]" : "the module list") << "</td><td>"
+        << FoundByText(unit.Unit.FoundBy) << "</td><td>"
         << (unit.Analysed ? std::to_string(unit.Routines.size()) : std::string()) << "</td><td>"
         << HtmlText(unit.Unit.Path) << "</td><td>" << HtmlText(unit.Unit.Note);
     if (!unit.Unit.Error.empty()) {
@@ -368,7 +368,12 @@ std::string HtmlText(std::string_view bytes) {
 }
 
 std::string HtmlBar(std::uint64_t value, std::uint64_t max, bool over) {
-  const std::uint64_t percent = max == 0 ? 0 : std::min<std::uint64_t>(100, value * 100 / max);
+  // In 128 bits: value * 100 leaves 64 bits for totals beyond 1.8e17, which hostile listings
+  // reach, and the bar would then be drawn from the wrapped product.
+  __extension__ typedef unsigned __int128 Wide;
+  const std::uint64_t percent =
+      max == 0 ? 0
+               : static_cast<std::uint64_t>(std::min<Wide>(100, Wide{value} * 100 / Wide{max}));
   return std::string("<div class=\"bar\"><span class=\"") + (over ? "over" : "fill") +
          "\" style=\"width:" + std::to_string(percent) + "%\"></span></div>";
 }

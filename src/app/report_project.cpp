@@ -158,7 +158,7 @@ void PrintProject(std::ostream& out, const ProjectSection& section) {
   out << "  Units\n";
   for (const UnitAnalysis& unit : p.Units) {
     out << "    " << ToDisplayUtf8(unit.Unit.File) << " (" << KindName(unit.Unit.Kind) << ", from "
-        << (unit.Unit.FoundBy == UnitFoundBy::Files ? "[FILES]" : "the module list") << ")";
+        << FoundByText(unit.Unit.FoundBy) << ")";
     if (unit.Analysed) {
       out << ": " << unit.Routines.size() << (unit.Routines.size() == 1 ? " routine" : " routines");
     }

@@ -3,6 +3,8 @@
 #include <io.h>
 
 #include <cstdio>
+#else
+#include <csignal>
 #endif
 
 #include <iostream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/report.h"
+#include "app/report_output.h"
 #include "support/wide_text.h"
 
 int main(int argc, char** argv) {
@@ -24,9 +27,20 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #else
   const std::vector<std::string> arguments(argv, argv + argc);
+  // Past a file-size limit the write is to fail with its reason, not to end the program
+  // silently with a cut file.
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-  return vantrel::RunReport(static_cast<int>(pointers.size()), pointers.data(), std::cout,
-                            std::cerr);
+  vantrel::DescriptorOutput output(1);
+  std::ostream out(&output);
+  const int status =
+      vantrel::RunReport(static_cast<int>(pointers.size()), pointers.data(), out, std::cerr);
+  const std::string failure = vantrel::WriteFailureMessage(output);
+  if (!failure.empty()) {
+    std::cerr << "vantrel-report: " << failure << "\n";
+    return 1;
+  }
+  return status;
 }

@@ -248,10 +248,15 @@ ModelProjectAnalysis AnalyseProjectOfReload(const AnalysisModel& model, bool tab
   }
   result.Listing = &tables->Listing;
   const std::string& projectFile = model.Paths.ProjectFile;
-  result.Analysis = AnalyseProject(
-      tables->Listing, tables->ListingLines,
-      FindProjectUnits(projectFile, ReadFilesSection(projectFile), tables->Listing.ModuleList),
-      options);
+  const ProjectUnitSettings settings = ReadProjectUnitSettings(projectFile);
+  std::vector<ProjectUnit> units = FindProjectUnits(
+      projectFile, settings.Files, tables->Listing.ModuleList, settings.SearchPaths, options.Stop);
+  if (options.Stop.stop_requested()) {
+    // The search for the units stopped part way: what it found is no whole project.
+    result.Analysis.Cancelled = true;
+    return result;
+  }
+  result.Analysis = AnalyseProject(tables->Listing, tables->ListingLines, std::move(units), options);
   return result;
 }
 

@@ -5,10 +5,18 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "source/unit_routines.h"
 #include "support/folders.h"
+#include "support/errors.h"
 #include "support/simple_ini_file.h"
+#include "support/text_file.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -17,17 +25,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The value of the first entry whose key equals key, ignoring case.
-std::optional<std::string_view> ValueOf(const StringList& entries, std::string_view key) {
-  for (std::string_view entry : entries) {
-    const std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    if (EqualsIgnoringCaseLatin1(TrimView(std::string_view(entry).substr(0, equals)), key)) {
-      return TrimView(std::string_view(entry).substr(equals + 1));
+// A section's "key=value" entries by upper-case key, the first entry of each key kept: one
+// pass, so that looking up Count and each of tens of thousands of File<n> stays linear.
+class EntryValues {
+ public:
+  explicit EntryValues(const StringList& entries) : count_(entries.Count()) {
+    values_.reserve(entries.Count());
+    for (std::string_view entry : entries) {
+      const std::size_t equals = entry.find('=');
+      if (equals == std::string::npos) continue;
+      values_.try_emplace(UpperCase(TrimView(entry.substr(0, equals))),
+                          TrimView(entry.substr(equals + 1)));
     }
   }
-  return std::nullopt;
-}
+  // The value of the first entry whose key equals key, ignoring case.
+  std::optional<std::string_view> Find(std::string_view key) const {
+    const auto found = values_.find(UpperCase(key));
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+  }
+  // The section's entries, repeated keys counted each time.
+  std::size_t Count() const { return count_; }
+
+ private:
+  std::size_t count_;
+  std::unordered_map<std::string, std::string_view> values_;
+};
 
 // A count of entries: decimal digits only, no sign, within 32 bits.
 std::optional<std::uint32_t> ParseCount(std::string_view text) {
@@ -51,24 +74,28 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error)) && !error;
 }
 
-// The entry of folder whose name differs from name only in letter case; the first in byte
-// order when there are several.
-std::optional<fs::path> CaseInsensitiveMatch(const fs::path& folder, const std::string& name) {
+// The name's form for letter-case lookups: Latin-1 letters folded as the name comparison folds
+// them.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(FoldCaseLatin1(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// What identifies a file whatever path names it: device and inode (a link, "..", a relative or
+// absolute path all lead there); on Windows its canonical path in upper case. Nothing when the
+// file cannot be asked.
+std::optional<std::string> FileIdentity(const std::string& path) {
+#ifdef _WIN32
   std::error_code error;
-  const fs::path scanned = folder.empty() ? fs::path(".") : folder;
-  fs::directory_iterator it(scanned, error);
+  const fs::path canonical = fs::canonical(fs::path(path), error);
   if (error) return std::nullopt;
-  std::optional<std::string> best;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    const std::string candidate = it->path().filename().string();
-    if (EqualsIgnoringCaseLatin1(candidate, name) &&
-        (!best || CompareBytes(candidate, *best) < 0)) {
-      best = candidate;
-    }
-  }
-  if (!best) return std::nullopt;
-  return folder / *best;
+  return UpperCase(canonical.string());
+#else
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+#endif
 }
 
 bool HasUnitExtension(std::string_view path) {
@@ -101,14 +128,25 @@ void AddNote(std::string& note, std::string_view text) {
 // Finding units and the folders to look in for the modules.
 class UnitFinder {
  public:
-  explicit UnitFinder(std::string projectFolder) { AddFolder(std::move(projectFolder)); }
+  UnitFinder(std::string projectFolder, const std::vector<std::string>& searchPaths,
+             const std::stop_token& stop)
+      : stop_(stop) {
+    AddFolder(projectFolder);
+    for (const std::string& entry : searchPaths) {
+      if (TrimView(entry).empty()) continue;
+      const ResolvedPath resolved = ResolveProjectPath(projectFolder, TrimView(entry), &listings_);
+      if (resolved.Exists) searchFolders_.push_back(resolved.Path);
+    }
+  }
+
+  bool Stopped() const { return stop_.stop_requested(); }
 
   void AddListed(std::string_view entry, std::size_t index) {
     ProjectUnit unit;
     unit.File = std::string(entry);
     unit.FoundBy = UnitFoundBy::Files;
-    provided_.push_back(UnitBaseNameOf(entry));
-    const ResolvedPath resolved = ResolveProjectPath(folders_.front(), entry);
+    Provide(UnitBaseNameOf(entry));
+    const ResolvedPath resolved = ResolveProjectPath(folders_.front(), entry, &listings_);
     if (!resolved.Exists) {
       unit.Kind = UnitKind::NotFound;
       unit.Error = Quoted(resolved.Path) + " does not exist";
@@ -117,24 +155,25 @@ class UnitFinder {
     }
     unit.Path = resolved.Path;
     if (resolved.CaseDiffers) AddNote(unit.Note, CaseNote(resolved.Path));
+    const std::optional<std::string> identity = FileIdentity(resolved.Path);
+    const auto earlier = identity ? listed_.find(*identity) : listed_.end();
     if (!HasUnitExtension(resolved.Path)) {
       unit.Kind = UnitKind::Other;
       AddNote(unit.Note, "not a unit source: not analysed");
-    } else if (const auto earlier = Earlier(resolved.Path)) {
+    } else if (earlier != listed_.end()) {
       unit.Kind = UnitKind::Other;
-      AddNote(unit.Note, "the same file as File" + std::to_string(*earlier) + ": analysed once");
+      AddNote(unit.Note,
+              "the same file as File" + std::to_string(earlier->second) + ": analysed once");
     } else {
-      unit.ToAnalyse = true;
-      provided_.push_back(UnitBaseNameOf(resolved.Path));
-      AddFolder(FolderOf(resolved.Path, false));
+      Take(unit, resolved.Path);
     }
-    paths_.emplace_back(resolved.Path, index);
+    if (identity) listed_.try_emplace(*identity, index);
     units_.push_back(std::move(unit));
   }
 
   void AddModule(const std::string& module, const std::string& filesProblem) {
     if (IsPseudoModule(module) || IsProvided(module)) return;
-    provided_.push_back(module);
+    Provide(module);
     ProjectUnit unit;
     unit.FoundBy = UnitFoundBy::Module;
     if (module.starts_with("__")) {
@@ -146,19 +185,37 @@ class UnitFinder {
     }
     unit.File = module + std::string(kUnitExtension);
     if (!filesProblem.empty()) AddNote(unit.Note, filesProblem);
-    for (std::size_t i = 0; i < folders_.size(); ++i) {
-      const ResolvedPath resolved = ResolveProjectPath(folders_[i], unit.File);
-      if (!resolved.Exists) continue;
-      unit.Path = resolved.Path;
-      unit.ToAnalyse = true;
-      if (resolved.CaseDiffers) AddNote(unit.Note, CaseNote(resolved.Path));
-      AddFolder(FolderOf(resolved.Path, false));
-      units_.push_back(std::move(unit));
-      return;
+    if (!Look(unit)) {
+      unit.Kind = UnitKind::NotFound;
+      unit.Error = "no " + Quoted(unit.File) + " in the project's folder" +
+                   (searchFolders_.empty() ? " or a unit's folder"
+                                           : ", a unit's folder or the search paths");
     }
-    unit.Kind = UnitKind::NotFound;
-    unit.Error = "no " + Quoted(unit.File) + " in the project's folder or a unit's folder";
     units_.push_back(std::move(unit));
+  }
+
+  // The units that the uses clauses of the units found so far name, and those that theirs name
+  // in turn; only those found on disk are listed (the others are the compiler's libraries).
+  void AddUsed() {
+    for (std::size_t next = 0; next < units_.size() && !Stopped(); ++next) {
+      if (!units_[next].ToAnalyse) continue;
+      std::string source;
+      try {
+        source = ReadFileBytes(units_[next].Path);
+      } catch (const VantrelError&) {
+        continue;  // the analysis reports it
+      }
+      for (const std::string& name : UsesOf(source)) {
+        if (IsProvided(name)) continue;
+        ProjectUnit unit;
+        unit.FoundBy = UnitFoundBy::Uses;
+        unit.File = name + std::string(kUnitExtension);
+        if (!Look(unit)) continue;
+        Provide(name);
+        AddNote(unit.Note, "named by the uses clause of " + Quoted(units_[next].File));
+        units_.push_back(std::move(unit));
+      }
+    }
   }
 
   std::vector<ProjectUnit> Take() { return std::move(units_); }
@@ -168,67 +225,141 @@ class UnitFinder {
     return "found as " + Quoted(FileNameOf(path)) + " (the letter case differs)";
   }
 
-  void AddFolder(std::string folder) {
-    const std::string key = fs::path(folder).lexically_normal().string();
-    for (const std::string& known : folders_) {
-      if (fs::path(known).lexically_normal().string() == key) return;
+  // unit.File looked up in the project's and the units' folders, then the search paths; the
+  // unit takes what is found.
+  bool Look(ProjectUnit& unit) {
+    for (const std::vector<std::string>* list : {&folders_, &searchFolders_}) {
+      // Indexed: a unit found adds its folder to folders_ while this runs.
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        const ResolvedPath resolved = ResolveProjectPath((*list)[i], unit.File, &listings_);
+        if (!resolved.Exists) continue;
+        if (resolved.CaseDiffers) AddNote(unit.Note, CaseNote(resolved.Path));
+        Take(unit, resolved.Path);
+        return true;
+      }
     }
-    folders_.push_back(std::move(folder));
+    return false;
   }
 
-  bool IsProvided(std::string_view module) const {
-    return std::any_of(provided_.begin(), provided_.end(),
-                       [&](const std::string& name) { return EqualsUpper(name, module); });
+  void Take(ProjectUnit& unit, const std::string& path) {
+    unit.Path = path;
+    unit.ToAnalyse = true;
+    Provide(UnitBaseNameOf(path));
+    AddFolder(FolderOf(path, false));
   }
 
-  std::optional<std::size_t> Earlier(const std::string& path) const {
-    for (const auto& [known, index] : paths_) {
-      if (known == path) return index;
+  void AddFolder(const std::string& folder) {
+    if (knownFolders_.insert(fs::path(folder).lexically_normal().string()).second) {
+      folders_.push_back(folder);
     }
-    return std::nullopt;
   }
 
+  void Provide(std::string_view name) { provided_.insert(UpperCase(name)); }
+  bool IsProvided(std::string_view name) const { return provided_.contains(UpperCase(name)); }
+
+  std::stop_token stop_;
   std::vector<std::string> folders_;
-  std::vector<std::string> provided_;
-  std::vector<std::pair<std::string, std::size_t>> paths_;
+  std::unordered_set<std::string> knownFolders_;  // folders_, lexically normalised
+  std::vector<std::string> searchFolders_;
+  std::unordered_set<std::string> provided_;  // upper case
+  std::unordered_map<std::string, std::size_t> listed_;  // file identity -> [FILES] index
+  FolderListings listings_;
   std::vector<ProjectUnit> units_;
 };
 
-}  // namespace
+// The section's indexed entries: Count and <prefix>0 ... <prefix><Count-1>.
+struct Indexed {
+  std::vector<std::string> Values;
+  std::string Problem;  // empty when usable
+};
 
-FilesSection ParseFilesSection(const StringList& sectionValues) {
-  const std::optional<std::string_view> countText = ValueOf(sectionValues, "Count");
+Indexed ReadIndexed(const EntryValues& values, bool sectionEmpty, std::string_view section,
+                    std::string_view prefix) {
+  const std::string name = "the [" + std::string(section) + "] section";
+  const std::optional<std::string_view> countText = values.Find("Count");
   if (!countText) {
-    return Unusable(sectionValues.Empty() ? "the project file has no [FILES] section"
-                                          : "the [FILES] section has no Count");
+    return {{},
+            sectionEmpty ? "the project file has no [" + std::string(section) + "] section"
+                         : name + " has no Count"};
   }
   const std::optional<std::uint32_t> count = ParseCount(*countText);
-  if (!count) return Unusable("the [FILES] section's Count is not a number");
-  if (*count == 0) return Unusable("the [FILES] section's Count is 0");
+  if (!count) return {{}, name + "'s Count is not a number"};
+  if (*count == 0) return {{}, name + "'s Count is 0"};
   // Every entry must be there, so a Count far beyond the section's size fails at once.
-  if (*count > sectionValues.Count()) {
-    return Unusable("the [FILES] section's Count is more than its entries");
-  }
-  FilesSection section;
+  if (*count > values.Count()) return {{}, name + "'s Count is more than its entries"};
+  Indexed indexed;
+  indexed.Values.reserve(*count);
   for (std::uint32_t i = 0; i < *count; ++i) {
-    const std::optional<std::string_view> file = ValueOf(sectionValues, "File" + std::to_string(i));
-    if (!file) {
-      return Unusable("the [FILES] section has no File" + std::to_string(i) + " of its Count " +
-                      std::to_string(*count));
+    const std::string key = std::string(prefix) + std::to_string(i);
+    const std::optional<std::string_view> value = values.Find(key);
+    if (!value) {
+      return {{}, name + " has no " + key + " of its Count " + std::to_string(*count)};
     }
-    section.Files.emplace_back(*file);
+    indexed.Values.emplace_back(*value);
   }
+  return indexed;
+}
+
+FilesSection FilesFrom(const StringList& sectionValues) {
+  const Indexed files = ReadIndexed(EntryValues(sectionValues), sectionValues.Empty(), "FILES",
+                                    "File");
+  if (!files.Problem.empty()) return Unusable(files.Problem);
+  FilesSection section;
+  section.Files = files.Values;
   section.Usable = true;
   return section;
 }
 
-FilesSection ReadFilesSection(const std::string& projectFile) {
-  StringList entries;
-  TSimpleIniFile(projectFile).ReadSectionValues("FILES", entries);
-  return ParseFilesSection(entries);
+}  // namespace
+
+std::optional<std::string> FolderListings::Match(const std::string& folder,
+                                                 std::string_view name) {
+  auto [listing, added] = folders_.try_emplace(folder);
+  if (added) {
+    std::error_code error;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+      std::string candidate = it->path().filename().string();
+      auto [slot, first] = listing->second.try_emplace(FoldedName(candidate), candidate);
+      if (!first && CompareBytes(candidate, slot->second) < 0) slot->second = std::move(candidate);
+    }
+  }
+  const auto found = listing->second.find(FoldedName(name));
+  if (found == listing->second.end()) return std::nullopt;
+  return found->second;
 }
 
-ResolvedPath ResolveProjectPath(const std::string& folder, std::string_view entry) {
+FilesSection ParseFilesSection(const StringList& sectionValues) { return FilesFrom(sectionValues); }
+
+FilesSection ReadFilesSection(const std::string& projectFile) {
+  return ReadProjectUnitSettings(projectFile).Files;
+}
+
+ProjectUnitSettings ReadProjectUnitSettings(const std::string& projectFile) {
+  // One read of the project file for both sections.
+  const TSimpleIniFile ini(projectFile);
+  ProjectUnitSettings settings;
+  StringList entries;
+  ini.ReadSectionValues("FILES", entries);
+  settings.Files = FilesFrom(entries);
+  ini.ReadSectionValues("SEARCH_PATH", entries);
+  const EntryValues paths(entries);
+  Indexed indexed = ReadIndexed(paths, entries.Empty(), "SEARCH_PATH", "Path");
+  if (indexed.Problem.empty()) {
+    settings.SearchPaths = std::move(indexed.Values);
+  } else {
+    // Without a usable Count: the paths up to the first gap.
+    for (std::size_t i = 0; i < entries.Count(); ++i) {
+      const std::optional<std::string_view> path = paths.Find("Path" + std::to_string(i));
+      if (!path) break;
+      settings.SearchPaths.emplace_back(*path);
+    }
+  }
+  return settings;
+}
+
+ResolvedPath ResolveProjectPath(const std::string& folder, std::string_view entry,
+                                FolderListings* listings) {
   std::string written(entry);
   std::replace(written.begin(), written.end(), '\\', '/');
   const fs::path joined = (fs::path(folder) / fs::path(written)).lexically_normal();
@@ -238,15 +369,17 @@ ResolvedPath ResolveProjectPath(const std::string& folder, std::string_view entr
     result.Exists = true;
     return result;
   }
+  FolderListings own;
+  FolderListings& folders = listings != nullptr ? *listings : own;
   // Part by part: each missing part may exist in another letter case.
   fs::path current = joined.root_path();
   bool caseDiffers = false;
   for (const fs::path& part : joined.relative_path()) {
     fs::path next = current / part;
     if (!Exists(next) && part != ".." && part != ".") {
-      const std::optional<fs::path> match = CaseInsensitiveMatch(current, part.string());
+      const std::optional<std::string> match = folders.Match(current.string(), part.string());
       if (!match) return result;
-      next = *match;
+      next = current / *match;
       caseDiffers = true;
     }
     current = std::move(next);
@@ -257,8 +390,78 @@ ResolvedPath ResolveProjectPath(const std::string& folder, std::string_view entr
   return result;
 }
 
+std::vector<std::string> UsesOf(std::string_view source) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  // Comments ({ }, (* *), //) and strings ('...') are skipped; "uses" starts a clause that runs
+  // to the next ";", its names separated by commas.
+  enum class Mode { Code, Clause } mode = Mode::Code;
+  const auto isWordChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  };
+  std::size_t i = 0;
+  const std::size_t n = source.size();
+  while (i < n) {
+    const char c = source[i];
+    if (c == '{') {
+      const std::size_t end = source.find('}', i + 1);
+      i = end == std::string_view::npos ? n : end + 1;
+    } else if (c == '(' && i + 1 < n && source[i + 1] == '*') {
+      const std::size_t end = source.find("*)", i + 2);
+      i = end == std::string_view::npos ? n : end + 2;
+    } else if (c == '/' && i + 1 < n && source[i + 1] == '/') {
+      const std::size_t end = source.find_first_of("\r\n", i + 2);
+      i = end == std::string_view::npos ? n : end;
+    } else if (c == '\'') {
+      const std::size_t end = source.find('\'', i + 1);
+      i = end == std::string_view::npos ? n : end + 1;
+    } else if (c == ';') {
+      mode = Mode::Code;
+      ++i;
+    } else if (isWordChar(c) && !(c >= '0' && c <= '9')) {
+      std::size_t end = i;
+      while (end < n && (isWordChar(source[end]) || (mode == Mode::Clause && source[end] == '.'))) {
+        ++end;
+      }
+      const std::string_view word = source.substr(i, end - i);
+      if (mode == Mode::Clause) {
+        if (seen.insert(UpperCase(word)).second) names.emplace_back(word);
+      } else if (EqualsUpper(word, "USES")) {
+        mode = Mode::Clause;
+      }
+      i = end;
+    } else {
+      // Anything else, a number's digits among it, is no name.
+      ++i;
+      while (i < n && c >= '0' && c <= '9' && isWordChar(source[i])) ++i;
+    }
+  }
+  return names;
+}
+
 std::string_view FoundByName(UnitFoundBy foundBy) {
-  return foundBy == UnitFoundBy::Files ? "files" : "module";
+  switch (foundBy) {
+    case UnitFoundBy::Files:
+      return "files";
+    case UnitFoundBy::Module:
+      return "module";
+    case UnitFoundBy::Uses:
+      break;
+  }
+  return "uses";
+}
+
+std::string_view FoundByText(UnitFoundBy foundBy) {
+  switch (foundBy) {
+    case UnitFoundBy::Files:
+      return "[FILES]";
+    case UnitFoundBy::Module:
+      return "the module list";
+    case UnitFoundBy::Uses:
+      break;
+  }
+  return "a uses clause";
 }
 
 std::string_view KindName(UnitKind kind) {
@@ -278,12 +481,19 @@ std::string_view KindName(UnitKind kind) {
 }
 
 std::vector<ProjectUnit> FindProjectUnits(const std::string& projectFile, const FilesSection& files,
-                                          const std::vector<ModuleItem>& modules) {
-  UnitFinder finder(FolderOf(projectFile, false));
-  for (std::size_t i = 0; i < files.Files.size(); ++i) finder.AddListed(files.Files[i], i);
+                                          const std::vector<ModuleItem>& modules,
+                                          const std::vector<std::string>& searchPaths,
+                                          const std::stop_token& stop) {
+  UnitFinder finder(FolderOf(projectFile, false), searchPaths, stop);
+  for (std::size_t i = 0; i < files.Files.size() && !finder.Stopped(); ++i) {
+    finder.AddListed(files.Files[i], i);
+  }
   const std::string filesProblem =
       files.Usable ? std::string() : files.Problem + ": found through the module list";
-  for (const ModuleItem& module : modules) finder.AddModule(module.Name, filesProblem);
+  for (std::size_t i = 0; i < modules.size() && !finder.Stopped(); ++i) {
+    finder.AddModule(modules[i].Name, filesProblem);
+  }
+  finder.AddUsed();
   return finder.Take();
 }
 

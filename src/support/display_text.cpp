@@ -61,4 +61,62 @@ std::string ToDisplayUtf8(std::string_view bytes) {
   return Latin1ToUtf8(bytes);
 }
 
+namespace {
+
+void AppendEscaped(std::string& to, unsigned code) {
+  constexpr char kHex[] = "0123456789abcdef";
+  to += "\\x";
+  to += kHex[(code >> 4) & 0xF];
+  to += kHex[code & 0xF];
+}
+
+}  // namespace
+
+void AppendTerminalText(std::string& to, std::string_view utf8, bool& pending, bool atEnd) {
+  std::size_t i = 0;
+  if (pending) {
+    pending = false;
+    if (!utf8.empty() && static_cast<unsigned char>(utf8[0]) >= 0x80 &&
+        static_cast<unsigned char>(utf8[0]) <= 0x9F) {
+      AppendEscaped(to, static_cast<unsigned char>(utf8[0]));
+      i = 1;
+    } else {
+      to += '\xC2';
+    }
+  }
+  std::size_t run = i;  // start of the bytes that go out as they are
+  for (; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) {
+      to.append(utf8.substr(run, i - run));
+      AppendEscaped(to, c);
+      run = i + 1;
+    } else if (c == 0xC2) {
+      if (i + 1 == utf8.size()) {
+        to.append(utf8.substr(run, i - run));
+        run = i + 1;
+        if (atEnd) {
+          to += '\xC2';
+        } else {
+          pending = true;
+        }
+      } else if (const auto next = static_cast<unsigned char>(utf8[i + 1]);
+                 next >= 0x80 && next <= 0x9F) {
+        to.append(utf8.substr(run, i - run));
+        AppendEscaped(to, next);
+        ++i;
+        run = i + 1;
+      }
+    }
+  }
+  to.append(utf8.substr(run));
+}
+
+std::string ToTerminalText(std::string_view bytes) {
+  std::string text;
+  bool pending = false;
+  AppendTerminalText(text, ToDisplayUtf8(bytes), pending, true);
+  return text;
+}
+
 }  // namespace vantrel

@@ -13,7 +13,7 @@ namespace {
 IniDocument ReadDocument(const std::string& fileName) {
   if (!FileExists(fileName)) return {};
   try {
-    return IniDocument::Parse(ReadFileBytes(fileName));
+    return IniDocument::FromBytes(ReadFileBytes(fileName));
   } catch (const FileOpenError&) {
     return {};
   }
@@ -41,16 +41,24 @@ const std::string& DefaultIniFileName() {
 TSimpleIniFile::TSimpleIniFile(const std::string& fileName)
     : iniFileName_(fileName.empty() ? DefaultIniFileName() : fileName) {}
 
+const IniDocument& TSimpleIniFile::Document() const {
+  if (!document_) document_ = ReadDocument(iniFileName_);
+  return *document_;
+}
+
 std::string TSimpleIniFile::ReadString(std::string_view section, std::string_view key,
                                        std::string_view defaultValue) const {
-  const auto value = ReadDocument(iniFileName_).Find(section, key);
-  return value ? *value : std::string(defaultValue);
+  return std::string(Document().Find(section, key).value_or(defaultValue));
 }
 
 void TSimpleIniFile::ReadSectionValues(std::string_view section, StringList& target) const {
   target.Clear();
-  for (IniEntry& entry : ReadDocument(iniFileName_).SectionEntries(section)) {
-    target.Add(std::move(entry.key) + "=" + entry.value);
+  std::string line;
+  for (const IniEntry& entry : Document().SectionEntries(section)) {
+    line.assign(entry.key);
+    line += '=';
+    line.append(entry.value);
+    target.Add(line);
   }
 }
 

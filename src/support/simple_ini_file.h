@@ -1,10 +1,13 @@
 #pragma once
-// Reading settings from INI files, one read per call. Section and key names ignore case; a
-// missing or unreadable file reads as empty. The parsing rules are IniDocument's.
+// Reading settings from INI files. Section and key names ignore case; a missing or unreadable
+// file reads as empty. The parsing rules are IniDocument's. The file is read once, at the first
+// read through an object, and every later read of that object uses those bytes.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "support/ini_document.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -31,8 +34,12 @@ class TSimpleIniFile {
   // Empties target, then adds "key=value" for every entry of the section in file order.
   void ReadSectionValues(std::string_view section, StringList& target) const;
 
+  // The whole file parsed; empty when it is missing or cannot be read.
+  const IniDocument& Document() const;
+
  private:
   std::string iniFileName_;
+  mutable std::optional<IniDocument> document_;
 };
 
 }  // namespace vantrel

@@ -238,8 +238,9 @@ std::unique_ptr<QStandardItemModel> BuildUnitsModel(const ProjectOutcome& projec
     row[kUnitFile] = TextItem(ToDisplay(unit.Unit.File));
     row[kUnitFile]->setData(QByteArray::fromStdString(unit.Unit.File), kRoutineRole);
     row[kUnitFoundBy] =
-        TextItem(unit.Unit.FoundBy == UnitFoundBy::Files ? QStringLiteral("[FILES]")
-                                                         : QStringLiteral("module list"));
+        TextItem(unit.Unit.FoundBy == UnitFoundBy::Files    ? QStringLiteral("[FILES]")
+                 : unit.Unit.FoundBy == UnitFoundBy::Module ? QStringLiteral("module list")
+                                                            : QStringLiteral("uses clause"));
     row[kUnitKind] = TextItem(QString::fromLatin1(KindName(unit.Unit.Kind)));
     row[kUnitRoutines] = unit.Analysed ? NumberItem(unit.Routines.size()) : TextItem(QString());
     row[kUnitState] = TextItem(UnitState(analysis, unit));

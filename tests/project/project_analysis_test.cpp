@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::TempFolder;
+using testing::TempProject;
 
 const fs::path kBoot = fs::path(VANTREL_FIXTURES_DIR) / "project" / "Boot";
 const fs::path kBlinker = fs::path(VANTREL_EXAMPLES_DIR) / "Blinker";
@@ -257,6 +260,176 @@ TEST(ProjectUnitsTest, SameFileListedTwiceIsAnalysedOnce) {
   EXPECT_EQ(units[1].Note,
             "found as \"Boot.mpas\" (the letter case differs); the same file as File0: "
             "analysed once");
+}
+
+// A file that [FILES] names twice by different paths is one unit: the paths are compared as
+// the files they lead to.
+TEST(ProjectUnitsTest, SameFileByAnotherPathIsAnalysedOnce) {
+  TempProject temp(kBoot);
+  const std::string project = (temp.Root() / "app" / "Boot.ppj").string();
+  struct Case {
+    const char* name;
+    std::string second;
+  };
+  std::vector<Case> cases = {
+      {"absolute", (temp.Root() / "app" / "Boot.mpas").string()},
+      {"parent folder", "..\\app\\Boot.mpas"},
+      {"current folder", ".\\Boot.mpas"},
+  };
+#ifndef _WIN32
+  fs::create_symlink(temp.Root() / "app" / "Boot.mpas", temp.Root() / "app" / "Link.mpas");
+  fs::create_hard_link(temp.Root() / "app" / "Boot.mpas", temp.Root() / "core" / "Hard.mpas");
+  cases.push_back({"symbolic link", "Link.mpas"});
+  cases.push_back({"hard link", "../core/Hard.mpas"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesSection files;
+    files.Usable = true;
+    files.Files = {"Boot.mpas", c.second};
+    const std::vector<ProjectUnit> units = FindProjectUnits(project, files, {});
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_TRUE(units[0].ToAnalyse);
+    EXPECT_FALSE(units[1].ToAnalyse);
+    EXPECT_EQ(units[1].Kind, UnitKind::Other);
+    EXPECT_EQ(units[1].Note, "the same file as File0: analysed once");
+  }
+  // Another file of the same name is another unit.
+  FilesSection files;
+  files.Usable = true;
+  temp.Write("core/Boot.mpas", "unit Boot;\r\nend.\r\n");
+  files.Files = {"Boot.mpas", "..\\core\\Boot.mpas"};
+  const std::vector<ProjectUnit> units = FindProjectUnits(project, files, {});
+  ASSERT_GE(units.size(), 2u);  // then the units Boot uses, found beside core/Boot.mpas
+  EXPECT_TRUE(units[1].ToAnalyse);
+  EXPECT_EQ(units[1].Note, "");
+}
+
+// A [FILES] section of tens of thousands of entries reads whole and in order (its keys are
+// looked up in a table built once, not each by a scan of the section).
+TEST(FilesSectionTest, ManyEntriesReadInIndexOrder) {
+  constexpr std::size_t kEntries = 20000;
+  std::vector<std::string> entries = {"Count=" + std::to_string(kEntries)};
+  std::vector<std::string> expected;
+  for (std::size_t i = kEntries; i-- > 0;) {
+    entries.push_back("File" + std::to_string(i) + "=u" + std::to_string(i) + ".mpas");
+  }
+  for (std::size_t i = 0; i < kEntries; ++i) expected.push_back("u" + std::to_string(i) + ".mpas");
+  const FilesSection section = ParseFilesSection(StringList(entries));
+  EXPECT_TRUE(section.Usable) << section.Problem;
+  EXPECT_EQ(section.Files, expected);
+}
+
+// --- Search paths and uses clauses ---------------------------------------------------------
+
+// A project in proj/, a package's unit in lib/ that only [SEARCH_PATH] leads to, and a unit of
+// constants that only a uses clause names (it compiles to no routine, so to no module).
+class SearchPathProject : public TempFolder {
+ public:
+  SearchPathProject() : TempFolder("vantrel_search_path") {
+    fs::create_directories(Root() / "proj");
+    fs::create_directories(Root() / "lib");
+    Write("proj/Main.mpas", "program Main;\r\nuses Pkg, Consts, NoSuchLib;\r\nbegin\r\nend.\r\n");
+    Write("lib/Pkg.mpas", "unit Pkg;\r\n{ uses Commented; }\r\nuses PkgConsts;\r\nend.\r\n");
+    Write("lib/PkgConsts.mpas", "unit PkgConsts;\r\nconst A = 1;\r\nend.\r\n");
+    Write("proj/Consts.mpas", "unit Consts;\r\nconst B = 2;\r\nend.\r\n");
+    Write("lib/Commented.mpas", "unit Commented;\r\nend.\r\n");
+  }
+  std::string Project() const { return Path("proj/P.ppj"); }
+  std::vector<ProjectUnit> Units(const std::vector<std::string>& searchPaths) const {
+    FilesSection files;
+    files.Usable = true;
+    files.Files = {"Main.mpas"};
+    return FindProjectUnits(Project(), files, {ModuleItem{"Main"}, ModuleItem{"Pkg"}},
+                            searchPaths);
+  }
+};
+
+TEST(ProjectUnitsTest, SearchPathsAreSearchedAfterTheProjectsFolders) {
+  SearchPathProject temp;
+  const auto F = UnitFoundBy::Files;
+  const auto M = UnitFoundBy::Module;
+  const auto U = UnitFoundBy::Uses;
+  const std::string byMain = "named by the uses clause of \"Main.mpas\"";
+  for (const std::string& searchPath :
+       {std::string("..\\lib"), std::string("../lib/"), temp.Path("lib"), std::string("..\\LIB")}) {
+    SCOPED_TRACE(searchPath);
+    ExpectUnits(temp.Units({"", searchPath}), temp.Root(),
+                {
+                    {"Main.mpas", "proj/Main.mpas", F, UnitKind::Unit, true, "", ""},
+                    {"Pkg.mpas", "lib/Pkg.mpas", M, UnitKind::Unit, true, "", ""},
+                    {"Consts.mpas", "proj/Consts.mpas", U, UnitKind::Unit, true, byMain, ""},
+                    {"PkgConsts.mpas", "lib/PkgConsts.mpas", U, UnitKind::Unit, true,
+                     "named by the uses clause of \"Pkg.mpas\"", ""},
+                });
+  }
+  // Without the search path the package is not found, and nothing its unit uses.
+  ExpectUnits(temp.Units({}), temp.Root(),
+              {
+                  {"Main.mpas", "proj/Main.mpas", F, UnitKind::Unit, true, "", ""},
+                  {"Pkg.mpas", "", M, UnitKind::NotFound, false, "",
+                   "no \"Pkg.mpas\" in the project's folder or a unit's folder"},
+                  {"Consts.mpas", "proj/Consts.mpas", U, UnitKind::Unit, true, byMain, ""},
+              });
+}
+
+TEST(ProjectUnitsTest, SearchPathsComeFromTheProjectFile) {
+  struct Case {
+    const char* name;
+    std::string section;
+    std::vector<std::string> paths;
+  };
+  for (const Case& c : {
+           Case{"counted", "[SEARCH_PATH]\r\nPath0=..\\lib\r\nPath1=C:\\Libs\r\nCount=2\r\n",
+                {"..\\lib", "C:\\Libs"}},
+           Case{"without Count", "[SEARCH_PATH]\r\nPath0=a\r\nPath1=b\r\nPath3=d\r\n", {"a", "b"}},
+           Case{"Count beyond entries", "[SEARCH_PATH]\r\nCount=9\r\nPath0=a\r\n", {"a"}},
+           Case{"none", "", {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp("vantrel_search_path");
+    const std::string project =
+        temp.Write("P.ppj", "[FILES]\r\nCount=1\r\nFile0=Main.mpas\r\n" + c.section);
+    const ProjectUnitSettings settings = ReadProjectUnitSettings(project);
+    EXPECT_EQ(settings.SearchPaths, c.paths);
+    EXPECT_EQ(settings.Files.Files, std::vector<std::string>{"Main.mpas"});
+  }
+}
+
+TEST(ProjectUnitsTest, UsesClausesSkipCommentsAndStrings) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {
+           Case{"program P;\nuses A, B;\nbegin end.", {"A", "B"}},
+           Case{"unit U;\ninterface\nUSES\n  A, // B\n  { C, } (* D, *) E;\nimplementation\n"
+                "uses F, a;\nend.",
+                {"A", "E", "F"}},
+           Case{"program P; const S = 'uses X;'; begin end.", {}},
+           Case{"program P;\nuses Lib.Sub, B1;", {"Lib.Sub", "B1"}},
+           Case{"program P; var mouses: byte; begin mouses := 1; end.", {}},
+           Case{"uses A, B", {"A", "B"}},  // cut short
+           Case{"{ never closed uses A;", {}},
+       }) {
+    EXPECT_EQ(UsesOf(c.source), c.names) << c.source;
+  }
+}
+
+// A stop ends the search for the units where it stands: the project is then cancelled, not
+// analysed with a part of its units.
+TEST(ProjectUnitsTest, AStopEndsTheSearchAndCancelsTheProject) {
+  std::stop_source stop;
+  stop.request_stop();
+  const fs::path project = kBoot / "app" / "Boot.ppj";
+  const AnalysisModel model = LoadListing(project);
+  EXPECT_THAT(FindProjectUnits(project.string(), ReadFilesSection(project.string()),
+                               model.Listing.ModuleList, {}, stop.get_token()),
+              IsEmpty());
+  ProjectAnalysisOptions options;
+  options.Stop = stop.get_token();
+  const ModelProjectAnalysis analysis = AnalyseProjectOfReload(model, true, options);
+  EXPECT_TRUE(analysis.Analysis.Cancelled);
 }
 
 // --- The analysis -------------------------------------------------------------------------

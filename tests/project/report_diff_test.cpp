@@ -24,6 +24,7 @@ using testing::LineDiff;
 using testing::ReadText;
 using testing::ReportRun;
 using testing::RunReportIn;
+using testing::TempFolder;
 
 fs::path DiffDir() { return fs::path(VANTREL_FIXTURES_DIR) / "diff"; }
 
@@ -238,6 +239,182 @@ TEST(ReportDiff, ProjectOfAListing) {
   EXPECT_EQ(ProjectFileOfListing("a/b/Blinker.lst"), "a/b/Blinker.ppj");
   EXPECT_EQ(ProjectFileOfListing("a.b\\Blinker"), "a.b\\Blinker.ppj");
   EXPECT_EQ(ProjectFileOfListing("x.y/Blinker"), "x.y/Blinker.ppj");
+}
+
+// --- Gates that a CI job relies on --------------------------------------------------------
+
+// Whatever a side is, when it is no build the gate must not pass: exit 1 and the reason, never
+// a diff against an empty build ("RAM 31 -> 0").
+TEST(ReportDiff, WhatIsNoBuildIsRefusedWithExitOne) {
+  TempFolder folder("vantrel_diff_gate");
+  const std::string listing = ReadText(DiffDir() / "new" / "Blinker.lst");
+  std::string random;
+  for (int i = 0; i < 4096; ++i) random += static_cast<char>((i * 7919 + 13) % 251);
+  const std::string notAListing = "not a compiler listing: ";
+  const std::string notAReport = ": not a report written with --calls --memory: ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string before, after;  // the message around the file's path
+  };
+  const Case cases[] = {
+      {"empty.lst", "", notAListing, ""},
+      {"random.bin", random, notAListing, ""},
+      {"README.md", ReadText(DiffDir() / "README.md"), notAListing, ""},
+      // A listing cut before its sections, as a build stopped part way leaves it.
+      {"cut.lst", listing.substr(0, 2000), notAListing, ""},
+      // Only its routines section: the variables section is missing.
+      {"half.lst", listing.substr(0, listing.find("//** Variables locations **")), notAListing,
+       ""},
+      {"array.json", "[1,2,3]", notAListing, ""},
+      {"odd.json", std::string("\xFF\xFE{\0}", 5), "", ": UTF-16 text of an odd number of bytes"},
+      {"deep.json", "{\"a\": " + std::string(40, '[') + std::string(40, ']') + "}", "",
+       notAReport + "nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Write(c.name, c.bytes);
+    for (const auto& [oldFile, newFile] : {std::pair<std::string, std::string>{"old.json", path},
+                                           std::pair<std::string, std::string>{path, "new.json"}}) {
+      const ReportRun run = Diff(oldFile, newFile, {"--fail-if-grows", "ram"});
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "vantrel-report: " + c.before + path + c.after + "\n");
+    }
+  }
+}
+
+// A report piped through a Windows shell is UTF-16 with a byte order mark; an editor may add a
+// UTF-8 one. Each reads as the report itself.
+TEST(ReportDiff, ByteOrderMarksAndUtf16ReadAsTheSameReport) {
+  TempFolder folder("vantrel_diff_encoding");
+  const std::string report = ReadText(DiffDir() / "new.json");
+  const auto utf16 = [&report](bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : report) {  // the report's text is ASCII
+      out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return out;
+  };
+  const json plain = DiffJson("old.json", "new.json");
+  for (const auto& [name, bytes] :
+       {std::pair<std::string, std::string>{"bom.json", "\xEF\xBB\xBF" + report},
+        std::pair<std::string, std::string>{"le.json", utf16(true)},
+        std::pair<std::string, std::string>{"be.json", utf16(false)}}) {
+    SCOPED_TRACE(name);
+    json d = DiffJson("old.json", folder.Write(name, bytes));
+    d["new"]["file"] = "new.json";
+    EXPECT_EQ(d, plain);
+  }
+}
+
+TEST(ReportDiff, Utf16SurrogatesDecodeAndStrayOnesBecomeReplacements) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{std::string("\xFF\xFE" "A\0", 4), "A"},
+           Case{std::string("\xFE\xFF\0A", 4), "A"},
+           Case{std::string("\xFF\xFE\xE9\0", 4), "\xC3\xA9"},
+           Case{std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},  // U+1F600
+           Case{std::string("\xFF\xFE\x00\xDE" "A\0", 6), "\xEF\xBF\xBD" "A"},     // lone low
+           Case{std::string("\xFF\xFE\x3D\xD8", 4), "\xEF\xBF\xBD"},               // lone high
+           Case{"\xEF\xBB\xBF{}", "{}"},
+           Case{"{}", "{}"},
+       }) {
+    EXPECT_EQ(DecodedInput(c.bytes, "x"), c.text) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+// Builds of another project or device are not compared unless asked for: a CI job that
+// points at the wrong folder must fail, not report a shrink.
+TEST(ReportDiff, AnotherProjectOrDeviceIsRefusedUnlessAllowed) {
+  TempFolder folder("vantrel_diff_other");
+  const std::string report = ReadText(DiffDir() / "new.json");
+  const auto replaced = [&report](const std::string& from, const std::string& to) {
+    std::string text = report;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string whose;  // how the refusal names the new side
+  };
+  const Case cases[] = {
+      {"device.json", replaced("\"P18F45K22\"", "\"P16F877A\""),
+       "project Blinker.ppj, device P16F877A"},
+      {"project.json", replaced("\"Blinker.ppj\"", "\"Other.mpppi\""),
+       "project Other.mpppi, device P18F45K22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Write(c.name, c.bytes);
+    for (const std::string& oldFile : {std::string("old.json"), std::string("old/Blinker.lst")}) {
+      const ReportRun refused = Diff(oldFile, path);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, "vantrel-report: " + oldFile +
+                                 " is a build of project Blinker.ppj, device P18F45K22; " + path +
+                                 " of " + c.whose +
+                                 ": give --allow-other-project to compare them all the same\n");
+      const ReportRun allowed = Diff(oldFile, path, {"--allow-other-project"});
+      EXPECT_EQ(allowed.status, 0) << allowed.err;
+      EXPECT_NE(allowed.out.find("Totals (old -> new)"), std::string::npos);
+    }
+  }
+  // The same project by another extension, or another letter case, is the same project.
+  const std::string renamed =
+      folder.Write("renamed.json", replaced("\"Blinker.ppj\"", "\"BLINKER.mpppi\""));
+  EXPECT_EQ(Diff("old.json", renamed).status, 0);
+  EXPECT_EQ(RunReportIn(DiffDir(), {"--allow-other-project", "Blinker.ppj", "Motor.mpas"}).status,
+            2);
+}
+
+// The compiler names the caller table after the project file, whose extension depends on the
+// IDE: each build's table is found beside its listing whichever it is.
+TEST(ReportDiff, EachListingFindsItsCallerTableWhateverTheProjectExtension) {
+  for (const char* extension : {".mpppi", ".mppds", ".ppj"}) {
+    SCOPED_TRACE(extension);
+    TempFolder folder("vantrel_diff_extension");
+    for (const char* side : {"old", "new"}) {
+      fs::create_directories(folder.Root() / side);
+      for (const char* file : {"Blinker.lst", "RamSizes_ToHide.txt"}) {
+        fs::copy_file(DiffDir() / side / file, folder.Root() / side / file);
+      }
+      fs::copy_file(DiffDir() / side / "Blinker.ppj",
+                    folder.Root() / side / (std::string("Blinker") + extension));
+      fs::copy_file(DiffDir() / side / "Blinker.ppj_callertable.txt",
+                    folder.Root() / side / (std::string("Blinker") + extension +
+                                            "_callertable.txt"));
+      EXPECT_EQ(ProjectFileOfListing(folder.Path(std::string(side) + "/Blinker.lst")),
+                folder.Path(std::string(side) + "/Blinker" + extension));
+    }
+    const ReportRun run = RunReportIn(
+        folder.Root(), {"--hide-file", "old/RamSizes_ToHide.txt", "--format", "json", "--diff",
+                        "old/Blinker.lst", "new/Blinker.lst"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(json::parse(run.out)["diff"]["totals"]["stackDepth"],
+              json({{"old", 4}, {"new", 5}, {"change", 1}}));
+  }
+}
+
+// The depth is checked by a scan of the text before the parse: brackets inside strings do not
+// count, escaped quotes do not end a string.
+TEST(ReportDiff, NestingDepthCountsOnlyStructure) {
+  struct Case {
+    const char* text;
+    int depth;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"{}", 1}, Case{"[[{}]]", 3}, Case{"{\"a\": \"[[[\"}", 1},
+                        Case{"[\"\\\"[[\", [1]]", 2}, Case{"[][][]", 1}, Case{"[[]][", 2}}) {
+    EXPECT_EQ(JsonNestingDepth(c.text, 100), c.depth) << c.text;
+  }
+  EXPECT_EQ(JsonNestingDepth(std::string(1000, '['), 32), 33);
 }
 
 }  // namespace

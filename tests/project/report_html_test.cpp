@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/report_html.h"
 #include "project_fixture.h"
 #include "report_run.h"
 
@@ -116,6 +119,24 @@ TEST(ReportHtml, ProjectAddsTheUnitsAndTheUsersAcrossThem) {
     EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
   }
   EXPECT_TRUE(page.ends_with("</body></html>\n"));
+}
+
+// A bar's width is the share of the largest value, whole percent rounded down; totals near the
+// top of 64 bits (a hostile listing's sums) must not wrap the product and draw a wrong width.
+TEST(ReportHtml, BarWidthsAreSharesWithoutOverflow) {
+  constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t value, max;
+    const char* width;
+  };
+  for (const Case& c : {Case{0, 0, "0%"}, Case{5, 0, "0%"}, Case{1, 3, "33%"}, Case{3, 3, "100%"},
+                        Case{7, 3, "100%"}, Case{kTop / 2, kTop, "49%"}, Case{kTop, kTop, "100%"},
+                        Case{kTop - 1, kTop, "99%"},
+                        // 1.9e17 * 100 wraps in 64 bits to a small number.
+                        Case{190'000'000'000'000'000, 200'000'000'000'000'000, "95%"}}) {
+    SCOPED_TRACE(std::to_string(c.value) + " of " + std::to_string(c.max));
+    EXPECT_TRUE(Has(HtmlBar(c.value, c.max), std::string("width:") + c.width + "\""));
+  }
 }
 
 }  // namespace

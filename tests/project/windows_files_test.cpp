@@ -160,18 +160,14 @@ class LockedUnit : public ::testing::Test {
 
 TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessage) {
   Writer writer(model.Paths.UnitFile);
-  std::thread releaser;
   host.onPause = [&](int ms) {
     if (ms != kSourceRetryPauseMs) return;
-    // The writer finishes 50 ms into the pause, from its own thread.
-    releaser = std::thread([&writer] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      writer.Close();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // The writer finishes within the pause, from its own thread; the pause ends once it has,
+    // however long a loaded machine takes to run that thread.
+    std::thread releaser([&writer] { writer.Close(); });
+    releaser.join();
   };
   Reload(model, host);
-  releaser.join();
   EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
                                "fill 5", "normal cursor", "update controls"}));
   EXPECT_TRUE(host.messages.empty());

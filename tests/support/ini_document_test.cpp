@@ -124,7 +124,7 @@ TEST_P(IniRules, ReadsAsTheIdeWrites) {
   EXPECT_EQ(document.Find(c.section, c.key), c.value);
   std::vector<std::string> entries;
   for (const IniEntry& e : document.SectionEntries(c.section))
-    entries.push_back(e.key + "=" + e.value);
+    entries.push_back(std::string(e.key) + "=" + std::string(e.value));
   EXPECT_EQ(entries, c.entries);
 }
 

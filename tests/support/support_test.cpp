@@ -400,5 +400,40 @@ TEST(SimpleIniFile, FolderReadsAsEmpty) {
   EXPECT_EQ(TSimpleIniFile(dir.Path("")).ReadString("DEVICE", "Name", "dflt"), "dflt");
 }
 
+// Control characters reach a terminal as "\xNN"; everything else, line feeds and non-ASCII
+// text among it, as it is.
+TEST(TerminalText, ControlCharactersAreShownAsHexEscapes) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"plain", "plain"},
+           Case{"a\nb", "a\nb"},
+           Case{std::string("\0\t\r\x1b\x7f", 5), "\\x00\\x09\\x0d\\x1b\\x7f"},
+           Case{"\x1b]0;T\x07", "\\x1b]0;T\\x07"},
+           Case{"Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F"},  // U+00DF is no C1: its lead is C3
+           Case{"\xC2\x9B" "2J", "\\x9b2J"},                     // CSI as UTF-8
+           Case{"\xC2\xA0", "\xC2\xA0"},                         // no-break space stays
+           Case{"\x9B" "2J", "\\x9b2J"},                         // Latin-1 CSI, shown as U+009B
+           Case{"back\\slash", "back\\slash"},
+       }) {
+    EXPECT_EQ(ToTerminalText(c.bytes), c.shown) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+// A C1 character cut between two pieces of output is still recognised.
+TEST(TerminalText, PiecesSplitInsideAC1CharacterJoinUp) {
+  for (std::size_t cut = 0; cut <= 5; ++cut) {
+    const std::string text = "a\xC2\x9B" "b\xC2";  // ends with a lone lead byte
+    std::string shown;
+    bool pending = false;
+    AppendTerminalText(shown, std::string_view(text).substr(0, cut), pending);
+    AppendTerminalText(shown, std::string_view(text).substr(cut), pending);
+    AppendTerminalText(shown, {}, pending, true);
+    EXPECT_EQ(shown, "a\\x9bb\xC2") << cut;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
