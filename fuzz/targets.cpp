@@ -744,16 +744,50 @@ int FuzzReportJson(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+int FuzzDiffInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view kStage = "DecodedInput";
+  std::string text;
+  try {
+    text = DecodedInput(std::string(AsText(data, size)), "fuzz.json");
+  } catch (const VantrelError& e) {
+    Expect(size % 2 == 1 && std::string_view(e.what()) ==
+                                "fuzz.json: UTF-16 text of an odd number of bytes",
+           kStage, std::string("a refusal of other text: ") + e.what());
+    return 0;
+  }
+  // Decoded text is never longer than UTF-16 makes it: at most 3 bytes for each 2.
+  Expect(text.size() <= size * 3 / 2 + 3, kStage, "the decoded text grew beyond its input");
+  // The depth scan and the parser agree: what the scan lets through parses without running into
+  // the depth, and an input the scan refuses is deeper than any report.
+  constexpr int kLimit = 32;
+  const int depth = JsonNestingDepth(text, kLimit);
+  BuildSnapshot build;
+  try {
+    build = SnapshotFromJson(text, "fuzz.json");
+    Expect(depth <= kLimit, "SnapshotFromJson", "a report deeper than the limit was read");
+  } catch (const VantrelError& e) {
+    const std::string_view what = e.what();
+    Expect(what.starts_with("fuzz.json: not a report written with "), "SnapshotFromJson",
+           "a refusal without the file: " + Quoted(e.what()));
+    Expect(depth > kLimit || !what.ends_with("nested too deeply"), "SnapshotFromJson",
+           "refused as too deep at depth " + std::to_string(depth));
+  } catch (const std::exception& e) {
+    Finding("SnapshotFromJson", std::string("unexpected ") + typeid(e).name() + ": " + e.what());
+  }
+  return 0;
+}
+
 std::span<const Target> Targets() {
   // The lengths keep an input's runs fast enough for many executions a second while leaving
   // room for a whole small listing or unit.
-  static constexpr std::array<Target, 6> kTargets = {{
+  static constexpr std::array<Target, 7> kTargets = {{
       {"listing", FuzzListing, 8192},
       {"unit_source", FuzzUnitSource, 8192},
       {"command_line", FuzzCommandLine, 1024},
       {"ini", FuzzIni, 4096},
       {"caller_table", FuzzCallerTable, 8192},
       {"report_json", FuzzReportJson, 16384},
+      {"diff_input", FuzzDiffInput, 32768},
   }};
   return kTargets;
 }

@@ -37,6 +37,10 @@ int FuzzCallerTable(const std::uint8_t* data, std::size_t size);
 // the file, never another exception.
 int FuzzReportJson(const std::uint8_t* data, std::size_t size);
 
+// A side of the diff as read from disk: byte order marks and UTF-16 decoded, the depth scan
+// held to the parser, then the report read or refused with a message that names the file.
+int FuzzDiffInput(const std::uint8_t* data, std::size_t size);
+
 struct Target {
   std::string_view name;  // also the folder of its corpus: fuzz/corpus/<name>
   int (*run)(const std::uint8_t* data, std::size_t size);

@@ -93,7 +93,9 @@ TEST(OutputFailures, AFullDeviceOrAFileSizeLimitIsExitOneWithTheReason) {
       EXPECT_EQ(finished.err, std::string("vantrel-report: cannot write the report: ") +
                                   sink.reason + "\n");
       // What fitted was written: the report is cut at the limit, not left empty.
-      if (sink.limit == kLimit) EXPECT_EQ(ReadText(sink.file).size(), kLimit);
+      if (sink.limit == kLimit) {
+        EXPECT_EQ(ReadText(sink.file).size(), kLimit);
+      }
     }
     // The same run with room to write succeeds.
     const Finished whole = RunWithOutput(run, folder.Path("whole.txt"), folder.Path("err.txt"));

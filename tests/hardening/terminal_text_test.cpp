@@ -96,9 +96,9 @@ TEST_P(TerminalText, ControlBytesOfTheFilesAreShownEscaped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, TerminalText, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
+                         [](const auto& param) {
                            std::string name;
-                           for (const char ch : std::string(info.param.name)) {
+                           for (const char ch : std::string(param.param.name)) {
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            }
                            return name;
