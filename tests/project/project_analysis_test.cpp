@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
 #include "project/project_units.h"
@@ -414,6 +415,35 @@ TEST(ProjectUnitsTest, UsesClausesSkipCommentsAndStrings) {
        }) {
     EXPECT_EQ(UsesOf(c.source), c.names) << c.source;
   }
+}
+
+// The network stack's constants unit lives in its package folder (lib/, the project file's
+// [SEARCH_PATH]) and compiles to no module: only the uses clauses of its units lead to it.
+TEST(ProjectUnitsTest, RealProjectFindsItsConstantsUnitThroughUsesAndTheSearchPath) {
+  const fs::path folder = fs::path(VANTREL_FIXTURES_DIR) / "real" / "netstack";
+  const fs::path project = folder / "NetStack.ppj";
+  // The build left no caller table: the listing is read on its own.
+  AnalysisModel model;
+  model.ListingLines.LoadFromFile((folder / "NetStack.lst").string());
+  NoEventPump pump;
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  const ProjectUnitSettings settings = ReadProjectUnitSettings(project.string());
+  EXPECT_EQ(settings.SearchPaths, std::vector<std::string>{"lib"});
+  const std::vector<ProjectUnit> units = FindProjectUnits(
+      project.string(), settings.Files, model.Listing.ModuleList, settings.SearchPaths);
+  ASSERT_EQ(units.size(), 17u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(units[i].FoundBy, UnitFoundBy::Files) << units[i].File;
+    EXPECT_TRUE(units[i].ToAnalyse) << units[i].File;
+  }
+  EXPECT_EQ(units[16].File, "Net_Consts.mpas");
+  EXPECT_EQ(units[16].FoundBy, UnitFoundBy::Uses);
+  EXPECT_EQ(units[16].Path, Normal(folder / "lib" / "Net_Consts.mpas"));
+  EXPECT_TRUE(units[16].ToAnalyse);
+  EXPECT_TRUE(units[16].Note.starts_with("named by the uses clause of \"")) << units[16].Note;
+  // Without the search path it is nowhere the project's own folders lead.
+  EXPECT_EQ(FindProjectUnits(project.string(), settings.Files, model.Listing.ModuleList).size(),
+            16u);
 }
 
 // A stop ends the search for the units where it stands: the project is then cancelled, not
