@@ -44,7 +44,7 @@ struct ReportOptions {
   bool calls = false;
   bool check = false;
   bool memory = false;
-  std::string deviceStackFile;
+  std::string deviceFile;
   bool project = false;
   std::vector<std::string> diff;
   std::vector<std::string> failIfGrows;
@@ -252,8 +252,9 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   if (model.CallerTableMissing) report.messages.push_back(kNoCallerTableNote);
   report.reloadCompleted = listingExists && !report.error;
   if (report.reloadCompleted) RunAnalyses(report, options);
+  const DeviceTable devices = ReadDeviceTable(options.deviceFile);
   const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,
-                             options.deviceStackFile};
+                             LookUpDevice(devices, report.deviceName), devices.Warnings};
   // The page always shows the call depth and the memory.
   const bool html = options.format == "html";
   if (options.calls || options.check || html) report.calls = BuildCallsSection(inputs);
@@ -425,7 +426,7 @@ void PrintText(std::ostream& out, const Report& report) {
 int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   ReportOptions options;
   options.hideFile = DefaultHideFilePath();
-  options.deviceStackFile = DefaultDeviceStackFilePath();
+  options.deviceFile = DefaultDeviceTablePath();
 
   CLI::App app(
       "Shows what the last build of a project left for one unit: its routines and, "
@@ -461,9 +462,11 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_flag("--memory", options.memory,
                "add where RAM and ROM go: totals, per module and per routine, with each "
                "variable's address and size");
-  app.add_option("--device-stacks", options.deviceStackFile,
-                 "device stack table (INI, section [ReturnStack], PATTERN=LEVELS; default: "
-                 "DeviceStacks.ini beside the program; a missing file knows no device)")
+  app.add_option("--devices,--device-stacks", options.deviceFile,
+                 "device table (INI, a section per device or name pattern with Stack, "
+                 "RamBytes, DataRam, DataSpaceEnd, Registers, RomSize, RomUnit; default: "
+                 "Devices.ini beside the program; a missing file knows no device). "
+                 "--device-stacks is its former name, accepted for this release only")
       ->type_name("FILE");
   app.add_option("--diff", options.diff,
                  "compare two builds instead: each a listing (its project is the file of the "

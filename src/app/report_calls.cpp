@@ -126,9 +126,8 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   const AnalysisModel& model = *inputs.model;
   calls.deviceName = inputs.deviceName;
   calls.unitRoutines = model.Unit.UnitRoutines;
-  const DeviceStackTable table = ReadDeviceStackTable(inputs.deviceStackFile);
-  calls.stackTableWarnings = table.Warnings;
-  calls.stack = LookUpDeviceStack(table, inputs.deviceName);
+  calls.deviceTableWarnings = inputs.deviceWarnings;
+  calls.stack = inputs.device.Stack;
   if (inputs.reloadCompleted) {
     calls.graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
   } else {
@@ -180,8 +179,8 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   w.Key("error").Text(calls.error);
   w.Key("warnings").BeginArray();
   for (const std::string& warning : graph.Warnings) w.Text(warning);
-  for (const std::string& warning : calls.stackTableWarnings) {
-    w.Text(std::string(kDeviceStackFileName) + ": " + warning);
+  for (const std::string& warning : calls.deviceTableWarnings) {
+    w.Text(std::string(kDeviceTableFileName) + ": " + warning);
   }
   w.EndArray();
   w.Key("rootsFrom").Text(graph.RootsFrom == RootSource::Table ? "table" : "code");
@@ -335,8 +334,8 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
     out << "  Not in the routine table: " << names << "\n";
   }
   for (const std::string& w : graph.Warnings) out << "  Warning: " << Shown(w) << "\n";
-  for (const std::string& w : calls.stackTableWarnings) {
-    out << "  Warning: " << kDeviceStackFileName << ": " << Shown(w) << "\n";
+  for (const std::string& w : calls.deviceTableWarnings) {
+    out << "  Warning: " << kDeviceTableFileName << ": " << Shown(w) << "\n";
   }
   out << "\nCalls of the unit's routines\n";
   if (calls.unitRoutines.Empty()) out << "  (none)\n";

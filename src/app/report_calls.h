@@ -21,7 +21,7 @@ struct CallsSection {
   std::string deviceName;
   DeviceStack stack;
   StackVerdict verdict;
-  std::vector<std::string> stackTableWarnings;
+  std::vector<std::string> deviceTableWarnings;
   StringList unitRoutines;
 };
 
@@ -38,7 +38,8 @@ struct SectionInputs {
   const AnalysisModel* model = nullptr;  // the reload's model
   bool reloadCompleted = false;
   std::string deviceName;
-  std::string deviceStackFile;
+  DeviceInfo device;                        // from the device table
+  std::vector<std::string> deviceWarnings;  // the table's malformed entries
 };
 
 CallsSection BuildCallsSection(const SectionInputs& inputs);

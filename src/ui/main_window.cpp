@@ -170,7 +170,7 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& commandLine, QWidget* parent
       dialogs_(dialogs),
       host_(std::make_unique<Host>(*this)),
       hideFile_(DefaultHideFilePath()),
-      deviceStackFile_(DefaultDeviceStackFilePath()) {
+      deviceFile_(DefaultDeviceTablePath()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kDesignCaption));
   setFont(DialogFont());
@@ -564,7 +564,7 @@ void TForm1::ShowFigures(bool reloadCompleted) {
   overviewData_ = OverviewData();
   // A failed reload leaves tables half read, and one that found no listing has none.
   if (reloadCompleted && !model_.ListingLines.Empty()) {
-    overviewData_ = GatherOverview(model_, ReadDeviceStackTable(deviceStackFile_));
+    overviewData_ = GatherOverview(model_, ReadDeviceTable(deviceFile_));
   }
   const StatusSummary summary = SummaryOf(overviewData_);
   status_->SetSummary(QString::fromStdString(summary.Text), summary.Warning);

@@ -50,8 +50,8 @@ class TForm1 : public QWidget {
   void SetContentForm(TContentForm* contentForm) { contentForm_ = contentForm; }
   // The hide file the start-up step reads (the one beside the executable by default).
   void SetHideFile(std::string hideFile) { hideFile_ = std::move(hideFile); }
-  // The table of the devices' return stacks (the one beside the executable by default).
-  void SetDeviceStackFile(std::string file) { deviceStackFile_ = std::move(file); }
+  // The device table (the one beside the executable by default).
+  void SetDeviceFile(std::string file) { deviceFile_ = std::move(file); }
 
   AnalysisModel& Model() { return model_; }
   const AnalysisModel& Model() const { return model_; }
@@ -156,7 +156,7 @@ class TForm1 : public QWidget {
   QtEventPump pump_;
   TContentForm* contentForm_ = nullptr;
   std::string hideFile_;
-  std::string deviceStackFile_;
+  std::string deviceFile_;
   OverviewData overviewData_;
   std::unique_ptr<OverviewWindow> overview_;
   bool busy_ = false;

@@ -55,12 +55,13 @@ std::string WithThousands(std::uint64_t value) {
   return digits;
 }
 
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks,
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
                             const std::string& deviceName) {
   OverviewData data;
   data.Loaded = true;
   data.DeviceName = deviceName;
-  data.Stack = LookUpDeviceStack(stacks, deviceName);
+  data.Device = LookUpDevice(devices, deviceName);
+  data.Stack = data.Device.Stack;
   data.HasCallerTable = !model.CallerTableLines.Empty();
   if (data.HasCallerTable) {
     data.Graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
@@ -75,8 +76,8 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& 
   return data;
 }
 
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks) {
-  return GatherOverview(model, stacks, ReadDeviceName(model.Paths.ProjectFile));
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices) {
+  return GatherOverview(model, devices, ReadDeviceName(model.Paths.ProjectFile));
 }
 
 StatusSummary SummaryOf(const OverviewData& data) {

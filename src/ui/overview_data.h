@@ -22,16 +22,17 @@ struct OverviewData {
   CallGraph Graph;
   WorstCase Worst;
   std::string DeviceName;
-  DeviceStack Stack;
+  DeviceInfo Device;  // what the device table gives the device
+  DeviceStack Stack;  // Device's stack
   StackVerdict Verdict;
   RamSummary Ram;
   RomSummary Rom;
 };
 
-// From what the reload read; the device comes from the project file, its stack from the table.
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks);
+// From what the reload read; the device comes from the project file, its facts from the table.
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices);
 // The same from the call graph's inputs alone, for a device already named.
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceStackTable& stacks,
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
                             const std::string& deviceName);
 
 struct StatusSummary {

@@ -66,7 +66,7 @@ fi
 
 (cd "$source_dir/examples/Blinker" &&
   "$report" --format html --hide-file RamSizes_ToHide.txt \
-    --device-stacks "$source_dir/data/DeviceStacks.ini" --global MotorSpeed \
+    --devices "$source_dir/data/Devices.ini" --global MotorSpeed \
     Blinker.ppj Motor.mpas >"$work/report.html")
 (cd "$source_dir/tests/fixtures/diff" &&
   "$report" --format html --hide-file old/RamSizes_ToHide.txt \

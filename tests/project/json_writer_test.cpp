@@ -223,7 +223,7 @@ struct ReportCase {
 TEST(ReportJson, IsLaidOutExactlyAsTheTreeDumpOfItsDocument) {
   const std::vector<std::string> every = {
       "--format",  "json",          "--calls",         "--memory",
-      "--project", "--with-source", "--device-stacks", testing::kShippedStacks,
+      "--project", "--with-source", "--devices", testing::kShippedDevices,
       "--global",  "Speed",         "--global",        "speed",
       "--global",  "Speed",         "--global",        "NoSuchGlobal"};
   const auto with = [&](std::vector<std::string> more) {

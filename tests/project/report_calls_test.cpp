@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ExampleDir;
 using testing::FixtureDir;
-using testing::kShippedStacks;
+using testing::kShippedDevices;
 using testing::LineDiff;
 using testing::ReadText;
 using testing::ReportRun;
@@ -41,8 +41,8 @@ fs::path Golden(const std::string& name) {
 }
 
 ReportRun RunExample(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {"--hide-file", "RamSizes_ToHide.txt", "--device-stacks",
-                                   kShippedStacks};
+  std::vector<std::string> args = {"--hide-file", "RamSizes_ToHide.txt", "--devices",
+                                   kShippedDevices};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("Blinker.ppj");
   args.push_back("Motor.mpas");
@@ -137,7 +137,7 @@ struct CallsProject {
     project.Write("Calls.ppj", "[DEVICE]\r\nName=" + device + "\r\n");
   }
   ReportRun Run(std::vector<std::string> options, const std::string& unit = "Calc.mpas") const {
-    std::vector<std::string> args = {"--hide-file", "Hide.txt", "--device-stacks", stacks};
+    std::vector<std::string> args = {"--hide-file", "Hide.txt", "--devices", stacks};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("Calls.ppj");
     args.push_back(unit);
@@ -152,7 +152,7 @@ struct CallsProject {
     project.Write("Calls.ppj_callertable.txt", ReadText(project.Root() / file));
   }
   TempProject project;
-  std::string stacks = kShippedStacks;
+  std::string stacks = kShippedDevices;
 };
 
 TEST(ReportCalls, EachKindOfDeviceStack) {
@@ -281,16 +281,22 @@ TEST(ReportCalls, AMissingListingStillGivesTheCallGraphWithoutModules) {
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 0);
 }
 
-TEST(ReportCalls, AnotherDeviceStackTableTakesThePlaceOfTheShippedOne) {
+TEST(ReportCalls, AnotherDeviceTableTakesThePlaceOfTheShippedOne) {
   CallsProject project;
-  project.project.Write("Stacks.ini", "[ReturnStack]\nP16F628A=12\nP16*=bad\n");
-  project.stacks = "Stacks.ini";
+  project.project.Write("Mine.ini", "[P16F628A]\nStack=12\n[P16*]\nStack=bad\n");
+  project.stacks = "Mine.ini";
   const json graph = project.Json({"--calls"})["callGraph"];
   EXPECT_EQ(graph["stackLevels"], 12);
   EXPECT_EQ(graph["exceedsStack"], false);
   EXPECT_EQ(graph["warnings"],
-            json::array({"DeviceStacks.ini: \"P16*=bad\": the levels must be a number from 1 to "
-                         "255 or \"software\"; entry skipped"}));
+            json::array({"Devices.ini: [P16*] \"Stack=bad\": the stack must be a number of "
+                         "levels from 1 to 255 or \"software\"; entry skipped"}));
+  // The table of the former name and form, through the former option, reads as it did.
+  project.project.Write("Stacks.ini", "[ReturnStack]\nP16F628A=12\nP16*=8\n");
+  const ReportRun former = RunReportIn(
+      project.project.Root(), {"--format", "json", "--calls", "--hide-file", "Hide.txt",
+                               "--device-stacks", "Stacks.ini", "Calls.ppj", "Calc.mpas"});
+  EXPECT_EQ(json::parse(former.out)["callGraph"]["stackLevels"], 12) << former.err;
   project.stacks = "no-such.ini";
   const json none = project.Json({"--calls"})["callGraph"];
   EXPECT_EQ(none["stackKind"], "unknown");
@@ -383,7 +389,7 @@ TEST(ReportMemory, JsonOfTheFixture) {
 
 TEST(ReportCalls, HelpNamesTheOptions) {
   const ReportRun help = RunReportIn(ExampleDir(), {"--help"});
-  for (const char* option : {"--calls", "--memory", "--device-stacks"}) {
+  for (const char* option : {"--calls", "--memory", "--devices", "--device-stacks"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

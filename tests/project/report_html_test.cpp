@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ExampleDir;
-using testing::kShippedStacks;
+using testing::kShippedDevices;
 using testing::ReadText;
 using testing::ReportRun;
 using testing::RunReportIn;
@@ -35,7 +35,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 ReportRun RunHtml(const fs::path& folder, std::vector<std::string> options = {}) {
   std::vector<std::string> args = {
-      "--format", "html", "--hide-file", "RamSizes_ToHide.txt", "--device-stacks", kShippedStacks};
+      "--format", "html", "--hide-file", "RamSizes_ToHide.txt", "--devices", kShippedDevices};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("Blinker.ppj");
   args.push_back("Motor.mpas");

@@ -10,9 +10,9 @@
 
 namespace vantrel::testing {
 
-// The device stack table the programs ship with.
-inline const std::string kShippedStacks =
-    std::string(VANTREL_SOURCE_DIR) + "/data/DeviceStacks.ini";
+// The device table the programs ship with.
+inline const std::string kShippedDevices =
+    std::string(VANTREL_SOURCE_DIR) + "/data/Devices.ini";
 
 // The lines that differ, each as "line N:\n  - expected\n  + actual\n"; empty when equal.
 inline std::string LineDiff(const std::string& actual, const std::string& expected) {

@@ -22,7 +22,14 @@ namespace {
 using testing::MainWindowTest;
 using testing::WaitUntil;
 
-const std::string kDeviceStacks = std::string(VANTREL_EXAMPLES_DIR) + "/../data/DeviceStacks.ini";
+const std::string kDevices = std::string(VANTREL_EXAMPLES_DIR) + "/../data/Devices.ini";
+
+// A table of PATTERN=LEVELS lines, in the form that gives the stack alone.
+DeviceTable StackTable(const std::vector<std::string>& lines) {
+  std::string text = "[ReturnStack]\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return ParseDeviceTable(text);
+}
 
 // --- The status line's summary ---------------------------------------------------------------
 
@@ -93,7 +100,7 @@ TEST_P(StatusSummaryTest, SaysTheWorstCaseAgainstTheDevice) {
   AnalysisModel model;
   model.CallerTableLines = StringList(c.callerTable);
   const OverviewData data =
-      GatherOverview(model, ParseDeviceStackTable(StringList(c.stackTable)), c.device);
+      GatherOverview(model, StackTable(c.stackTable), c.device);
   const StatusSummary summary = SummaryOf(data);
   EXPECT_EQ(summary.Text, std::string("RAM 0 B (0 distinct) \u00b7 ROM 0 B \u00b7 ") + c.stackPart);
   EXPECT_EQ(summary.Warning, c.warning);
@@ -141,7 +148,7 @@ class OverviewOnExampleTest : public MainWindowTest {
   void SetUp() override {
     Create(testing::CommandLine(testing::kExampleDir + "/Blinker.ppj",
                                 testing::kExampleDir + "/Motor.mpas"));
-    form->SetDeviceStackFile(kDeviceStacks);
+    form->SetDeviceFile(kDevices);
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return !controls.Timer1->isActive() && !IsWaitCursorShown(); }));
     graph = BuildCallGraph(form->Model().CallerTableLines, form->Model().Listing.RoutineTable);
@@ -236,7 +243,7 @@ TEST_F(OverviewOnExampleTest, TheMemoryTreeSumsToTheCoreFigures) {
 
 TEST_F(OverviewOnExampleTest, TheStatusLineSumsUpTheReload) {
   const StatusSummary expected =
-      SummaryOf(GatherOverview(form->Model(), ReadDeviceStackTable(kDeviceStacks), "P18F45K22"));
+      SummaryOf(GatherOverview(form->Model(), ReadDeviceTable(kDevices), "P18F45K22"));
   EXPECT_EQ(form->Status().Text().toStdString(), expected.Text);
   EXPECT_NE(expected.Text.find("of 31 levels"), std::string::npos) << expected.Text;
   EXPECT_FALSE(form->Status().Warning());
@@ -338,7 +345,7 @@ TEST_F(MainWindowTest, ADeviceTooSmallForTheWorstCaseShowsTheWarning) {
     file.write(text.data(), static_cast<qint64>(text.size()));
   }
   Create(example.CommandLine());
-  form->SetDeviceStackFile(kDeviceStacks);
+  form->SetDeviceFile(kDevices);
   form->show();
   ASSERT_TRUE(WaitUntil([&] { return !controls.Timer1->isActive() && !IsWaitCursorShown(); }));
   EXPECT_TRUE(form->Status().Warning());

@@ -1,0 +1,385 @@
+#include "project/device_table.h"
+
+#include <array>
+#include <charconv>
+
+#include "support/errors.h"
+#include "support/folders.h"
+#include "support/text_file.h"
+#include "support/tuv_strings.h"
+
+namespace vantrel {
+
+std::string DefaultDeviceTablePath() { return ApplicationFolder(true) + kDeviceTableFileName; }
+
+namespace {
+
+// The keys of a device section, in the order NotInTable lists them.
+enum Key : std::size_t { kStack, kRamBytes, kDataRam, kDataSpaceEnd, kRegisters, kRomSize, kRomUnit, kKeyCount };
+constexpr std::array<const char*, kKeyCount> kKeyNames = {
+    "Stack", "RamBytes", "DataRam", "DataSpaceEnd", "Registers", "RomSize", "RomUnit"};
+
+struct UnitName {
+  RomUnit unit;
+  const char* name;
+};
+constexpr std::array<UnitName, 4> kUnitNames = {{{RomUnit::Word12, "word12"},
+                                                 {RomUnit::Word14, "word14"},
+                                                 {RomUnit::Byte, "byte"},
+                                                 {RomUnit::Pc16, "pc16"}}};
+
+// A whole decimal number, or hexadecimal after "0x"; nothing else around it but blanks.
+std::optional<std::uint64_t> ParseNumber(std::string_view text) {
+  text = TrimView(text);
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> ParseAddress(std::string_view text) {
+  const auto value = ParseNumber(text);
+  if (!value || *value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+// "0x20-0x5F,0xA0-0xDF"; a single address is a range of one.
+std::optional<std::vector<AddressSpan>> ParseRanges(std::string_view text) {
+  std::vector<AddressSpan> spans;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    const std::size_t dash = part.find('-');
+    const auto first = ParseAddress(part.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : ParseAddress(part.substr(dash + 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    spans.push_back({*first, *last});
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return spans;
+}
+
+std::optional<DeviceStack> ParseStack(std::string_view text) {
+  text = TrimView(text);
+  DeviceStack stack;
+  if (EqualsUpper(text, kSoftwareStackValue)) {
+    stack.Kind = StackKind::Software;
+    return stack;
+  }
+  unsigned levels = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), levels);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || levels < 1 ||
+      levels > 255) {
+    return std::nullopt;
+  }
+  stack.Kind = StackKind::Hardware;
+  stack.Levels = levels;
+  return stack;
+}
+
+std::optional<RomUnit> ParseUnit(std::string_view text) {
+  text = TrimView(text);
+  for (const UnitName& u : kUnitNames) {
+    if (EqualsUpper(text, u.name)) return u.unit;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> ParsePositive32(std::string_view text) {
+  const auto value = ParseNumber(text);
+  if (!value || *value == 0 || *value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+std::optional<Key> KeyOf(std::string_view key) {
+  for (std::size_t k = 0; k < kKeyCount; ++k) {
+    if (EqualsUpper(key, kKeyNames[k])) return static_cast<Key>(k);
+  }
+  return std::nullopt;
+}
+
+// Why a value of that key is malformed, or nothing when it reads.
+const char* ValueFault(Key key, std::string_view value) {
+  switch (key) {
+    case kStack:
+      return ParseStack(value) ? nullptr : "the stack must be a number of levels from 1 to 255 or \"software\"";
+    case kRamBytes:
+      return ParsePositive32(value) ? nullptr : "the RAM size must be a positive number of bytes";
+    case kDataRam:
+    case kRegisters:
+      return ParseRanges(value) ? nullptr
+                                : "the ranges must read FIRST-LAST,... with addresses in decimal or 0x hexadecimal, each FIRST at most LAST";
+    case kDataSpaceEnd:
+      return ParseAddress(value) ? nullptr : "the end of the data space must be an address";
+    case kRomSize:
+      return ParsePositive32(value) ? nullptr : "the ROM size must be a positive number in the ROM's unit";
+    case kRomUnit:
+      return ParseUnit(value) ? nullptr : "the ROM unit must be word12, word14, byte or pc16";
+    case kKeyCount:
+      break;
+  }
+  return nullptr;
+}
+
+class WarningList {
+ public:
+  explicit WarningList(DeviceTable& table) : table_(table) {}
+  void Add(std::string_view section, std::string_view key, std::string_view value,
+           std::string_view why) {
+    if (++table_.WarningCount > kMaxDeviceTableWarnings) return;
+    // Quoted as the line was written in its section, built piece by piece (GCC 12 at -O3
+    // reports a false -Wrestrict on "\"" + std::string).
+    std::string warning = "[";
+    warning.append(section);
+    warning += "] \"";
+    warning.append(key);
+    warning += '=';
+    warning.append(value);
+    warning += "\": ";
+    warning.append(why);
+    warning += "; entry skipped";
+    table_.Warnings.push_back(std::move(warning));
+  }
+  void Finish() {
+    if (table_.WarningCount <= kMaxDeviceTableWarnings) return;
+    table_.Warnings.push_back(std::to_string(table_.WarningCount - kMaxDeviceTableWarnings) +
+                              " more malformed entries not shown");
+  }
+
+ private:
+  DeviceTable& table_;
+};
+
+bool HasStar(std::string_view pattern) { return pattern.find('*') != std::string_view::npos; }
+
+// Case-insensitive search, linear in both lengths (Knuth-Morris-Pratt over upper-case bytes).
+std::size_t FindIgnoringCase(std::string_view text, std::string_view word) {
+  if (word.empty()) return 0;
+  std::vector<std::size_t> border(word.size(), 0);
+  for (std::size_t i = 1, k = 0; i < word.size(); ++i) {
+    while (k > 0 && UpperChar(word[i]) != UpperChar(word[k])) k = border[k - 1];
+    if (UpperChar(word[i]) == UpperChar(word[k])) ++k;
+    border[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && UpperChar(text[i]) != UpperChar(word[k])) k = border[k - 1];
+    if (UpperChar(text[i]) == UpperChar(word[k])) ++k;
+    if (k == word.size()) return i + 1 - k;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+DeviceTable ParseDeviceTable(std::string_view bytes) {
+  DeviceTable table;
+  table.Document = IniDocument::Parse(bytes);
+  WarningList warnings(table);
+  const std::vector<IniSection>& sections = table.Document.Sections();
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const IniSection& section = sections[s];
+    const auto index = static_cast<std::uint32_t>(s);
+    if (EqualsUpper(section.name, kReturnStackSection)) {
+      // The older table: one PATTERN=LEVELS a line, each a rule giving the stack only.
+      for (std::size_t e = 0; e < section.entries.size(); ++e) {
+        const IniEntry& entry = section.entries[e];
+        if (TrimView(entry.key).empty()) {
+          warnings.Add(section.name, entry.key, entry.value, "no device pattern");
+        } else if (!ParseStack(entry.value)) {
+          warnings.Add(section.name, entry.key, entry.value, ValueFault(kStack, entry.value));
+        } else {
+          table.Rules.push_back({index, static_cast<std::int32_t>(e)});
+        }
+      }
+      continue;
+    }
+    for (const IniEntry& entry : section.entries) {
+      const auto key = KeyOf(entry.key);
+      if (!key) {
+        warnings.Add(section.name, entry.key, entry.value,
+                     "no such key (Stack, RamBytes, DataRam, DataSpaceEnd, Registers, RomSize, "
+                     "RomUnit)");
+      } else if (const char* fault = ValueFault(*key, entry.value)) {
+        warnings.Add(section.name, entry.key, entry.value, fault);
+      }
+    }
+    table.Rules.push_back({index, -1});
+  }
+  warnings.Finish();
+  return table;
+}
+
+DeviceTable ReadDeviceTable(const std::string& file) {
+  if (file.empty() || !FileExists(file)) return {};
+  try {
+    return ParseDeviceTable(ReadFileBytes(file));
+  } catch (const FileOpenError&) {
+    return {};
+  }
+}
+
+bool MatchesDevicePattern(std::string_view pattern, std::string_view name) {
+  const auto sameIgnoringCase = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    }
+    return true;
+  };
+  const std::size_t firstStar = pattern.find('*');
+  if (firstStar == std::string_view::npos) return sameIgnoringCase(pattern, name);
+  // The text before the first '*' starts the name, the text after the last ends it, and each
+  // piece between them is found leftmost after the one before: with '*' the only wildcard,
+  // the leftmost place leaves the most room for the pieces that follow, so no other place
+  // needs trying.
+  const std::size_t lastStar = pattern.rfind('*');
+  const std::string_view prefix = pattern.substr(0, firstStar);
+  const std::string_view suffix = pattern.substr(lastStar + 1);
+  if (prefix.size() + suffix.size() > name.size()) return false;
+  if (!sameIgnoringCase(prefix, name.substr(0, prefix.size()))) return false;
+  if (!sameIgnoringCase(suffix, name.substr(name.size() - suffix.size()))) return false;
+  std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  std::string_view middle = pattern.substr(firstStar + 1, lastStar - firstStar);
+  while (!middle.empty()) {
+    const std::size_t star = middle.find('*');
+    const std::string_view piece = middle.substr(0, star);
+    if (!piece.empty()) {
+      const std::size_t at = FindIgnoringCase(rest, piece);
+      if (at == std::string_view::npos) return false;
+      rest.remove_prefix(at + piece.size());
+    }
+    if (star == std::string_view::npos) break;
+    middle.remove_prefix(star + 1);
+  }
+  return true;
+}
+
+DeviceInfo LookUpDevice(const DeviceTable& table, std::string_view deviceName) {
+  DeviceInfo info;
+  info.Name = std::string(deviceName);
+  std::array<bool, kKeyCount> given{};
+  std::size_t missing = kKeyCount;
+  const auto take = [&](Key key) {
+    if (given[key]) return false;
+    given[key] = true;
+    --missing;
+    return true;
+  };
+  const std::vector<IniSection>& sections = table.Document.Sections();
+  for (const DeviceTable::Rule& rule : table.Rules) {
+    if (deviceName.empty() || missing == 0) break;
+    const IniSection& section = sections[rule.Section];
+    if (rule.Entry >= 0) {
+      const IniEntry& entry = section.entries[static_cast<std::size_t>(rule.Entry)];
+      if (given[kStack] || !MatchesDevicePattern(TrimView(entry.key), deviceName)) continue;
+      if (const auto stack = ParseStack(entry.value)) {
+        take(kStack);
+        info.Stack = *stack;
+        info.Stack.Pattern = std::string(TrimView(entry.key));
+      }
+      continue;
+    }
+    if (!MatchesDevicePattern(section.name, deviceName)) continue;
+    if (!HasStar(section.name)) info.Listed = true;
+    for (const IniEntry& entry : section.entries) {
+      const auto key = KeyOf(entry.key);
+      if (!key || given[*key]) continue;
+      switch (*key) {
+        case kStack:
+          if (const auto stack = ParseStack(entry.value); stack && take(kStack)) {
+            info.Stack = *stack;
+            info.Stack.Pattern = section.name;
+          }
+          break;
+        case kRamBytes:
+          if (const auto v = ParsePositive32(entry.value); v && take(kRamBytes)) info.RamBytes = v;
+          break;
+        case kDataRam:
+          if (auto v = ParseRanges(entry.value); v && take(kDataRam)) info.DataRam = std::move(*v);
+          break;
+        case kRegisters:
+          if (auto v = ParseRanges(entry.value); v && take(kRegisters)) {
+            info.Registers = std::move(*v);
+          }
+          break;
+        case kDataSpaceEnd:
+          if (const auto v = ParseAddress(entry.value); v && take(kDataSpaceEnd)) {
+            info.DataSpaceEnd = v;
+          }
+          break;
+        case kRomSize:
+          if (const auto v = ParsePositive32(entry.value); v && take(kRomSize)) info.RomSize = v;
+          break;
+        case kRomUnit:
+          if (const auto v = ParseUnit(entry.value); v && take(kRomUnit)) info.Unit = *v;
+          break;
+        case kKeyCount:
+          break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < kKeyCount; ++k) {
+    if (!given[k]) info.NotInTable.emplace_back(kKeyNames[k]);
+  }
+  return info;
+}
+
+bool IsCompilerWorkCell(std::string_view name) {
+  // R0 to R15: the compiler's work registers.
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'R') {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+    if (error == std::errc() && end == name.data() + name.size() && number <= 15 &&
+        !(name.size() == 3 && name[1] == '0')) {
+      return true;
+    }
+  }
+  // "___saveSTATUS" and the like keep the context of an interrupt; the listing analysis takes
+  // one leading '_' off a name it finds no owner for, so two or three remain.
+  std::string_view rest = name;
+  std::size_t underscores = 0;
+  while (!rest.empty() && rest.front() == '_') {
+    rest.remove_prefix(1);
+    ++underscores;
+  }
+  if (underscores >= 2 && StartsWith(rest, "save")) return true;
+  // The compiler's own cells for a routine's intermediate values: "FLOC_..." rows, whose prefix
+  // the listing analysis turns into a "_FLOC" suffix.
+  return StartsWith(name, "FLOC") || std::string_view(name).ends_with("_FLOC");
+}
+
+namespace {
+
+bool InSpans(const std::vector<AddressSpan>& spans, std::uint32_t address) {
+  for (const AddressSpan& span : spans) {
+    if (address >= span.First && address <= span.Last) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RamKind ClassifyVariable(const DeviceInfo& device, const VariableItem& variable) {
+  const std::uint32_t address = variable.Address;
+  if (device.DataSpaceEnd && address >= *device.DataSpaceEnd) return RamKind::Constant;
+  const bool isRegister = !device.DataRam.empty() ? !InSpans(device.DataRam, address)
+                                                  : InSpans(device.Registers, address);
+  if (isRegister) return RamKind::Register;
+  return IsCompilerWorkCell(variable.Name) ? RamKind::WorkCell : RamKind::Data;
+}
+
+std::string_view RomUnitName(RomUnit unit) {
+  for (const UnitName& u : kUnitNames) {
+    if (u.unit == unit) return u.name;
+  }
+  return "unknown";
+}
+
+}  // namespace vantrel
