@@ -15,7 +15,16 @@ std::string DefaultDeviceTablePath() { return ApplicationFolder(true) + kDeviceT
 namespace {
 
 // The keys of a device section, in the order NotInTable lists them.
-enum Key : std::size_t { kStack, kRamBytes, kDataRam, kDataSpaceEnd, kRegisters, kRomSize, kRomUnit, kKeyCount };
+enum Key : std::size_t {
+  kStack,
+  kRamBytes,
+  kDataRam,
+  kDataSpaceEnd,
+  kRegisters,
+  kRomSize,
+  kRomUnit,
+  kKeyCount
+};
 constexpr std::array<const char*, kKeyCount> kKeyNames = {
     "Stack", "RamBytes", "DataRam", "DataSpaceEnd", "Registers", "RomSize", "RomUnit"};
 
@@ -109,17 +118,21 @@ std::optional<Key> KeyOf(std::string_view key) {
 const char* ValueFault(Key key, std::string_view value) {
   switch (key) {
     case kStack:
-      return ParseStack(value) ? nullptr : "the stack must be a number of levels from 1 to 255 or \"software\"";
+      return ParseStack(value)
+                 ? nullptr
+                 : "the stack must be a number of levels from 1 to 255 or \"software\"";
     case kRamBytes:
       return ParsePositive32(value) ? nullptr : "the RAM size must be a positive number of bytes";
     case kDataRam:
     case kRegisters:
       return ParseRanges(value) ? nullptr
-                                : "the ranges must read FIRST-LAST,... with addresses in decimal or 0x hexadecimal, each FIRST at most LAST";
+                                : "the ranges must read FIRST-LAST,... with addresses in decimal "
+                                  "or 0x hexadecimal, each FIRST at most LAST";
     case kDataSpaceEnd:
       return ParseAddress(value) ? nullptr : "the end of the data space must be an address";
     case kRomSize:
-      return ParsePositive32(value) ? nullptr : "the ROM size must be a positive number in the ROM's unit";
+      return ParsePositive32(value) ? nullptr
+                                    : "the ROM size must be a positive number in the ROM's unit";
     case kRomUnit:
       return ParseUnit(value) ? nullptr : "the ROM unit must be word12, word14, byte or pc16";
     case kKeyCount:

@@ -57,11 +57,11 @@ struct AddressSpan {
 struct DeviceInfo {
   std::string Name;  // as the project file names it
   DeviceStack Stack;
-  std::optional<std::uint32_t> RamBytes;     // data RAM capacity
-  std::vector<AddressSpan> DataRam;          // empty: not known
-  std::vector<AddressSpan> Registers;        // special-function registers; used without DataRam
+  std::optional<std::uint32_t> RamBytes;      // data RAM capacity
+  std::vector<AddressSpan> DataRam;           // empty: not known
+  std::vector<AddressSpan> Registers;         // special-function registers; used without DataRam
   std::optional<std::uint32_t> DataSpaceEnd;  // at or past it: a constant in program memory
-  std::optional<std::uint32_t> RomSize;      // in Unit
+  std::optional<std::uint32_t> RomSize;       // in Unit
   RomUnit Unit = RomUnit::Unknown;
   // The keys no matching section gives, in the table's key order ("RamBytes", "RomSize" ...).
   std::vector<std::string> NotInTable;
@@ -77,9 +77,9 @@ struct DeviceTable {
     // An entry of the older [ReturnStack] section (PATTERN=LEVELS), or -1 for a section rule.
     std::int32_t Entry = -1;
   };
-  std::vector<Rule> Rules;             // file order: the first match gives each key
-  std::vector<std::string> Warnings;   // the first kMaxDeviceTableWarnings, then a count
-  std::size_t WarningCount = 0;        // every malformed entry
+  std::vector<Rule> Rules;            // file order: the first match gives each key
+  std::vector<std::string> Warnings;  // the first kMaxDeviceTableWarnings, then a count
+  std::size_t WarningCount = 0;       // every malformed entry
 };
 
 // The table beside the executable.

@@ -77,10 +77,10 @@ TEST(DeviceTable, TheDevicesOfTheProjectsHaveTheirSizes) {
     std::uint64_t romSize;
   };
   const Case cases[] = {
-      {"P12F675", 64, 1024},        // words
-      {"P18F4550", 2048, 32768},    // bytes
-      {"P18F45K22", 1536, 32768},   // bytes
-      {"P30F4013", 2048, 32768},    // program-counter units: 16 K instructions, 48 KB
+      {"P12F675", 64, 1024},       // words
+      {"P18F4550", 2048, 32768},   // bytes
+      {"P18F45K22", 1536, 32768},  // bytes
+      {"P30F4013", 2048, 32768},   // program-counter units: 16 K instructions, 48 KB
       {"P33EP512MU810", 53248, 350208},
   };
   for (const Case& c : cases) {
