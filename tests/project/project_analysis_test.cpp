@@ -179,7 +179,16 @@ void ExpectUnits(const std::vector<ProjectUnit>& units, const fs::path& root,
     SCOPED_TRACE(expected[i].file);
     const ExpectedUnit& e = expected[i];
     EXPECT_EQ(units[i].File, e.file);
+#ifdef _WIN32
+    // Windows names one file in any letter case: the path keeps the case it was reached by.
+    const auto upper = [](std::string text) {
+      for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      return text;
+    };
+    EXPECT_EQ(upper(units[i].Path), upper(e.path.empty() ? "" : Normal(root / e.path)));
+#else
     EXPECT_EQ(units[i].Path, e.path.empty() ? "" : Normal(root / e.path));
+#endif
     EXPECT_EQ(units[i].FoundBy, e.foundBy);
     EXPECT_EQ(units[i].Kind, e.kind);
     EXPECT_EQ(units[i].ToAnalyse, e.toAnalyse);

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ReportRun;
-using testing::RunReportWith;
+using testing::RunReportIn;
 
 struct RealFixture {
   const char* folder;
@@ -43,9 +43,11 @@ class RealFixtureLoads : public ::testing::TestWithParam<RealFixture> {};
 TEST_P(RealFixtureLoads, WithTheProjectItsCallsAndItsMemory) {
   const RealFixture& f = GetParam();
   const fs::path folder = Folder(f);
-  const ReportRun run = RunReportWith({"--project", "--calls", "--memory", "--format", "json",
-                                       (folder / (std::string(f.project) + ".ppj")).string(),
-                                       (folder / (std::string(f.project) + ".mpas")).string()});
+  // Relative paths run in the fixture's folder: on Windows an absolute POSIX path such as
+  // "/work/..." would be taken for an option.
+  const ReportRun run =
+      RunReportIn(folder, {"--project", "--calls", "--memory", "--format", "json",
+                           std::string(f.project) + ".ppj", std::string(f.project) + ".mpas"});
   // Every build loads whole, with or without a caller table.
   EXPECT_EQ(run.status, 0) << run.err;
   const json report = json::parse(run.out, nullptr, false);
@@ -75,8 +77,9 @@ TEST_P(RealFixtureLoads, EveryUnitAlone) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.path().extension() != ".mpas") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const ReportRun run = RunReportWith(
-        {(folder / (std::string(f.project) + ".ppj")).string(), entry.path().string()});
+    const ReportRun run = RunReportIn(
+        folder, {std::string(f.project) + ".ppj",
+                 fs::relative(entry.path(), folder).generic_string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string("Device:            ") + f.device), std::string::npos)
         << run.out.substr(0, 400);
