@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "listing/analyse_listing.h"
+#include "listing/compiled_code.h"
 #include "model/analysis_model.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
@@ -152,6 +153,63 @@ void BM_LargeResolveOwnership(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LargeResolveOwnership)->Unit(benchmark::kMillisecond);
+
+// --- The code part read routine by routine ------------------------------------------------------
+
+// Read after the listing analysis of the same lines, as a reload does: set against
+// BM_LargeAnalyseListing, the cost the reader adds to it.
+void BM_LargeReadCompiledCode(benchmark::State& state) {
+  AnalysisModel model = ModelWith(LargeListing());
+  NoEventPump pump;
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    const vantrel::CompiledCode code = vantrel::ReadCompiledCode(model.ListingLines, model.Listing);
+    blocks = code.Routines.size();
+    benchmark::DoNotOptimize(code.Routines.data());
+  }
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_LargeReadCompiledCode)->Unit(benchmark::kMillisecond);
+
+// The same bytes with every routine label but the first turned into a local label: one block of
+// a million lines that names every variable and calls every routine. Each name is checked
+// against the block's own seen marks, so this must cost no more than the benign form above.
+const std::vector<std::string>& OneBlockListing() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> changed = LargeListing();
+    bool first = true;
+    for (std::string& line : changed) {
+      if (line.starts_with("//**")) break;
+      if (line.empty() || line.back() != ':' || line.starts_with("L_") || line.starts_with(";")) {
+        continue;
+      }
+      if (first) {
+        first = false;
+        continue;
+      }
+      // "L_" + the label keeps the line's length, less the one byte the colon moves.
+      line = "L_" + line.substr(0, line.size() - 1);
+      line += ':';
+    }
+    return changed;
+  }();
+  return lines;
+}
+
+void BM_LargeReadCompiledCodeOneBlock(benchmark::State& state) {
+  AnalysisModel model = ModelWith(OneBlockListing());
+  NoEventPump pump;
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    const vantrel::CompiledCode code = vantrel::ReadCompiledCode(model.ListingLines, model.Listing);
+    blocks = code.Routines.size();
+    benchmark::DoNotOptimize(code.Routines.data());
+  }
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_LargeReadCompiledCodeOneBlock)->Unit(benchmark::kMillisecond);
 
 // --- Indexed against plain, at 20,000 routines and variables ------------------------------------
 

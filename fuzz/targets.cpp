@@ -13,6 +13,7 @@
 #include "app/report_diff.h"
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
+#include "listing/compiled_code.h"
 #include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
@@ -27,6 +28,7 @@
 #include "support/event_pump.h"
 #include "support/folders.h"
 #include "support/ini_document.h"
+#include "support/name_table.h"
 #include "support/simple_ini_file.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
@@ -609,6 +611,87 @@ int FuzzListing(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+// What every reading of the code part must hold, whatever the tables.
+void CheckCompiledCode(const CompiledCode& code, const StringList& lines,
+                       const ListingTables& tables) {
+  constexpr std::string_view kStage = "ReadCompiledCode result";
+  const ListIndex globals(tables.GlobalNames);
+  std::uint32_t previousLine = 0;
+  for (const CompiledRoutine& routine : code.Routines) {
+    const std::string shown = " in block " + Quoted(routine.Label);
+    Expect(routine.LabelLine > previousLine && routine.LabelLine <= lines.Count(), kStage,
+           "label lines out of order" + shown);
+    previousLine = routine.LabelLine;
+    Expect(TrimView(lines[routine.LabelLine - 1]) == routine.Label + ":", kStage,
+           "LabelLine does not hold the label" + shown);
+    if (routine.RoutineIndex) {
+      Expect(*routine.RoutineIndex < tables.RoutineTable.size(), kStage, "a row beyond the table" + shown);
+      Expect(tables.RoutineTable[*routine.RoutineIndex].Name == routine.Name, kStage,
+             "Name is not the routine table's" + shown);
+    } else {
+      Expect(routine.Module.empty(), kStage, "a module without a row" + shown);
+    }
+    for (std::size_t i = 0; i < routine.Calls.size(); ++i) {
+      for (std::size_t k = 0; k < i; ++k) {
+        Expect(!EqualsIgnoringCaseLatin1(routine.Calls[i], routine.Calls[k]), kStage,
+               "call " + Quoted(routine.Calls[i]) + " twice" + shown);
+      }
+    }
+    for (std::size_t i = 0; i < routine.Globals.size(); ++i) {
+      Expect(globals.IndexOf(routine.Globals[i]) >= 0, kStage,
+             Quoted(routine.Globals[i]) + " is no global of the tables" + shown);
+      for (std::size_t k = 0; k < i; ++k) {
+        Expect(!EqualsIgnoringCaseLatin1(routine.Globals[i], routine.Globals[k]), kStage,
+               "global " + Quoted(routine.Globals[i]) + " twice" + shown);
+      }
+    }
+    std::vector<bool> called(routine.Calls.size(), false);
+    std::int64_t pushedBytes = 0;
+    for (const StackStep& step : routine.Steps) {
+      if (step.Call >= 0) {
+        Expect(static_cast<std::size_t>(step.Call) < routine.Calls.size() && step.Delta == 0,
+               kStage, "a call step beyond Calls" + shown);
+        called[static_cast<std::size_t>(step.Call)] = true;
+      } else {
+        Expect(step.Delta != 0, kStage, "a step that moves nothing" + shown);
+        if (step.Delta > 0) pushedBytes += step.Delta;
+      }
+    }
+    Expect(std::find(called.begin(), called.end(), false) == called.end(), kStage,
+           "a call without its step" + shown);
+    Expect(pushedBytes >= std::int64_t{routine.FrameBytes} + 2 * std::int64_t{routine.PushWords},
+           kStage, "frame and pushes beyond the steps" + shown);
+    Expect(routine.FirstLine.has_value() == routine.LastLine.has_value(), kStage,
+           "a first source line without a last" + shown);
+    if (const std::optional<std::uint32_t> found = code.Find(routine.Name)) {
+      Expect(EqualsIgnoringCaseLatin1(code.Routines[*found].Name, routine.Name), kStage,
+             "Find gives another name" + shown);
+    } else {
+      Finding(kStage, "Find misses" + shown);
+    }
+  }
+}
+
+int FuzzCompiledCode(const std::uint8_t* data, std::size_t size) {
+  AnalysisModel model;
+  model.ListingLines = StringList(SplitLines(AsText(data, size)));
+  model.HideList = FuzzHideList();
+  NoEventPump pump;
+  // A failed analysis leaves the tables it had filled; the code part is read all the same.
+  Allowing("AnalyseListing", [&] {
+    AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  });
+  CompiledCode code;
+  NoFailure("ReadCompiledCode", [&] { code = ReadCompiledCode(model.ListingLines, model.Listing); });
+  CheckCompiledCode(code, model.ListingLines, model.Listing);
+  // No tables at all: every block named by its label.
+  NoFailure("ReadCompiledCode, no tables", [&] {
+    const CompiledCode bare = ReadCompiledCode(model.ListingLines, ListingTables{});
+    CheckCompiledCode(bare, model.ListingLines, ListingTables{});
+  });
+  return 0;
+}
+
 int FuzzUnitSource(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static constexpr std::array<const char*, 3> kUnits = {"C:\\Proj\\Blinker.mpas",
@@ -788,6 +871,7 @@ std::span<const Target> Targets() {
       {"caller_table", FuzzCallerTable, 8192},
       {"report_json", FuzzReportJson, 16384},
       {"diff_input", FuzzDiffInput, 32768},
+      {"compiled_code", FuzzCompiledCode, 8192},
   }};
   return kTargets;
 }

@@ -41,6 +41,11 @@ int FuzzReportJson(const std::uint8_t* data, std::size_t size);
 // held to the parser, then the report read or refused with a message that names the file.
 int FuzzDiffInput(const std::uint8_t* data, std::size_t size);
 
+// A whole listing into AnalyseListing (its allowed failures leave what the tables held), then
+// its code part into ReadCompiledCode, which must complete for any bytes: every block's label,
+// row, calls, globals, stack steps and lookup held to the tables and the lines.
+int FuzzCompiledCode(const std::uint8_t* data, std::size_t size);
+
 struct Target {
   std::string_view name;  // also the folder of its corpus: fuzz/corpus/<name>
   int (*run)(const std::uint8_t* data, std::size_t size);

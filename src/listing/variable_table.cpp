@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "listing/analyse_listing.h"
+#include "listing/variable_owners.h"
 #include "listing/data_line.h"
 #include "support/errors.h"
 #include "support/integer_parse.h"
@@ -52,6 +54,8 @@ std::string RewritePrefix(std::string_view name) {
   return std::string(name);
 }
 
+}  // namespace
+
 // The best routine of one upper-case key: the longest stored name, the first in table order
 // among equally long ones.
 struct RoutineChoice {
@@ -59,7 +63,7 @@ struct RoutineChoice {
   std::uint32_t index = 0;
 };
 
-bool IsBetter(const RoutineChoice& candidate, const RoutineChoice& best) {
+static bool IsBetter(const RoutineChoice& candidate, const RoutineChoice& best) {
   return candidate.length > best.length ||
          (candidate.length == best.length && candidate.index < best.index);
 }
@@ -128,6 +132,9 @@ class OwnerIndex {
   NameViewMap<RoutineChoice> routinesAsIs_;
   NameViewMap<RoutineChoice> routinesStripped_;
 };
+
+namespace {
+
 
 void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
                 const TProcedureList& routines, const OwnerIndex& index, std::string& upperName) {
@@ -275,6 +282,19 @@ void ResolveOwnership(ListingTables& tables) {
   for (VariableItem& variable : tables.VariableTable) {
     ResolveOne(variable, tables.ModuleList, tables.RoutineTable, index, upperName);
   }
+}
+
+VariableOwners::VariableOwners(const ListingTables& tables)
+    : tables_(tables), index_(std::make_unique<OwnerIndex>(tables.ModuleList, tables.RoutineTable)) {}
+
+VariableOwners::~VariableOwners() = default;
+
+VariableItem VariableOwners::Resolve(std::string_view listingName) const {
+  VariableItem variable;
+  variable.Name = RewritePrefix(listingName);
+  std::string upperName;
+  ResolveOne(variable, tables_.ModuleList, tables_.RoutineTable, *index_, upperName);
+  return variable;
 }
 
 void CollectGlobalNames(ListingTables& tables) {
