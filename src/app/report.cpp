@@ -46,6 +46,7 @@ struct ReportOptions {
   bool memory = false;
   std::string deviceFile;
   bool project = false;
+  bool compiled = false;
   std::vector<std::string> diff;
   std::vector<std::string> failIfGrows;
   bool allowOtherProject = false;
@@ -263,6 +264,12 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   if (options.project && listingExists) {
     report.project = BuildProjectSection(model, report.reloadCompleted, options.globals, progress);
   }
+  // The project holds every unit's routines against the code; without it, the unit's own.
+  if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
+    report.compiled = CompiledSectionOfProject(report.project->analysis);
+  } else if ((options.compiled || options.project) && report.reloadCompleted) {
+    report.compiled = CompiledSectionOfUnit(model, report.routines);
+  }
   return report;
 }
 
@@ -365,6 +372,7 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   if (report.calls) WriteCallsJson(w.Key("callGraph"), *report.calls);
   if (report.memory) WriteMemoryJson(w.Key("memory"), *report.memory);
   if (report.project) WriteProjectJson(w.Key("project"), *report.project);
+  if (report.compiled) WriteCompiledJson(w.Key("compiled"), *report.compiled);
   if (report.checkFailures) WriteCheckJson(w.Key("check"), *report.checkFailures);
   w.EndObject();
 }
@@ -494,6 +502,11 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                "section and of the listing's modules, each with its routines or its failure; "
                "with --global, the routines of every unit that use NAME; the globals no "
                "routine uses. The unit file may then be left out");
+  app.add_flag("--compiled", options.compiled,
+               "hold each routine's source analysis against its compiled code in the listing: "
+               "the globals and calls only the code names (what the source analysis missed) and "
+               "only the source names, one line per routine that differs (JSON: compiled); "
+               "implied by --project, which checks every unit's routines");
   app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
 
   try {
@@ -536,6 +549,7 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (report.calls) PrintCalls(text, *report.calls);
     if (report.memory) PrintMemory(text, *report.memory);
     if (report.project) PrintProject(text, *report.project);
+    if (report.compiled) PrintCompiled(text, *report.compiled);
     terminal.Finish();
   }
   if (report.error) err << "vantrel-report: " << ToTerminalText(ErrorBoxText(*report.error)) << "\n";

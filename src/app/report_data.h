@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/report_calls.h"
+#include "app/report_compiled.h"
 #include "app/report_project.h"
 #include "model/analysis_model.h"
 #include "support/string_list.h"
@@ -41,6 +42,7 @@ struct Report {
   std::optional<std::vector<std::string>> checkFailures;  // with --check
   std::optional<MemorySection> memory;
   std::optional<ProjectSection> project;
+  std::optional<CompiledSection> compiled;
 };
 
 }  // namespace vantrel

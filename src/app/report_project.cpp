@@ -143,6 +143,7 @@ void WriteProjectJson(JsonWriter& w, const ProjectSection& section) {
   w.EndArray();
   WriteRefsByName(w.Key("globalUsers"), p, section.globalNames, p.GlobalUsers, p.GlobalClasses);
   w.Key("unusedGlobals").TextArray(p.UnusedGlobals);
+  w.Key("setApartGlobals").TextArray(p.SetApartGlobals);
   WriteRefsByName(w.Key("sourceCallers"), p, section.routineNames, p.SourceCallers,
                   p.RoutineClasses);
   w.EndObject();
@@ -180,6 +181,9 @@ void PrintProject(std::ostream& out, const ProjectSection& section) {
   out << "  Globals used by no routine of the project\n";
   if (p.UnusedGlobals.Empty()) out << "    (none)\n";
   for (std::string_view name : p.UnusedGlobals) out << "    " << ToDisplayUtf8(name) << "\n";
+  out << "  Registers and compiler cells (never counted as unused)\n";
+  if (p.SetApartGlobals.Empty()) out << "    (none)\n";
+  for (std::string_view name : p.SetApartGlobals) out << "    " << ToDisplayUtf8(name) << "\n";
   if (p.Cancelled) out << "  Cancelled: not every unit was analysed\n";
 }
 

@@ -63,10 +63,13 @@ void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const 
     if (stop.stop_requested()) return;
     ProjectRoutine routine;
     routine.Name = unit.UnitRoutines[i];
+    routine.Failed = true;
+    routine.HeadingLine = HeadingLineInFile(unit, i);
     try {
       AnalyseRoutine(listing, unit, unit.UnitRoutineStarts.at(i), routine.Name, results, lookup);
       routine.UsedGlobals = ClassesOf(results.UsedGlobals, globalClasses);
       routine.CalledRoutines = ClassesOf(results.CalledRoutines, routineClasses);
+      routine.Failed = false;
     } catch (const std::exception& e) {
       // The routine stays listed; the unit names its first failure.
       if (result.Unit.Error.empty())
@@ -77,7 +80,46 @@ void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const 
   result.Analysed = true;
 }
 
-void BuildCrossReferences(const ListingTables& listing, ProjectAnalysis& project) {
+// The first name of each class, for showing a class.
+std::vector<std::string> ClassNames(const std::vector<std::string>& names,
+                                    const NameClasses& classes) {
+  std::vector<std::string> shown(classes.ClassCount());
+  for (std::size_t i = names.size(); i-- > 0;) shown[classes.ClassOfEntry(i)] = names[i];
+  return shown;
+}
+
+std::vector<std::string> NamesOf(const std::vector<std::uint32_t>& classIndexes,
+                                 const std::vector<std::string>& classNames) {
+  std::vector<std::string> names;
+  names.reserve(classIndexes.size());
+  for (const std::uint32_t c : classIndexes) names.push_back(classNames.at(c));
+  return names;
+}
+
+void CheckCompiledCode(const ListingTables& listing, ProjectAnalysis& project) {
+  NameSet<Latin1Fold> setApart;
+  for (std::string_view name : project.SetApartGlobals) InsertName(setApart, name);
+  const std::vector<std::string> globalNames =
+      ClassNames(listing.GlobalNames.Lines(), project.GlobalClasses);
+  const std::vector<std::string> routineNames =
+      ClassNames(RoutineNames(listing.RoutineTable), project.RoutineClasses);
+  for (const UnitAnalysis& unit : project.Units) {
+    if (!unit.Analysed) continue;
+    const std::string base = UnitBaseNameOf(unit.Unit.Path);
+    for (const ProjectRoutine& routine : unit.Routines) {
+      if (routine.Failed) continue;
+      CompiledCheck check = CheckCompiledRoutine(project.Compiled, base, routine.Name,
+                                                 NamesOf(routine.UsedGlobals, globalNames),
+                                                 NamesOf(routine.CalledRoutines, routineNames),
+                                                 setApart);
+      check.SourceFirstLine = routine.HeadingLine;
+      project.CompiledChecks.push_back(std::move(check));
+    }
+  }
+}
+
+void BuildCrossReferences(const ListingTables& listing, ProjectAnalysis& project,
+                          const SetApartRule& setApart) {
   project.GlobalUsers.assign(project.GlobalClasses.ClassCount(), {});
   project.SourceCallers.assign(project.RoutineClasses.ClassCount(), {});
   for (std::uint32_t u = 0; u < project.Units.size(); ++u) {
@@ -90,12 +132,27 @@ void BuildCrossReferences(const ListingTables& listing, ProjectAnalysis& project
       }
     }
   }
-  const StringList& globals = listing.GlobalNames;
-  for (std::size_t i = 0; i < globals.Count(); ++i) {
-    if (project.GlobalUsers[project.GlobalClasses.ClassOfEntry(i)].empty()) {
-      project.UnusedGlobals.Add(globals[i]);
+  project.CompiledUsers.assign(project.GlobalClasses.ClassCount(), {});
+  for (std::uint32_t b = 0; b < project.Compiled.Routines.size(); ++b) {
+    for (const std::string& name : project.Compiled.Routines[b].Globals) {
+      const std::optional<std::uint32_t> c = project.GlobalClasses.ClassOf(name);
+      if (c) project.CompiledUsers[*c].push_back(b);
     }
   }
+  // GlobalNames holds the names of the variable table's rows without routine, in table order.
+  std::size_t g = 0;
+  for (const VariableItem& variable : listing.VariableTable) {
+    if (!variable.Routine.empty()) continue;
+    if (g >= listing.GlobalNames.Count()) break;
+    const std::string_view name = listing.GlobalNames[g];
+    const std::uint32_t c = project.GlobalClasses.ClassOfEntry(g++);
+    if (setApart ? setApart(variable) : SetApartByDefault(variable)) {
+      project.SetApartGlobals.Add(name);
+    } else if (project.GlobalUsers[c].empty() && project.CompiledUsers[c].empty()) {
+      project.UnusedGlobals.Add(name);
+    }
+  }
+  CheckCompiledCode(listing, project);
 }
 
 }  // namespace
@@ -203,6 +260,8 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
     std::vector<std::jthread> pool;
     pool.reserve(threads);
     for (unsigned t = 0; t < threads && total > 0; ++t) pool.emplace_back(worker);
+    // Read while the units are analysed: only the cross-references need it.
+    project.Compiled = ReadCompiledCode(listingLines, listing);
     std::size_t reported = 0;
     std::unique_lock lock(mutex);
     while (reported < total) {
@@ -220,7 +279,7 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
     if (!project.Units[i].Analysed && project.Units[i].Unit.Error.empty()) project.Cancelled = true;
   }
   if (project.Cancelled) return project;
-  BuildCrossReferences(listing, project);
+  BuildCrossReferences(listing, project, options.SetApart);
   return project;
 }
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "model/analysis_model.h"
+#include "listing/compiled_code.h"
 #include "model/listing_tables.h"
+#include "project/compiled_check.h"
 #include "project/project_units.h"
 #include "source/routine_analysis.h"
 #include "support/name_table.h"
@@ -37,6 +39,8 @@ struct ProjectRoutine {
   std::string Name;
   std::vector<std::uint32_t> UsedGlobals;
   std::vector<std::uint32_t> CalledRoutines;
+  bool Failed = false;  // its analysis failed: the lists hold nothing
+  std::optional<std::uint64_t> HeadingLine;  // in the file on disk (HeadingLineInFile)
   friend bool operator==(const ProjectRoutine&, const ProjectRoutine&) = default;
 };
 
@@ -76,8 +80,21 @@ struct ProjectAnalysis {
   // Per class, the routines of the project that hold it, in unit order, then routine order.
   std::vector<std::vector<RoutineRef>> GlobalUsers;
   std::vector<std::vector<RoutineRef>> SourceCallers;
-  // The entries of GlobalNames that no routine of any unit uses, in table order.
+  // The entries of GlobalNames that no routine of any unit uses, in table order: neither the
+  // source analysis of a unit's routine nor the compiled code of any routine names them, and
+  // they are none of SetApartGlobals.
   StringList UnusedGlobals;
+  // The entries of GlobalNames that are registers or the compiler's own cells, in table order:
+  // the program does not declare them, so whether it uses them says nothing.
+  StringList SetApartGlobals;
+
+  // The listing's code part, read once for the project.
+  CompiledCode Compiled;
+  // Per global class, the blocks of Compiled whose operands name it.
+  std::vector<std::vector<std::uint32_t>> CompiledUsers;
+  // Every routine of the analysed units held against its compiled code, in unit order, then
+  // routine order (a routine whose analysis failed is left out).
+  std::vector<CompiledCheck> CompiledChecks;
 
   // The users of a global given by name (empty when the listing has no such global).
   const std::vector<RoutineRef>& UsersOfGlobal(std::string_view name) const;
@@ -94,6 +111,9 @@ struct ProjectAnalysisOptions {
   // before the first with done 0.
   std::function<void(std::size_t done, std::size_t total)> Progress;
   std::stop_token Stop;
+  // Which globals are registers or the compiler's own cells (SetApartGlobals); unset,
+  // SetApartByDefault decides.
+  SetApartRule SetApart;
 };
 
 // Analyses the units on worker threads, each as the reload does (load, trim, line states,

@@ -133,7 +133,10 @@ OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tabs_ = Named(new QTabWidget(this), "OverviewTabs");
   tabs_->addTab(CreateCallsTab(), QStringLiteral("Calls"));
   tabs_->addTab(CreateMemoryTab(), QStringLiteral("Memory"));
+  // Built before the project tab, which fills it with each run's outcome.
+  compiledTab_ = Named(new CompiledTab(this), "CompiledTab");
   tabs_->addTab(CreateProjectTab(), QStringLiteral("Project"));
+  tabs_->addTab(compiledTab_, QStringLiteral("Compiled"));
   layout->addWidget(tabs_);
   SetData(OverviewData());
 }
@@ -243,6 +246,9 @@ QWidget* OverviewWindow::CreateProjectTab() {
   sideLayout->addWidget(
       NewCaption(QStringLiteral("Globals used by no routine of the project"), side));
   sideLayout->addWidget(NewList(unused_, "UnusedGlobals", side), 1);
+  sideLayout->addWidget(NewCaption(
+      QStringLiteral("Registers and compiler cells (never counted as unused)"), side));
+  sideLayout->addWidget(NewList(setApart_, "SetApartGlobals", side), 1);
   lower->addWidget(side);
   split->addWidget(lower);
   split->setStretchFactor(0, 1);
@@ -291,7 +297,8 @@ void OverviewWindow::CancelProject() {
 }
 
 void OverviewWindow::StartProjectIfShown() {
-  if (isVisible() && tabs_->currentIndex() == kProjectTab && !project_ && !runner_.Running() &&
+  const int tab = tabs_->currentIndex();
+  if (isVisible() && (tab == kProjectTab || tab == kCompiledTab) && !project_ && !runner_.Running() &&
       !projectCancelled_) {
     StartProject();
   }
@@ -331,6 +338,10 @@ void OverviewWindow::ShowProject(std::shared_ptr<const ProjectOutcome> outcome) 
   QStringList unused;
   for (std::string_view name : shown.Analysis.UnusedGlobals) unused.append(ToDisplay(name));
   Fill(unused_, unused);
+  QStringList setApart;
+  for (std::string_view name : shown.Analysis.SetApartGlobals) setApart.append(ToDisplay(name));
+  Fill(setApart_, setApart);
+  compiledTab_->Show(project_.get());
   users_.clear();
   usersTitle_->setText(QStringLiteral("Select a global"));
 
@@ -397,6 +408,7 @@ void OverviewWindow::ShowUsers(const QModelIndex& proxyIndex) {
 
 QStringList OverviewWindow::GlobalUsersShown() const { return Column(users_); }
 QStringList OverviewWindow::UnusedGlobalsShown() const { return Column(unused_); }
+QStringList OverviewWindow::SetApartGlobalsShown() const { return Column(setApart_); }
 QStringList OverviewWindow::SourceCallersShown() const { return Column(sourceCallers_); }
 
 void OverviewWindow::showEvent(QShowEvent* event) {

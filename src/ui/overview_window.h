@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/overview_compiled.h"
 #include "ui/overview_data.h"
 #include "ui/project_runner.h"
 
@@ -38,6 +39,7 @@ class OverviewWindow : public QWidget {
   static constexpr int kCallsTab = 0;
   static constexpr int kMemoryTab = 1;
   static constexpr int kProjectTab = 2;
+  static constexpr int kCompiledTab = 3;
 
   explicit OverviewWindow(QWidget* parent = nullptr);
   ~OverviewWindow() override;
@@ -94,6 +96,8 @@ class OverviewWindow : public QWidget {
   QString GlobalUsersTitle() const { return usersTitle_->text(); }
   QStringList GlobalUsersShown() const;
   QStringList UnusedGlobalsShown() const;
+  QStringList SetApartGlobalsShown() const;
+  CompiledTab& Compiled() { return *compiledTab_; }
   // Selects the global in the project tab and lists its users; false when the last run's
   // listing lacks it or no run has ended.
   bool SelectGlobal(const std::string& name);
@@ -162,6 +166,8 @@ class OverviewWindow : public QWidget {
   QLabel* usersTitle_ = nullptr;
   QStandardItemModel users_;
   QStandardItemModel unused_;
+  QStandardItemModel setApart_;
+  CompiledTab* compiledTab_ = nullptr;
   // Declared last: destroyed first, so its run is joined while everything it reports to lives.
   ProjectRunner runner_;
 };

@@ -547,8 +547,10 @@ TEST(ProjectAnalysisTest, CrossReferencesAcrossUnits) {
   EXPECT_THAT(Qualified(p, p.CallersOf("Tick")), ElementsAre("User_IO.ReadKey", "Helper.Blink"));
   EXPECT_THAT(Qualified(p, p.CallersOf("Led")), ElementsAre("Boot.main", "Helper.Blink"));
   EXPECT_THAT(p.CallersOf("main"), IsEmpty());
-  // R0 is the compiler's; spare belongs to a unit without source; unused_flag nobody uses.
-  EXPECT_THAT(p.UnusedGlobals.Lines(), ElementsAre("unused_flag", "spare", "R0"));
+  // spare belongs to a unit without source; unused_flag nobody uses. R0 is the compiler's work
+  // cell: set apart, never unused.
+  EXPECT_THAT(p.UnusedGlobals.Lines(), ElementsAre("unused_flag", "spare"));
+  EXPECT_THAT(p.SetApartGlobals.Lines(), ElementsAre("R0"));
 }
 
 TEST(ProjectAnalysisTest, ExampleProject) {

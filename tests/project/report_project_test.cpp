@@ -48,6 +48,10 @@ TEST(ReportProject, TextOfTheProjectFileAlone) {
   EXPECT_EQ(run.status, 0);
   // Not a terminal: no progress bar.
   EXPECT_EQ(run.err, "");
+  // The file ends with the cross-check against the compiled code: this fixture's code part
+  // holds a bare RETURN per routine, so every global and call its sources name is "source
+  // only", and Garbage.Junk (whose analysis finds nothing) is the one routine not listed. R0,
+  // the compiler's work cell, is listed apart instead of among the unused globals.
   ExpectSameLines(WithRoot(run.out), ReadText(kBoot / "expected_project.txt"));
 }
 
@@ -73,6 +77,9 @@ TEST(ReportProject, WithTheUnitBothReports) {
   json withProject = json::parse(run.out);
   EXPECT_EQ(withProject.at("project").at("units").size(), 10u);
   withProject.erase("project");
+  // --project implies the cross-check with the compiled code, which follows it.
+  EXPECT_TRUE(withProject.at("compiled").is_object());
+  withProject.erase("compiled");
   EXPECT_EQ(withProject, json::parse(plain.out));
   // One argument with a comma is still the project and the unit.
   const ReportRun comma =

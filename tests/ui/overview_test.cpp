@@ -255,7 +255,8 @@ TEST_F(OverviewOnExampleTest, TheOverviewOpensSortsAndFilters) {
   ASSERT_NE(overview, nullptr);
   EXPECT_TRUE(overview->isVisible());
   EXPECT_FALSE(overview->isModal());
-  EXPECT_EQ(overview->Tabs().count(), 3);
+  // Calls, Memory, Project and Compiled.
+  EXPECT_EQ(overview->Tabs().count(), 4);
   EXPECT_EQ(overview->WorstCaseShown().toStdString(),
             form->Status().Text().section(QStringLiteral(" \u00b7 "), 2).toStdString());
 

@@ -248,9 +248,10 @@ TEST_F(ProjectTabTest, TheBootProjectsFailuresAreEachOnTheirUnit) {
   ASSERT_TRUE(overview->SelectGlobal("KEYS"));
   EXPECT_EQ(overview->GlobalUsersShown(),
             (QStringList{QStringLiteral("User_IO.Led"), QStringLiteral("User_IO.ReadKey")}));
-  EXPECT_EQ(
-      overview->UnusedGlobalsShown(),
-      (QStringList{QStringLiteral("unused_flag"), QStringLiteral("spare"), QStringLiteral("R0")}));
+  EXPECT_EQ(overview->UnusedGlobalsShown(),
+            (QStringList{QStringLiteral("unused_flag"), QStringLiteral("spare")}));
+  // The compiler's work cell is listed apart.
+  EXPECT_EQ(overview->SetApartGlobalsShown(), QStringList{QStringLiteral("R0")});
 }
 
 TEST_F(ProjectTabTest, TheSearchFiltersAndTheColumnsSort) {
@@ -455,6 +456,32 @@ TEST_F(ProjectTabTest, ClosingTheMainWindowMidRunJoinsTheWorker) {
   EXPECT_TRUE(held->sawStop);
   EXPECT_EQ(held.use_count(), 1);
   QTest::qWait(20);
+}
+
+// The Compiled tab starts the analysis as the project tab does, and lists each routine whose
+// source analysis and compiled code disagree (the fixture's three, on their own lines).
+TEST_F(ProjectTabTest, TheCompiledTabListsTheRoutinesThatDiffer) {
+  const std::string probe = std::string(VANTREL_FIXTURES_DIR) + "/project/Probe";
+  StartOn(probe + "/Probe.ppj", probe + "/Probe.mpas");
+  overview->Tabs().setCurrentIndex(OverviewWindow::kCompiledTab);
+  ASSERT_TRUE(WaitForProject());
+  const QStandardItemModel& model = overview->Compiled().Model();
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(Cell(model, 0, kCompiledRoutine), QStringLiteral("Probe.main"));
+  EXPECT_EQ(Cell(model, 0, kCompiledOnly), QStringLiteral("calls Div_8X8_U"));
+  EXPECT_EQ(Cell(model, 1, kCompiledRoutine), QStringLiteral("Probe.Clip"));
+  EXPECT_EQ(Cell(model, 1, kCompiledSourceOnly), QStringLiteral("globals scale"));
+  EXPECT_EQ(Cell(model, 2, kCompiledRoutine), QStringLiteral("Probe.Sample"));
+  EXPECT_EQ(Cell(model, 2, kCompiledOnly), QStringLiteral("globals dbg_count"));
+  EXPECT_EQ(Cell(model, 2, kCompiledCodeLines), QStringLiteral("13-16"));
+  EXPECT_EQ(Cell(model, 2, kCompiledSourceLines), QStringLiteral("12-?"));
+  EXPECT_THAT(overview->Compiled().SummaryShown().toStdString(),
+              HasSubstr("3 of 3 routines differ from their compiled code (4 blocks"));
+  // Used only by the compiled code, dbg_count is no unused global; the register and the work
+  // cell are listed apart.
+  EXPECT_TRUE(overview->UnusedGlobalsShown().isEmpty());
+  EXPECT_EQ(overview->SetApartGlobalsShown(),
+            (QStringList{QStringLiteral("R0"), QStringLiteral("STATUS")}));
 }
 
 }  // namespace
