@@ -863,7 +863,7 @@ int FuzzDiffInput(const std::uint8_t* data, std::size_t size) {
 std::span<const Target> Targets() {
   // The lengths keep an input's runs fast enough for many executions a second while leaving
   // room for a whole small listing or unit.
-  static constexpr std::array<Target, 7> kTargets = {{
+  static constexpr std::array<Target, 8> kTargets = {{
       {"listing", FuzzListing, 8192},
       {"unit_source", FuzzUnitSource, 8192},
       {"command_line", FuzzCommandLine, 1024},
