@@ -38,6 +38,21 @@ void WriteNames(JsonWriter& w, const CallGraph& graph, const std::vector<std::ui
   w.EndArray();
 }
 
+// "main > UART1_Init > __Modulus_32x32 [code]": where the graph has calls from both the caller
+// table and the code, a call seen in only one of them says which.
+std::string MarkedPath(const CallGraph& graph, const std::vector<std::uint32_t>& path) {
+  const bool both = graph.HasTable && graph.HasCode;
+  std::string text;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) text += " > ";
+    text += graph.Routines[path[i]].Name;
+    if (i == 0 || !both) continue;
+    const std::optional<EdgeSeen> seen = graph.SeenOf(path[i - 1], path[i]);
+    if (seen && *seen != EdgeSeen::Both) text += std::string(" [") + EdgeSeenName(*seen) + "]";
+  }
+  return text;
+}
+
 // Each routine of a chain with where the call into it was seen (null for the root).
 void WritePath(JsonWriter& w, const CallGraph& graph, const std::vector<std::uint32_t>& path) {
   w.BeginArray();
@@ -128,23 +143,39 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   calls.unitRoutines = model.Unit.UnitRoutines;
   calls.deviceTableWarnings = inputs.deviceWarnings;
   calls.stack = inputs.device.Stack;
+  const bool countBytes = calls.stack.Kind == StackKind::Software;
+  // Without a caller table the compiled code alone gives the calls and the roots.
+  std::optional<std::string> noTable;
   if (inputs.reloadCompleted) {
-    calls.graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
+    if (model.CallerTableMissing) noTable.emplace();
+    calls.graph = BuildProgramCallGraph(noTable ? nullptr : &model.CallerTableLines,
+                                        model.ListingLines, model.Listing, countBytes);
   } else {
     StringList lines;
     try {
       lines.LoadFromFile(model.Paths.CallerTableFile);
     } catch (const std::exception& e) {
-      calls.error = e.what();
-      return calls;
+      noTable = e.what();
     }
     const ListingReadAgain listing = ReadListingAgain(model);
-    calls.graph = BuildCallGraph(lines, listing.tables.RoutineTable);
+    if (noTable && listing.error) {
+      calls.error = noTable;
+      return calls;
+    }
+    calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, listing.lines,
+                                        listing.tables, countBytes);
     if (listing.error && !calls.graph.Error) {
       calls.graph.Warnings.insert(
           calls.graph.Warnings.begin(),
-          "the routine table could not be read, so no module is known: " + *listing.error);
+          "the listing could not be read whole, so its code and modules may be missing: " +
+              *listing.error);
     }
+  }
+  if (noTable && !calls.graph.Error) {
+    calls.graph.Warnings.insert(
+        calls.graph.Warnings.begin(),
+        "no caller table, the calls come from the compiled code only" +
+            (noTable->empty() ? std::string() : ": " + *noTable));
   }
   if (calls.graph.Error) {
     calls.error = calls.graph.Error;
@@ -191,6 +222,8 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
     w.Key("depth").Number(root.Recursive ? std::nullopt : std::optional(root.Depth));
     WriteNames(w.Key("deepestPath"), graph, root.DeepestPath);
     WritePath(w.Key("path"), graph, root.DeepestPath);
+    w.Key("bytes").Number(root.Bytes);
+    WriteNames(w.Key("bytesPath"), graph, root.BytesPath);
     w.EndObject();
   }
   w.EndArray();
@@ -198,7 +231,9 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   w.Key("worstCase").BeginObject();
   w.Key("levels").Number(graphRead ? calls.worst.Levels : std::nullopt);
   w.Key("unbounded").Bool(graphRead && calls.worst.HasRoots && !calls.worst.Levels);
+  w.Key("bytes").Number(graphRead ? calls.worst.Bytes : std::nullopt);
   w.EndObject();
+  w.Key("room").Number(calls.room);
   w.Key("stackKind").Text(StackKindName(calls.stack.Kind));
   w.Key("stackLevels").Number(calls.verdict.LevelsAvailable);
   w.Key("exceedsStack").Number(graphRead ? calls.verdict.Exceeds : std::nullopt);
@@ -309,11 +344,20 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
     out << "  No call graph: " << Shown(ErrorBoxText(*calls.error)) << "\n";
     return;
   }
+  if (graph.RootsFrom == RootSource::Code) {
+    out << "  From the compiled code only: there is no caller table, the roots are main and the "
+           "interrupt entries\n";
+  }
   for (const CallRoot& root : graph.Roots) {
     out << "  Root " << Shown(graph.Routines[root.Routine].Name) << ": depth "
         << (root.Recursive ? std::string("unbounded (recursion)") : std::to_string(root.Depth));
     if (!root.IsMain) out << " + 1 for the interrupt's return address";
-    out << "\n    deepest path: " << Shown(JoinPath(graph, root.DeepestPath)) << "\n";
+    out << "\n    deepest path: " << Shown(MarkedPath(graph, root.DeepestPath)) << "\n";
+    if (root.Bytes) {
+      out << "    stack bytes: " << WithThousands(*root.Bytes) << " B"
+          << (root.IsMain ? "" : " (4 for the interrupt's entry)") << " through "
+          << Shown(MarkedPath(graph, root.BytesPath)) << "\n";
+    }
   }
   if (graph.Roots.empty()) out << "  No roots: the caller table is empty\n";
   out << "  Worst case: "
@@ -321,6 +365,7 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
           : calls.worst.HasRoots ? std::string("unbounded (recursion)")
                                  : std::string("unknown (no root)"))
       << (calls.worst.HasMain || graph.Roots.empty() ? "" : " (no main root)") << "\n";
+  if (calls.worst.Bytes) out << "  " << Shown(StackBytesText(graph, calls.room)) << "\n";
   out << "  Device " << Shown(calls.deviceName) << ": " << StackLine(calls) << "\n";
   for (const auto& cycle : graph.Cycles) {
     out << "  Recursion: " << Shown(JoinPath(graph, cycle)) << " > "
@@ -342,7 +387,7 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
   for (const std::string_view name : calls.unitRoutines) {
     const auto r = graph.Find(name);
     if (!r) {
-      out << "  " << Shown(name) << ": not in the caller table\n";
+      out << "  " << Shown(name) << ": in neither the caller table nor the compiled code\n";
       continue;
     }
     out << "  " << RoutineWithModule(graph, *r) << "\n"
@@ -370,6 +415,11 @@ std::vector<std::string> StackCheckFailures(const CallsSection& calls) {
       text += " (and " + Plural(graph.Cycles.size() - 1, "other cycle", "other cycles") + ")";
     }
     failures.push_back(std::move(text));
+  }
+  if (calls.worst.Bytes && calls.room && *calls.worst.Bytes > *calls.room) {
+    failures.push_back("the stack in RAM needs " + WithThousands(*calls.worst.Bytes) +
+                       " B at worst, more than the " + WithThousands(*calls.room) +
+                       " B of data RAM the variables leave free");
   }
   if (calls.worst.Levels && calls.verdict.Exceeds.value_or(false)) {
     failures.push_back("the worst case of " + Plural(*calls.worst.Levels, "level", "levels") +

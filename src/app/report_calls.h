@@ -21,6 +21,9 @@ struct CallsSection {
   std::string deviceName;
   DeviceStack stack;
   StackVerdict verdict;
+  // A stack in RAM: the bytes it has, the device's data RAM less the variables' (nothing when
+  // the device's data RAM is unknown).
+  std::optional<std::uint64_t> room;
   std::vector<std::string> deviceTableWarnings;
   StringList unitRoutines;
 };

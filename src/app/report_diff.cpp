@@ -628,18 +628,21 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   FromSummaries(build, SummariseRam(tables.VariableTable),
                 SummariseRom(tables.RoutineTable, ReadRoutineLocations(lines)));
   const std::string callerTable = project + "_callertable.txt";
-  if (!FileExists(callerTable)) {
-    build.stackUnknownWhy = "no caller table " + callerTable;
-    return build;
-  }
+  // Without a caller table the compiled code alone gives the calls, as in the report.
   StringList callerLines;
-  callerLines.LoadFromFile(callerTable);
-  const CallGraph graph = BuildCallGraph(callerLines, tables.RoutineTable);
+  const bool hasTable = FileExists(callerTable);
+  if (hasTable) callerLines.LoadFromFile(callerTable);
+  const CallGraph graph =
+      BuildProgramCallGraph(hasTable ? &callerLines : nullptr, lines, tables, false);
   if (graph.Error) {
     build.stackUnknownWhy = *graph.Error;
     return build;
   }
   const WorstCase worst = ComputeWorstCase(graph);
+  if (!worst.HasRoots) {
+    build.stackUnknownWhy = "the call graph has no root";
+    return build;
+  }
   build.stackLevels = worst.Levels;
   build.stackUnbounded = !worst.Levels;
   return build;

@@ -249,6 +249,23 @@ void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
     out << "<h3>Worst case: main + each interrupt</h3>\n";
     PrintStackedBar(out, shares, levels, "levels");
   }
+  if (calls.worst.Bytes) {
+    std::vector<StackShare> shares;
+    for (const CallRoot& root : graph.Roots) {
+      shares.push_back({HtmlText(graph.Routines[root.Routine].Name), root.Bytes.value_or(0)});
+    }
+    out << "<h3>Stack in RAM: main + each interrupt, in bytes</h3>\n";
+    PrintStackedBar(out, shares, calls.room, "B");
+    for (const CallRoot& root : graph.Roots) {
+      if (root.BytesPath.size() < 2) continue;
+      out << "<p class=\"detail\">" << HtmlText(graph.Routines[root.Routine].Name) << " needs "
+          << *root.Bytes << " B through</p>" << ChainHtml(graph, root.BytesPath) << "\n";
+    }
+  }
+  if (graph.RootsFrom == RootSource::Code) {
+    out << "<p class=\"message\">From the compiled code only: there is no caller table, the "
+           "roots are main and the interrupt entries.</p>\n";
+  }
   for (const CallRoot& root : graph.Roots) {
     if (root.DeepestPath.size() < 2) continue;
     out << "<h3>Deepest path of " << HtmlText(graph.Routines[root.Routine].Name) << "</h3>\n"

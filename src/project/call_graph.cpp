@@ -179,27 +179,95 @@ class CallerTableReader {
   std::vector<bool> isRoot_;         // per routine
 };
 
+// A routine's compiled block, with the graph's routine for each call the block makes.
+struct RoutineCode {
+  const CompiledRoutine* Block = nullptr;  // none: the code holds no block of that name
+  std::vector<std::uint32_t> Callees;      // per CompiledRoutine::Calls entry
+};
+
+// The compiled code's calls added to the graph; per routine its block.
+std::vector<RoutineCode> AddCompiledCode(const CompiledCode& code, CallGraph& graph,
+                                         GraphParts& parts) {
+  std::vector<RoutineCode> blocks;
+  const auto blockOf = [&](std::uint32_t routine) -> RoutineCode& {
+    if (blocks.size() <= routine) blocks.resize(std::size_t{routine} + 1);
+    return blocks[routine];
+  };
+  for (const CompiledRoutine& block : code.Routines) {
+    const std::uint32_t routine = parts.Intern(block.Name);
+    RoutineCode& entry = blockOf(routine);
+    if (entry.Block != nullptr) continue;  // a second block of one name: the first counts
+    entry.Block = &block;
+    std::vector<std::uint32_t> callees;
+    callees.reserve(block.Calls.size());
+    for (const std::string& name : block.Calls) {
+      const std::uint32_t callee = parts.Intern(name);
+      parts.AddCall(routine, callee, EdgeSeen::Code);
+      callees.push_back(callee);
+    }
+    blockOf(routine).Callees = std::move(callees);
+  }
+  blocks.resize(graph.Routines.size());
+  return blocks;
+}
+
+bool StartsWithInterrupt(std::string_view name) {
+  constexpr std::string_view kInterrupt = "INTERRUPT";
+  return name.size() >= kInterrupt.size() && EqualsUpper(name.substr(0, kInterrupt.size()), kInterrupt);
+}
+
+// Without a caller table: main, then the routines named "Interrupt..." that no call names, then
+// the declared interrupt entries, each once.
+void AddCodeRoots(CallGraph& graph, GraphParts& parts,
+                  const std::vector<std::string>& interruptEntries) {
+  std::vector<bool> isRoot(graph.Routines.size(), false);
+  const auto add = [&](std::uint32_t routine) {
+    if (routine >= isRoot.size()) isRoot.resize(std::size_t{routine} + 1, false);
+    if (isRoot[routine]) return;
+    isRoot[routine] = true;
+    CallRoot root;
+    root.Routine = routine;
+    root.IsMain = EqualsUpper(graph.Routines[routine].Name, "main");
+    graph.Roots.push_back(root);
+  };
+  if (const std::optional<std::uint32_t> main = graph.Find("main")) add(*main);
+  const std::size_t known = graph.Routines.size();
+  for (std::uint32_t r = 0; r < known; ++r) {
+    if (graph.Routines[r].Callers.empty() && StartsWithInterrupt(graph.Routines[r].Name)) add(r);
+  }
+  for (const std::string& name : interruptEntries) add(parts.Intern(name));
+}
+
 // Depth, deepest path and recursion of every root, in one depth-first walk of the graph that
 // visits each routine and each edge once whatever the number of roots: a routine's depth does
 // not depend on the root it is reached from. The walk keeps its own stack, as chains run to
 // thousands of calls.
 class DepthWalk {
  public:
-  explicit DepthWalk(CallGraph& graph, std::size_t& droppedWarnings)
+  // code: per routine its compiled block and the routine each of its calls names, when the
+  // bytes are counted.
+  DepthWalk(CallGraph& graph, std::size_t& droppedWarnings, const std::vector<RoutineCode>* code)
       : graph_(graph),
         droppedWarnings_(droppedWarnings),
+        code_(code),
         state_(graph.Routines.size(), kUnvisited),
         depth_(graph.Routines.size(), 0),
         next_(graph.Routines.size(), kNone),
         unbounded_(graph.Routines.size(), false),
-        place_(graph.Routines.size(), kNone) {}
+        place_(graph.Routines.size(), kNone),
+        need_(code != nullptr ? graph.Routines.size() : 0, 0),
+        needNext_(code != nullptr ? graph.Routines.size() : 0, kNone) {}
 
   void Run() {
     for (const CallRoot& root : graph_.Roots) Visit(root.Routine);
     for (CallRoot& root : graph_.Roots) {
       root.Recursive = unbounded_[root.Routine];
       root.Depth = root.Recursive ? 0 : depth_[root.Routine];
-      root.DeepestPath = PathFrom(root.Routine);
+      root.DeepestPath = PathFrom(root.Routine, next_);
+      if (code_ != nullptr && !root.Recursive) {
+        root.Bytes = need_[root.Routine] + (root.IsMain ? 0 : kReturnAddressBytes);
+        root.BytesPath = PathFrom(root.Routine, needNext_);
+      }
     }
   }
 
@@ -256,7 +324,52 @@ class DepthWalk {
       }
     }
     depth_[routine] = unbounded_[routine] ? 0 : deepest;
+    if (code_ != nullptr && !unbounded_[routine]) LeaveBytes(routine);
     state_[routine] = kDone;
+  }
+
+  // The most the routine's own code lifts the stack pointer, or a call's pointer + the return
+  // address + the callee's need, whichever is more. The compiler pushes a call's arguments
+  // just before it and takes them back after it, so only the pointer at each call counts, not
+  // every push of the routine added up.
+  void LeaveBytes(std::uint32_t routine) {
+    std::uint64_t most = 0;
+    std::uint32_t through = kNone;
+    const auto call = [&](std::uint64_t pointer, std::uint32_t callee) {
+      const std::uint64_t need = pointer + kReturnAddressBytes + need_[callee];
+      if (need > most) {
+        most = need;
+        through = callee;
+      }
+    };
+    std::uint64_t frame = 0;
+    const RoutineCode& code = (*code_)[routine];
+    if (code.Block != nullptr) {
+      frame = code.Block->FrameBytes;
+      std::int64_t pointer = 0;
+      std::uint64_t highest = 0;
+      for (const StackStep& step : code.Block->Steps) {
+        const std::uint64_t at = pointer > 0 ? static_cast<std::uint64_t>(pointer) : 0;
+        if (step.Call >= 0 && static_cast<std::size_t>(step.Call) < code.Callees.size()) {
+          call(at, code.Callees[static_cast<std::size_t>(step.Call)]);
+          continue;
+        }
+        pointer += step.Delta;
+        if (pointer > 0) highest = std::max(highest, static_cast<std::uint64_t>(pointer));
+      }
+      if (highest > most) {
+        most = highest;
+        through = kNone;
+      }
+    }
+    // Calls the code does not make (through a pointer, or in code the listing does not show):
+    // taken with the routine's frame on the stack.
+    const std::vector<std::uint32_t>& callees = graph_.Routines[routine].Callees;
+    for (const std::uint32_t callee : callees) {
+      if (graph_.SeenOf(routine, callee) == EdgeSeen::Table) call(frame, callee);
+    }
+    need_[routine] = most;
+    needNext_[routine] = through;
   }
 
   void NoteCycle(std::uint32_t caller, std::uint32_t callee) {
@@ -280,9 +393,9 @@ class DepthWalk {
   }
 
   // Down the chosen callees; a routine met again (a cycle) ends the path.
-  std::vector<std::uint32_t> PathFrom(std::uint32_t root) {
+  std::vector<std::uint32_t> PathFrom(std::uint32_t root, const std::vector<std::uint32_t>& next) {
     std::vector<std::uint32_t> path;
-    for (std::uint32_t r = root; r != kNone && !seen_.contains(r); r = next_[r]) {
+    for (std::uint32_t r = root; r != kNone && !seen_.contains(r); r = next[r]) {
       seen_.insert(r);
       path.push_back(r);
     }
@@ -292,11 +405,14 @@ class DepthWalk {
 
   CallGraph& graph_;
   std::size_t& droppedWarnings_;
+  const std::vector<RoutineCode>* code_;
   std::vector<std::uint8_t> state_;
   std::vector<std::uint32_t> depth_;  // levels below the routine
   std::vector<std::uint32_t> next_;   // the callee its deepest chain goes on with
   std::vector<bool> unbounded_;       // a cycle is reachable from it
   std::vector<std::uint32_t> place_;  // its index on the chain while it is on it
+  std::vector<std::uint64_t> need_;      // bytes of stack the routine needs with its calls
+  std::vector<std::uint32_t> needNext_;  // the callee through which it needs them
   std::vector<Frame> chain_;
   HashSetOf<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>> seen_;
 };
@@ -339,18 +455,41 @@ std::optional<EdgeSeen> CallGraph::SeenOf(std::uint32_t from, std::uint32_t to) 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureList& routineTable) {
+  CallGraphSources sources;
+  sources.CallerTable = &callerTableLines;
+  sources.RoutineTable = &routineTable;
+  return BuildCallGraph(sources);
+}
+
+CallGraph BuildCallGraph(const CallGraphSources& sources) {
+  static const TProcedureList kNoRoutines;
   CallGraph graph;
-  GraphParts parts(graph, routineTable);
-  CallerTableReader table(callerTableLines, graph, parts);
-  if (!table.Read()) {
-    CallGraph rejected;
-    rejected.Error = std::move(graph.Error);
-    rejected.Warnings = std::move(graph.Warnings);
-    FinishWarnings(rejected, table.droppedWarnings);
-    return rejected;
+  GraphParts parts(graph, sources.RoutineTable != nullptr ? *sources.RoutineTable : kNoRoutines);
+  std::size_t dropped = 0;
+  if (sources.CallerTable != nullptr) {
+    CallerTableReader table(*sources.CallerTable, graph, parts);
+    if (!table.Read()) {
+      CallGraph rejected;
+      rejected.Error = std::move(graph.Error);
+      rejected.Warnings = std::move(graph.Warnings);
+      FinishWarnings(rejected, table.droppedWarnings);
+      return rejected;
+    }
+    dropped = table.droppedWarnings;
+    graph.HasTable = true;
   }
-  std::size_t dropped = table.droppedWarnings;
-  DepthWalk(graph, dropped).Run();
+  std::vector<RoutineCode> code;
+  if (sources.Code != nullptr) {
+    code = AddCompiledCode(*sources.Code, graph, parts);
+    graph.HasCode = true;
+  }
+  if (graph.Roots.empty()) {
+    graph.RootsFrom = RootSource::Code;
+    AddCodeRoots(graph, parts, sources.InterruptEntries);
+  }
+  code.resize(graph.Routines.size());
+  graph.BytesCounted = sources.CountBytes;
+  DepthWalk(graph, dropped, sources.CountBytes ? &code : nullptr).Run();
   FinishWarnings(graph, dropped);
   return graph;
 }
@@ -358,12 +497,25 @@ CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureLis
 #pragma GCC diagnostic pop
 #endif
 
+CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const StringList& listingLines,
+                                const ListingTables& tables, bool countBytes) {
+  const CompiledCode code = ReadCompiledCode(listingLines, tables);
+  CallGraphSources sources;
+  sources.CallerTable = callerTableLines;
+  sources.RoutineTable = &tables.RoutineTable;
+  sources.Code = &code;
+  sources.CountBytes = countBytes;
+  return BuildCallGraph(sources);
+}
+
 WorstCase ComputeWorstCase(const CallGraph& graph) {
   WorstCase worst;
   std::uint64_t levels = 0;
+  std::uint64_t bytes = 0;
   bool unbounded = false;
   for (const CallRoot& root : graph.Roots) {
     unbounded = unbounded || root.Recursive;
+    bytes += root.Bytes.value_or(0);
     if (root.IsMain) {
       worst.HasMain = true;
       levels += root.Depth;
@@ -372,8 +524,33 @@ WorstCase ComputeWorstCase(const CallGraph& graph) {
     }
   }
   worst.HasRoots = !graph.Roots.empty();
-  if (worst.HasRoots && !unbounded && levels <= 0xFFFFFFFFu) worst.Levels = static_cast<std::uint32_t>(levels);
+  if (worst.HasRoots && !unbounded && levels <= 0xFFFFFFFFu) {
+    worst.Levels = static_cast<std::uint32_t>(levels);
+    if (graph.BytesCounted) worst.Bytes = bytes;
+  }
   return worst;
+}
+
+std::string WithThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+std::string StackBytesText(const CallGraph& graph, std::optional<std::uint64_t> room) {
+  const WorstCase worst = ComputeWorstCase(graph);
+  if (!worst.Bytes) return {};
+  std::string text = "stack (in RAM): ";
+  for (std::size_t i = 0; i < graph.Roots.size(); ++i) {
+    const CallRoot& root = graph.Roots[i];
+    if (i > 0) text += " + ";
+    text += graph.Routines[root.Routine].Name + " " + WithThousands(root.Bytes.value_or(0)) + " B";
+  }
+  text += " = " + WithThousands(*worst.Bytes) + " B";
+  if (!room) return text + " (the device's data RAM is unknown)";
+  text += " of " + WithThousands(*room) + " B free";
+  if (*worst.Bytes > *room) text += ": " + WithThousands(*worst.Bytes - *room) + " B too many";
+  return text;
 }
 
 std::string JoinPath(const CallGraph& graph, const std::vector<std::uint32_t>& path,

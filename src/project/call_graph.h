@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/compiled_code.h"
 #include "model/listing_tables.h"
 #include "support/name_table.h"
 #include "support/string_list.h"
@@ -29,6 +30,9 @@ inline constexpr std::size_t kMaxCallTableName = 255;
 inline constexpr std::size_t kMaxCallTableWarnings = 100;
 // Reported cycles beyond this add a warning only.
 inline constexpr std::size_t kMaxReportedCycles = 100;
+// What a call leaves on a stack in RAM (the 16-bit cores' return address), and what an
+// interrupt's entry leaves before its first instruction.
+inline constexpr std::uint32_t kReturnAddressBytes = 4;
 
 // Where a call was seen: in the caller table, in the compiled code, or in both.
 enum class EdgeSeen : std::uint8_t { Table = 1, Code = 2, Both = 3 };
@@ -59,13 +63,19 @@ struct CallRoot {
   // recursion: the chain down into the first cycle found, that cycle's routines once each.
   std::vector<std::uint32_t> DeepestPath;
   bool Recursive = false;  // a cycle is reachable from the root: the depth is unbounded
+  // Where the stack lives in RAM: the bytes the root needs at most (an interrupt's entry
+  // included), and the chain of calls that needs them (not always the deepest chain). Nothing
+  // when the bytes were not counted or recursion makes them unbounded.
+  std::optional<std::uint64_t> Bytes;
+  std::vector<std::uint32_t> BytesPath;
 };
 
 // Which lines of the caller table the roots came from.
 enum class RootSource : std::uint8_t {
   Table,  // the caller table's root lines
-  Code,   // there was no caller table (missing or without a root line): main and the
-          // interrupt entries of the compiled code
+  Code,   // there was no caller table (missing or without a root line): main, and each
+          // routine named "Interrupt..." that no call names, and each routine a unit declares
+          // as an interrupt
 };
 
 struct CallGraph {
@@ -76,6 +86,9 @@ struct CallGraph {
   std::vector<CallEdge> Edges;             // first-seen order, one per caller and callee
   std::vector<CallRoot> Roots;             // first-seen order; a repeated root is merged
   RootSource RootsFrom = RootSource::Table;
+  bool HasTable = false;      // a caller table was read
+  bool HasCode = false;       // the compiled code was read
+  bool BytesCounted = false;  // the stack pointer was followed through the code
   // Each cycle runs from a routine through its callees back to a call of that routine; the
   // routine is not repeated at the end.
   std::vector<std::vector<std::uint32_t>> Cycles;
@@ -104,15 +117,52 @@ struct CallGraph {
 // first routine table row of that name.
 CallGraph BuildCallGraph(const StringList& callerTableLines, const TProcedureList& routineTable);
 
+// What one graph of the program is built from.
+struct CallGraphSources {
+  const StringList* CallerTable = nullptr;  // none: there is no caller table
+  const TProcedureList* RoutineTable = nullptr;
+  const CompiledCode* Code = nullptr;  // none: the code was not read
+  // Routines the project's units declare as interrupt entries: roots when there is no table.
+  std::vector<std::string> InterruptEntries;
+  // The stack lives in RAM: follow each routine's stack pointer (StackStep) for the bytes.
+  bool CountBytes = false;
+};
+
+// The caller table's calls and the compiled code's calls (CALL, RCALL, CALL0) merged by name,
+// each call marked with where it was seen. The roots are the table's; without a table (none,
+// or no root line in it) they are main, the routines named "Interrupt..." (ignoring case) that
+// no call names, and the declared interrupt entries.
+//
+// Bytes, where counted: a routine needs the most of its own highest stack pointer and, for
+// each call, the pointer at that call + 4 (the return address) + the callee's need; a call the
+// code does not make (known from the table only) is taken at the routine's frame. A root adds
+// 4 for an interrupt's entry.
+CallGraph BuildCallGraph(const CallGraphSources& sources);
+
+// The program's graph from what a build left: its caller table, when there is one, and its
+// listing's compiled code.
+CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const StringList& listingLines,
+                                const ListingTables& tables, bool countBytes);
+
 // The return-stack levels the program may need at worst: main's depth plus, for each interrupt
 // root, its depth + 1 (the interrupt's own return address).
 struct WorstCase {
   // Nothing when recursion makes the depth unbounded, or when there is no root to start from.
   std::optional<std::uint32_t> Levels;
+  // Where the bytes were counted: main's plus each interrupt's (entry included).
+  std::optional<std::uint64_t> Bytes;
   bool HasMain = false;
   bool HasRoots = false;  // without a root nothing is known: never "0 levels"
 };
 WorstCase ComputeWorstCase(const CallGraph& graph);
+
+// 3104 -> "3,104".
+std::string WithThousands(std::uint64_t value);
+
+// The worst case in bytes with its terms, against the room when it is known:
+// "stack (in RAM): main 1,042 B + Interrupt_Timer2 18 B = 1,060 B of 47,696 B free". Empty
+// when the bytes were not counted or are unbounded.
+std::string StackBytesText(const CallGraph& graph, std::optional<std::uint64_t> room);
 
 // "main > A > B" from routine indices.
 std::string JoinPath(const CallGraph& graph, const std::vector<std::uint32_t>& path,

@@ -10,11 +10,24 @@ namespace {
 
 constexpr const char* kDot = " \u00b7 ";
 
+std::string StackTerms(const OverviewData& data);
+
+// The worst case, or why there is none.
 std::string StackPart(const OverviewData& data) {
-  if (!data.HasCallerTable) return kNoCallerTableNote;
   if (data.CallsError) return "caller table unreadable";
   const CallGraph& graph = data.Graph;
-  if (!data.Worst.HasRoots) return "stack unknown: no root";
+  if (!data.Worst.HasRoots) return data.HasCallerTable ? "stack unknown: no root" : kNoCallerTableNote;
+  if (graph.RootsFrom == RootSource::Code) {
+    return StackTerms(data) + " (" + (data.HasCallerTable ? "empty caller table: calls from the "
+                                                            "compiled code only"
+                                                          : kNoCallerTableNote) + ")";
+  }
+  return StackTerms(data);
+}
+
+std::string StackTerms(const OverviewData& data) {
+  const CallGraph& graph = data.Graph;
+  if (data.Worst.Bytes) return ToDisplayUtf8(StackBytesText(graph, data.Room));
   if (!data.Worst.Levels) {
     std::string cycle;
     if (!graph.Cycles.empty()) {
@@ -49,11 +62,7 @@ std::string StackPart(const OverviewData& data) {
 
 }  // namespace
 
-std::string WithThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
+std::string WithThousands(std::uint64_t value) { return vantrel::WithThousands(value); }
 
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
                             const std::string& deviceName) {
@@ -62,14 +71,15 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
   data.DeviceName = deviceName;
   data.Device = LookUpDevice(devices, deviceName);
   data.Stack = data.Device.Stack;
+  // Without a caller table the compiled code alone gives the calls.
   data.HasCallerTable = !model.CallerTableLines.Empty();
-  if (data.HasCallerTable) {
-    data.Graph = BuildCallGraph(model.CallerTableLines, model.Listing.RoutineTable);
-    data.CallsError = data.Graph.Error;
-    if (!data.CallsError) {
-      data.Worst = ComputeWorstCase(data.Graph);
-      if (data.Worst.HasRoots) data.Verdict = JudgeStack(data.Worst, data.Stack);
-    }
+  data.Graph = BuildProgramCallGraph(data.HasCallerTable ? &model.CallerTableLines : nullptr,
+                                     model.ListingLines, model.Listing,
+                                     data.Stack.Kind == StackKind::Software);
+  data.CallsError = data.Graph.Error;
+  if (!data.CallsError) {
+    data.Worst = ComputeWorstCase(data.Graph);
+    if (data.Worst.HasRoots) data.Verdict = JudgeStack(data.Worst, data.Stack);
   }
   data.Ram = SummariseRam(model.Listing.VariableTable);
   data.Rom = SummariseRom(model.Listing.RoutineTable, ReadRoutineLocations(model.ListingLines));
@@ -86,9 +96,9 @@ StatusSummary SummaryOf(const OverviewData& data) {
   summary.Text = "RAM " + WithThousands(data.Ram.Bytes) + " B (" +
                  WithThousands(data.Ram.DistinctBytes) + " distinct)" + kDot + "ROM " +
                  WithThousands(data.Rom.Bytes) + " B" + kDot + StackPart(data);
-  const bool recursion =
-      data.HasCallerTable && !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
-  summary.Warning = recursion || data.Verdict.Exceeds.value_or(false);
+  const bool recursion = !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
+  const bool beyondRoom = data.Worst.Bytes && data.Room && *data.Worst.Bytes > *data.Room;
+  summary.Warning = recursion || beyondRoom || data.Verdict.Exceeds.value_or(false);
   return summary;
 }
 

@@ -25,6 +25,7 @@ struct OverviewData {
   DeviceInfo Device;  // what the device table gives the device
   DeviceStack Stack;  // Device's stack
   StackVerdict Verdict;
+  std::optional<std::uint64_t> Room;  // a stack in RAM: the data RAM the variables leave
   RamSummary Ram;
   RomSummary Rom;
 };

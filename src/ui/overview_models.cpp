@@ -100,7 +100,7 @@ std::unique_ptr<QStandardItemModel> BuildCallTreeModel(const OverviewData& data)
   model->setHorizontalHeaderLabels(
       {QStringLiteral("Routine"), QStringLiteral("Module"), QStringLiteral("Depth"),
        QStringLiteral("Call seen in")});
-  if (!data.HasCallerTable || data.CallsError) return model;
+  if (data.CallsError) return model;
   CallTreeBuilder builder(data.Graph);
   for (const CallRoot& root : data.Graph.Roots) {
     std::vector<std::uint32_t> chain;
@@ -194,7 +194,6 @@ std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
 
 QString WorstCaseText(const OverviewData& data) {
   if (!data.Loaded) return QStringLiteral("Nothing loaded yet.");
-  if (!data.HasCallerTable) return QStringLiteral("No caller table: the call depth is unknown.");
   if (data.CallsError)
     return QStringLiteral("The caller table could not be read: ") + ToDisplay(*data.CallsError);
   return QString::fromStdString(SummaryOf(data).Text).section(QStringLiteral(" \u00b7 "), 2);

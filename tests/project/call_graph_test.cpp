@@ -237,6 +237,266 @@ TEST(CallGraph, ManyRootsAreOneRootEach) {
   EXPECT_EQ(ComputeWorstCase(graph).Levels, 2000u);
 }
 
+// --- The compiled code's calls, and the stack in bytes -------------------------------------
+
+StackStep Move(std::int32_t delta) { return {delta, -1}; }
+StackStep CallOf(std::int32_t call) { return {0, call}; }
+
+// A routine block as the code reader gives it; the frame is LNK's n + 2 when the steps open one.
+CompiledRoutine Block(std::string name, std::vector<std::string> calls,
+                      std::vector<StackStep> steps = {}, std::uint32_t frame = 0) {
+  CompiledRoutine block;
+  block.Label = "_" + name;
+  block.Name = std::move(name);
+  block.Calls = std::move(calls);
+  block.FrameBytes = frame;
+  if (steps.empty()) {
+    for (std::size_t i = 0; i < block.Calls.size(); ++i) {
+      steps.push_back(CallOf(static_cast<std::int32_t>(i)));
+    }
+  }
+  block.Steps = std::move(steps);
+  return block;
+}
+
+CompiledCode Code(std::vector<CompiledRoutine> blocks) {
+  CompiledCode code;
+  code.Routines = std::move(blocks);
+  code.BuildIndex();
+  return code;
+}
+
+CallGraph GraphOf(const std::optional<std::vector<std::string>>& table, const CompiledCode& code,
+                  bool countBytes = false, std::vector<std::string> interruptEntries = {}) {
+  const StringList lines = table ? Lines(*table) : StringList();
+  CallGraphSources sources;
+  sources.CallerTable = table ? &lines : nullptr;
+  sources.Code = &code;
+  sources.CountBytes = countBytes;
+  sources.InterruptEntries = std::move(interruptEntries);
+  return BuildCallGraph(sources);
+}
+
+std::string EdgesOf(const CallGraph& graph) {
+  std::string text;
+  for (const CallEdge& edge : graph.Edges) {
+    text += (text.empty() ? "" : ", ") + graph.Routines[edge.From].Name + ">" +
+            graph.Routines[edge.To].Name + " " + EdgeSeenName(edge.Seen);
+  }
+  return text;
+}
+
+TEST(CallGraph, TheCodesCallsJoinTheTablesEachMarkedWhereItWasSeen) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> table;
+    std::vector<CompiledRoutine> code;
+    std::string edges;
+    std::uint32_t mainDepth;
+  };
+  const Case cases[] = {
+      // The solar charger's tick_diff: called from main's code, absent from the table.
+      {"CallOnlyInTheCode",
+       std::vector<std::string>{"main", "\tRead_ADC"},
+       {Block("main", {"Read_ADC", "tick_diff"}), Block("Read_ADC", {}), Block("tick_diff", {})},
+       "main>Read_ADC both, main>tick_diff code",
+       1},
+      // The division helpers the table leaves out lengthen the chain.
+      {"LibraryHelpersDeepenTheChain",
+       std::vector<std::string>{"main", "\tUART1_Init"},
+       {Block("main", {"UART1_Init"}), Block("UART1_Init", {"__Modulus_32x32"}),
+        Block("__Modulus_32x32", {"___umodsi3"}), Block("___umodsi3", {"___udivsi3"}),
+        Block("___udivsi3", {})},
+       "main>UART1_Init both, UART1_Init>__Modulus_32x32 code, __Modulus_32x32>___umodsi3 code, "
+       "___umodsi3>___udivsi3 code",
+       4},
+      // A task called through a pointer: the table knows it, the code has no CALL of it.
+      {"CallOnlyInTheTable",
+       std::vector<std::string>{"main", "\tOS_Run", "\t\tTask_Display"},
+       {Block("main", {"OS_Run"}), Block("OS_Run", {}), Block("Task_Display", {})},
+       "main>OS_Run both, OS_Run>Task_Display table",
+       2},
+      // Names meet ignoring case.
+      {"IgnoringCase",
+       std::vector<std::string>{"main", "\tinit"},
+       {Block("MAIN", {"Init"}), Block("Init", {})},
+       "main>init both",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CallGraph graph = GraphOf(c.table, Code(c.code));
+    ASSERT_FALSE(graph.Error);
+    EXPECT_EQ(EdgesOf(graph), c.edges);
+    EXPECT_EQ(graph.RootsFrom, RootSource::Table);
+    ASSERT_FALSE(graph.Roots.empty());
+    EXPECT_EQ(graph.Roots[0].Depth, c.mainDepth);
+  }
+  // "Callers of tick_diff" has its caller now.
+  const CallGraph solar = GraphOf(std::vector<std::string>{"main", "\tRead_ADC"},
+                                  Code({Block("main", {"Read_ADC", "tick_diff"})}));
+  EXPECT_EQ(Names(solar, Routine(solar, "tick_diff").Callers), std::vector<std::string>{"main"});
+}
+
+TEST(CallGraph, WithoutACallerTableTheRootsComeFromTheCode) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> table;
+    std::vector<CompiledRoutine> code;
+    std::vector<std::string> interruptEntries;
+    std::vector<std::string> roots;
+    std::vector<std::uint32_t> depths;
+  };
+  const std::vector<CompiledRoutine> network = {
+      Block("main", {"Net_Init", "Eth_DoPacket"}), Block("Net_Init", {}),
+      Block("Eth_DoPacket", {"Eth_Udp_ReplyHandler"}), Block("Eth_Udp_ReplyHandler", {}),
+      Block("Interrupt_Timer2", {"Tick"}), Block("Tick", {}), Block("Interrupt_PinChange", {}),
+      // Called by the interrupt: no root of its own.
+      Block("InterruptHelper", {})};
+  std::vector<CompiledRoutine> withHelperCalled = network;
+  withHelperCalled[5] = Block("Tick", {"InterruptHelper"});
+  const Case cases[] = {
+      {"NoTable", std::nullopt, network, {},
+       {"main", "Interrupt_Timer2", "Interrupt_PinChange", "InterruptHelper"}, {2, 1, 0, 0}},
+      {"EmptyTable", std::vector<std::string>{}, withHelperCalled, {},
+       {"main", "Interrupt_Timer2", "Interrupt_PinChange"}, {2, 2, 0}},
+      {"TableOfBlankLinesOnly", std::vector<std::string>{"", "\t"}, withHelperCalled, {},
+       {"main", "Interrupt_Timer2", "Interrupt_PinChange"}, {2, 2, 0}},
+      // A unit's interrupt entry by another name, once even when named twice.
+      {"DeclaredInterrupts", std::nullopt, {Block("main", {}), Block("Timer_ISR", {"Tick"})},
+       {"Timer_ISR", "timer_isr"}, {"main", "Timer_ISR"}, {0, 1}},
+      {"LowerCaseInterrupt", std::nullopt, {Block("main", {}), Block("interrupt_low", {})}, {},
+       {"main", "interrupt_low"}, {0, 0}},
+      {"NoMain", std::nullopt, {Block("Interrupt", {"Tick"}), Block("Tick", {})}, {},
+       {"Interrupt"}, {1}},
+      {"NothingAtAll", std::nullopt, {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CallGraph graph = GraphOf(c.table, Code(c.code), false, c.interruptEntries);
+    ASSERT_FALSE(graph.Error);
+    EXPECT_EQ(graph.RootsFrom, RootSource::Code);
+    std::vector<std::string> roots;
+    std::vector<std::uint32_t> depths;
+    for (const CallRoot& root : graph.Roots) {
+      roots.push_back(graph.Routines[root.Routine].Name);
+      depths.push_back(root.Depth);
+    }
+    EXPECT_EQ(roots, c.roots);
+    EXPECT_EQ(depths, c.depths);
+    // Never "0 levels" for a program that has no root.
+    EXPECT_EQ(ComputeWorstCase(graph).HasRoots, !c.roots.empty());
+  }
+}
+
+TEST(CallGraph, RecursionThroughACallOnlyTheCodeMakes) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> table;
+    std::vector<CompiledRoutine> code;
+    std::vector<std::string> cycle;
+  };
+  const Case cases[] = {
+      {"CodeClosesATableChain", std::vector<std::string>{"main", "\tA", "\t\tB"},
+       {Block("main", {"A"}), Block("A", {"B"}), Block("B", {"A"})}, {"A", "B"}},
+      {"CodeOnly", std::nullopt, {Block("main", {"Parse"}), Block("Parse", {"Parse"})},
+       {"Parse"}},
+      {"ThroughAHelperTheTableLacks", std::vector<std::string>{"main", "\tEval"},
+       {Block("main", {"Eval"}), Block("Eval", {"__Helper"}), Block("__Helper", {"Eval"})},
+       {"Eval", "__Helper"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CallGraph graph = GraphOf(c.table, Code(c.code), true);
+    ASSERT_EQ(graph.Cycles.size(), 1u);
+    EXPECT_EQ(Names(graph, graph.Cycles[0]), c.cycle);
+    EXPECT_TRUE(graph.Roots[0].Recursive);
+    EXPECT_EQ(graph.Roots[0].Bytes, std::nullopt);  // unbounded in bytes too
+    const WorstCase worst = ComputeWorstCase(graph);
+    EXPECT_EQ(worst.Levels, std::nullopt);
+    EXPECT_EQ(worst.Bytes, std::nullopt);
+  }
+}
+
+TEST(CallGraph, TheStackInBytesFollowsThePointerToEachCall) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> table;
+    std::vector<CompiledRoutine> code;
+    std::uint64_t mainBytes;
+    std::string bytesPath;
+  };
+  const Case cases[] = {
+      // LNK #4 opens 6 bytes; the call adds its return address and the callee's frame.
+      {"FrameThenCall", std::nullopt,
+       {Block("main", {"Leaf"}, {Move(6), CallOf(0), Move(-6)}, 6),
+        Block("Leaf", {}, {Move(10), Move(-10)}, 10)},
+       6 + 4 + 10, "main > Leaf"},
+      // Arguments pushed for one call are taken back before the next: 2 + 4, not 4 + 4.
+      {"ArgumentsOfTwoCallsDoNotAddUp", std::nullopt,
+       {Block("main", {"A", "B"}, {Move(2), CallOf(0), Move(-2), Move(2), CallOf(1), Move(-2)}),
+        Block("A", {}), Block("B", {})},
+       2 + 4, "main > A"},
+      // The routine's own highest point can be more than any call needs: the chain ends there.
+      {"OwnFrameIsTheMost", std::nullopt,
+       {Block("main", {"Leaf"}, {Move(342), Move(-342), CallOf(0)}, 342), Block("Leaf", {})},
+       342, "main"},
+      // ADD/SUB on W15 move the pointer like the pushes.
+      {"StackPointerArithmetic", std::nullopt,
+       {Block("main", {"Leaf"}, {Move(8), Move(-8), Move(20), CallOf(0), Move(-20)}),
+        Block("Leaf", {}, {Move(2), Move(-2)})},
+       20 + 4 + 2, "main > Leaf"},
+      // A call the code does not make is taken at the routine's frame.
+      {"TableOnlyCallAtTheFrame", std::vector<std::string>{"main", "\tTask"},
+       {Block("main", {}, {Move(12), Move(-12)}, 12), Block("Task", {}, {Move(30)}, 30)},
+       12 + 4 + 30, "main > Task"},
+      // A routine the code lacks needs only what its calls need.
+      {"RoutineWithoutCode", std::vector<std::string>{"main", "\tAsm_Setup", "\t\tLeaf"},
+       {Block("main", {"Asm_Setup"}), Block("Leaf", {}, {Move(6)}, 6)},
+       4 + 4 + 6, "main > Asm_Setup > Leaf"},
+      // The chain that needs the most bytes is not the deepest.
+      {"BytesChainIsNotTheDeepest", std::nullopt,
+       {Block("main", {"Deep", "Wide"}), Block("Deep", {"Deeper"}, {Move(2), CallOf(0)}, 2),
+        Block("Deeper", {}, {Move(2)}, 2), Block("Wide", {}, {Move(342)}, 342)},
+       4 + 342, "main > Wide"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CallGraph graph = GraphOf(c.table, Code(c.code), true);
+    ASSERT_FALSE(graph.Error);
+    ASSERT_FALSE(graph.Roots.empty());
+    EXPECT_EQ(graph.Roots[0].Bytes, c.mainBytes);
+    EXPECT_EQ(JoinPath(graph, graph.Roots[0].BytesPath), c.bytesPath);
+  }
+}
+
+TEST(CallGraph, TheWorstCaseInBytesAddsEachInterruptWithItsEntry) {
+  const CompiledCode code = Code({Block("main", {"Leaf"}, {Move(100), CallOf(0)}, 100),
+                                  Block("Leaf", {}, {Move(6)}, 6),
+                                  Block("Interrupt_Timer2", {}, {Move(10)}, 10),
+                                  Block("Interrupt_PinChange", {"Leaf"})});
+  const CallGraph graph = GraphOf(std::nullopt, code, true);
+  ASSERT_EQ(graph.Roots.size(), 3u);
+  EXPECT_EQ(graph.Roots[0].Bytes, 110u);
+  EXPECT_EQ(graph.Roots[1].Bytes, 10u + 4);     // its own frame and its entry
+  EXPECT_EQ(graph.Roots[2].Bytes, 4u + 6 + 4);  // the call, the leaf, its entry
+  EXPECT_EQ(ComputeWorstCase(graph).Bytes, 110u + 14 + 14);
+  EXPECT_EQ(StackBytesText(graph, 1000),
+            "stack (in RAM): main 110 B + Interrupt_Timer2 14 B + Interrupt_PinChange 14 B = "
+            "138 B of 1,000 B free");
+  EXPECT_EQ(StackBytesText(graph, 100),
+            "stack (in RAM): main 110 B + Interrupt_Timer2 14 B + Interrupt_PinChange 14 B = "
+            "138 B of 100 B free: 38 B too many");
+  EXPECT_EQ(StackBytesText(graph, std::nullopt),
+            "stack (in RAM): main 110 B + Interrupt_Timer2 14 B + Interrupt_PinChange 14 B = "
+            "138 B (the device's data RAM is unknown)");
+  // A hardware stack counts levels only.
+  const CallGraph levelsOnly = GraphOf(std::nullopt, code, false);
+  EXPECT_EQ(levelsOnly.Roots[0].Bytes, std::nullopt);
+  EXPECT_EQ(ComputeWorstCase(levelsOnly).Bytes, std::nullopt);
+  EXPECT_EQ(StackBytesText(levelsOnly, 1000), "");
+}
+
 // Every damaged shape the caller table may come in: accepted with a warning, or rejected.
 struct BadInput {
   const char* name;

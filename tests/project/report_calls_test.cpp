@@ -55,6 +55,8 @@ std::string SectionFrom(const std::string& text, const std::string& heading) {
   return start == std::string::npos ? "(no " + heading + " section)\n" : text.substr(start + 1);
 }
 
+// Stop stands in no chain of the caller table, yet the compiled code has it (calling
+// PWM1_Stop): it is listed with no caller.
 TEST(ReportCalls, TextOfTheExampleMatchesTheGoldenFile) {
   const ReportRun run = RunExample({"--calls"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -91,27 +93,30 @@ TEST(ReportCalls, JsonOfTheExample) {
     "rootsFrom": "table",
     "roots": [
       {"name": "main", "depth": 3, "deepestPath": ["main", "Ramp", "SetSpeed", "Clamp"],
-       "path": [{"name": "main", "seen": null}, {"name": "Ramp", "seen": "table"},
-                {"name": "SetSpeed", "seen": "table"}, {"name": "Clamp", "seen": "table"}]},
+       "path": [{"name": "main", "seen": null}, {"name": "Ramp", "seen": "both"},
+                {"name": "SetSpeed", "seen": "both"}, {"name": "Clamp", "seen": "both"}],
+       "bytes": null, "bytesPath": []},
       {"name": "Interrupt", "depth": 0, "deepestPath": ["Interrupt"],
-       "path": [{"name": "Interrupt", "seen": null}]}
+       "path": [{"name": "Interrupt", "seen": null}], "bytes": null, "bytesPath": []}
     ],
-    "worstCase": {"levels": 4, "unbounded": false},
+    "worstCase": {"levels": 4, "unbounded": false, "bytes": null},
+    "room": null,
     "stackKind": "hardware",
     "stackLevels": 31,
     "exceedsStack": false,
     "recursion": [],
     "unknownNames": [],
     "edges": [
-      {"from": "main", "to": "Init", "seen": "table"},
-      {"from": "Init", "to": "PWM1_Init", "seen": "table"},
-      {"from": "main", "to": "Start", "seen": "table"},
-      {"from": "Start", "to": "PWM1_Start", "seen": "table"},
-      {"from": "main", "to": "Ramp", "seen": "table"},
-      {"from": "Ramp", "to": "SetSpeed", "seen": "table"},
-      {"from": "SetSpeed", "to": "Clamp", "seen": "table"},
-      {"from": "SetSpeed", "to": "PWM1_Set_Duty", "seen": "table"},
-      {"from": "Ramp", "to": "WaitTicks", "seen": "table"}
+      {"from": "main", "to": "Init", "seen": "both"},
+      {"from": "Init", "to": "PWM1_Init", "seen": "both"},
+      {"from": "main", "to": "Start", "seen": "both"},
+      {"from": "Start", "to": "PWM1_Start", "seen": "both"},
+      {"from": "main", "to": "Ramp", "seen": "both"},
+      {"from": "Ramp", "to": "SetSpeed", "seen": "both"},
+      {"from": "SetSpeed", "to": "Clamp", "seen": "both"},
+      {"from": "SetSpeed", "to": "PWM1_Set_Duty", "seen": "both"},
+      {"from": "Ramp", "to": "WaitTicks", "seen": "both"},
+      {"from": "Stop", "to": "PWM1_Stop", "seen": "code"}
     ],
     "routines": [
       {"name": "main", "module": "Blinker", "callers": [], "callees": ["Init", "Start", "Ramp"]},
@@ -125,7 +130,9 @@ TEST(ReportCalls, JsonOfTheExample) {
       {"name": "Clamp", "module": "Utils", "callers": ["SetSpeed"], "callees": []},
       {"name": "PWM1_Set_Duty", "module": "__Lib_PWM_c2", "callers": ["SetSpeed"], "callees": []},
       {"name": "WaitTicks", "module": "Utils", "callers": ["Ramp"], "callees": []},
-      {"name": "Interrupt", "module": "Blinker", "callers": [], "callees": []}
+      {"name": "Interrupt", "module": "Blinker", "callers": [], "callees": []},
+      {"name": "Stop", "module": "Motor", "callers": [], "callees": ["PWM1_Stop"]},
+      {"name": "PWM1_Stop", "module": "__Lib_PWM_c2", "callers": ["Stop"], "callees": []}
     ]
   })");
   EXPECT_EQ(graph, expected) << graph.dump(2);
@@ -209,7 +216,8 @@ TEST(ReportCalls, TheFixtureTableInItsRealFormat) {
                       "(__Lib_Math), Filter (Calc)\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  Eval: not in the caller table\n"), std::string::npos) << text;
+  // Eval is in no chain of the table, but the code knows it: it is listed, without callers.
+  EXPECT_NE(text.find("  Eval (Calc)\n    callers: (none)\n"), std::string::npos) << text;
 }
 
 TEST(ReportCalls, RecursionMakesTheDepthUnbounded) {
@@ -219,7 +227,8 @@ TEST(ReportCalls, RecursionMakesTheDepthUnbounded) {
   EXPECT_EQ(graph["recursion"], json::parse(R"([["Eval", "Parse"]])"));
   EXPECT_EQ(graph["roots"][0]["depth"], nullptr);
   EXPECT_EQ(graph["roots"][1]["depth"], 2);
-  EXPECT_EQ(graph["worstCase"], json::parse(R"({"levels": null, "unbounded": true})"));
+  EXPECT_EQ(graph["worstCase"],
+            json::parse(R"({"levels": null, "unbounded": true, "bytes": null})"));
   EXPECT_EQ(graph["exceedsStack"], true);
   const std::string text = project.Run({"--calls"}).out;
   for (const char* line :
@@ -243,14 +252,15 @@ TEST(ReportCalls, ADamagedTableGivesNoCallGraphButTheReloadCompletes) {
             "The caller table is damaged: line 3 is 3 tabs deep, more than one below the line "
             "before it (1 tab)");
   EXPECT_EQ(graph["roots"], json::array());
-  EXPECT_EQ(graph["worstCase"], json::parse(R"({"levels": null, "unbounded": false})"));
+  EXPECT_EQ(graph["worstCase"],
+            json::parse(R"({"levels": null, "unbounded": false, "bytes": null})"));
   EXPECT_EQ(graph["exceedsStack"], nullptr);
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 21);
   EXPECT_NE(project.Run({"--calls"}).out.find("  No call graph: The caller table is damaged"),
             std::string::npos);
 }
 
-TEST(ReportCalls, AMissingCallerTableFailsNothingAndTheMemoryStillComes) {
+TEST(ReportCalls, WithoutACallerTableTheCompiledCodeGivesTheGraph) {
   const CallsProject project;
   project.project.Remove("Calls.ppj_callertable.txt");
   const ReportRun run = project.Run({"--format", "json", "--calls", "--memory"});
@@ -258,6 +268,13 @@ TEST(ReportCalls, AMissingCallerTableFailsNothingAndTheMemoryStillComes) {
   const json report = json::parse(run.out);
   EXPECT_EQ(report["error"], nullptr);
   EXPECT_EQ(report["messages"], json::array({"no caller table: calls from the compiled code only"}));
+  const json& graph = report["callGraph"];
+  EXPECT_EQ(graph["error"], nullptr);
+  EXPECT_EQ(graph["rootsFrom"], "code");
+  EXPECT_EQ(graph["warnings"][0], "no caller table, the calls come from the compiled code only");
+  EXPECT_EQ(graph["roots"][0]["name"], "main");
+  for (const json& edge : graph["edges"]) EXPECT_EQ(edge["seen"], "code") << edge;
+  EXPECT_NE(project.Run({"--calls"}).out.find("  From the compiled code only"), std::string::npos);
   EXPECT_EQ(report["memory"]["error"], nullptr);
   EXPECT_EQ(report["memory"]["ram"]["bytes"], 21);
   EXPECT_EQ(report["memory"]["rom"]["unreadable"], json::array({"Tick"}));
@@ -274,7 +291,9 @@ TEST(ReportCalls, AMissingListingStillGivesTheCallGraphWithoutModules) {
   EXPECT_EQ(graph["worstCase"]["levels"], 9);
   ASSERT_EQ(graph["warnings"].size(), 1u);
   EXPECT_EQ(graph["warnings"][0].get<std::string>().rfind(
-                "the routine table could not be read, so no module is known: Cannot open file", 0),
+                "the listing could not be read whole, so its code and modules may be missing: "
+                "Cannot open file",
+                0),
             0u);
   EXPECT_EQ(graph["unknownNames"].size(), graph["routines"].size());
   EXPECT_NE(report["memory"]["error"], nullptr);
@@ -324,8 +343,8 @@ TEST(ReportCalls, CheckExitsThreeWhenTheStackMayOverflow) {
       {"DamagedTable", "P18F4550", "damaged_callertable.txt", 3,
        {"the stack cannot be checked without a call graph: The caller table is damaged: line 3 "
         "is 3 tabs deep, more than one below the line before it (1 tab)"}},
-      {"EmptyTable", "P18F4550", "", 3,
-       {"the stack cannot be checked: the call graph has no root"}},
+      // An empty table leaves the roots to the compiled code.
+      {"EmptyTable", "P18F4550", "", 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,6 +88,7 @@ const StackCase kStackCases[] = {
      "PIC32MX",
      "stack main 2 + Interrupt 1 + 1 = 4 levels (software stack)",
      false},
+    // Neither a caller table nor a listing's code: nothing to start from, never "0 levels".
     {"NoCallerTable", {}, {"P18*=31"}, "P18F45K22",
      "no caller table: calls from the compiled code only", false},
     {"DamagedCallerTable", {"\tA"}, {"P18*=31"}, "P18F45K22", "caller table unreadable", false},

@@ -1,0 +1,136 @@
+// The call graph and the stack of the four builds in the image of real projects
+// (tests/fixtures/real/, whose README explains each figure): what the caller table alone got
+// wrong on them, and what the graph merged with the compiled code gives.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "report_run.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::kShippedStacks;
+using testing::ReportRun;
+using testing::RunReportWith;
+
+// The report of a fixture's program unit with --calls, as JSON and as text.
+struct StackRun {
+  json graph;
+  std::string text;
+  int status = 0;
+};
+
+StackRun RunCalls(const char* folder, const char* project) {
+  const fs::path dir = fs::path(VANTREL_FIXTURES_DIR) / "real" / folder;
+  const std::vector<std::string> files = {(dir / (std::string(project) + ".ppj")).string(),
+                                          (dir / (std::string(project) + ".mpas")).string()};
+  std::vector<std::string> args = {"--device-stacks", kShippedStacks, "--calls"};
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+  jsonArgs.insert(jsonArgs.end(), files.begin(), files.end());
+  args.insert(args.end(), files.begin(), files.end());
+  StackRun run;
+  const ReportRun asJson = RunReportWith(jsonArgs);
+  run.graph = json::parse(asJson.out)["callGraph"];
+  const ReportRun asText = RunReportWith(args);
+  run.text = asText.out;
+  run.status = asText.status;
+  return run;
+}
+
+json Root(const json& graph, const std::string& name) {
+  for (const json& root : graph["roots"]) {
+    if (root["name"] == name) return root;
+  }
+  return nullptr;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// 8-bit solar charger: the figure is unchanged, and tick_diff, which main calls only in the
+// code, now has its caller.
+TEST(RealStack, SolarChargerKeepsThreeOfEightAndTickDiffHasItsCaller) {
+  const StackRun run = RunCalls("solar", "SolarCharger");
+  EXPECT_EQ(run.graph["worstCase"]["levels"], 3);
+  EXPECT_EQ(run.graph["stackLevels"], 8);
+  EXPECT_EQ(Root(run.graph, "main")["depth"], 2);
+  EXPECT_EQ(Root(run.graph, "Interrupt")["depth"], 0);
+  EXPECT_TRUE(Has(run.text, "  Device P12F675: 3 of 8 levels")) << run.text;
+  bool found = false;
+  for (const json& edge : run.graph["edges"]) {
+    if (edge["to"] == "tick_diff") {
+      found = true;
+      EXPECT_EQ(edge, json({{"from", "main"}, {"to", "tick_diff"}, {"seen", "code"}}));
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+// 8-bit thermostat: the RTOS enters its tasks through a pushed address, so those calls come
+// from the table alone; the graph keeps them.
+TEST(RealStack, ThermostatIsEightOfThirtyOneWithTheTasksFromTheTable) {
+  const StackRun run = RunCalls("thermostat", "ThermoController");
+  EXPECT_EQ(Root(run.graph, "main")["depth"], 5);
+  EXPECT_EQ(Root(run.graph, "interrupt")["depth"], 2);
+  EXPECT_EQ(run.graph["worstCase"]["levels"], 8);
+  EXPECT_EQ(run.graph["stackLevels"], 31);
+  EXPECT_EQ(run.graph["exceedsStack"], false);
+  bool taskFromTable = false;
+  for (const json& edge : run.graph["edges"]) {
+    if (edge["from"] == "OS_Run" && edge["to"] == "Task_Display") {
+      taskFromTable = edge["seen"] == "table";
+    }
+  }
+  EXPECT_TRUE(taskFromTable);
+}
+
+// 16-bit bootloader: the division helpers the table leaves out make main 7 deep, and the stack
+// lives in RAM, so it is given in bytes along its chain.
+TEST(RealStack, BootloaderIsSevenDeepThroughTheDivisionHelpersWithItsBytes) {
+  const StackRun run = RunCalls("bootloader", "Bootloader30F");
+  const json main = Root(run.graph, "main");
+  EXPECT_EQ(main["depth"], 7);
+  // The helpers the routines section lacks are named as their labels less one "_".
+  EXPECT_EQ(main["deepestPath"],
+            json({"main", "bootloader_main", "Bootloader_Driver_Init", "UART1_Init",
+                  "_Modulus_32x32", "Modulus_32x32___testsus", "__umodsi3", "__udivsi3"}));
+  EXPECT_EQ(main["path"][4], json({{"name", "_Modulus_32x32"}, {"seen", "code"}}));
+  EXPECT_EQ(run.graph["stackKind"], "software");
+  EXPECT_EQ(main["bytes"], 52);
+  EXPECT_EQ(main["bytesPath"], main["deepestPath"]);
+  EXPECT_EQ(run.graph["worstCase"]["bytes"], 52);
+}
+
+// 16-bit network stack without a caller table: the code alone gives the roots and the chains,
+// never "0 levels".
+TEST(RealStack, NetworkStackWithoutACallerTableIsSixteenDeepFromTheCodeOnly) {
+  const StackRun run = RunCalls("netstack", "NetStack");
+  EXPECT_EQ(run.graph["error"], nullptr);
+  EXPECT_EQ(run.graph["rootsFrom"], "code");
+  ASSERT_EQ(run.graph["roots"].size(), 3u);
+  EXPECT_EQ(run.graph["roots"][0]["name"], "main");
+  EXPECT_EQ(run.graph["roots"][0]["depth"], 16);
+  EXPECT_EQ(Root(run.graph, "Interrupt_Timer2")["depth"], 0);
+  EXPECT_EQ(Root(run.graph, "Interrupt_PinChange")["depth"], 1);
+  EXPECT_EQ(run.graph["roots"][0]["bytes"], 1042);
+  EXPECT_EQ(Root(run.graph, "Interrupt_Timer2")["bytes"], 18);
+  EXPECT_EQ(Root(run.graph, "Interrupt_PinChange")["bytes"], 14);
+  EXPECT_EQ(run.graph["worstCase"]["bytes"], 1074);
+  EXPECT_TRUE(Has(run.text, "  From the compiled code only")) << run.text;
+  EXPECT_TRUE(Has(run.text, "stack (in RAM): main 1,042 B + Interrupt_Timer2 18 B + "
+                            "Interrupt_PinChange 14 B = 1,074 B"))
+      << run.text;
+  EXPECT_FALSE(Has(run.text, "0 levels")) << run.text;
+}
+
+}  // namespace
+}  // namespace vantrel
