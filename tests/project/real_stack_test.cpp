@@ -16,9 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::kShippedStacks;
 using testing::ReportRun;
-using testing::RunReportWith;
+using testing::RunReportIn;
 
 // The report of a fixture's program unit with --calls, as JSON and as text.
 struct StackRun {
@@ -29,17 +28,19 @@ struct StackRun {
 
 StackRun RunCalls(const char* folder, const char* project) {
   const fs::path dir = fs::path(VANTREL_FIXTURES_DIR) / "real" / folder;
-  const std::vector<std::string> files = {(dir / (std::string(project) + ".ppj")).string(),
-                                          (dir / (std::string(project) + ".mpas")).string()};
-  std::vector<std::string> args = {"--device-stacks", kShippedStacks, "--calls"};
+  // Relative paths run in the fixture's folder: on Windows an absolute POSIX path would be taken
+  // for an option.
+  const std::vector<std::string> files = {std::string(project) + ".ppj",
+                                          std::string(project) + ".mpas"};
+  std::vector<std::string> args = {"--devices", "../../../../data/Devices.ini", "--calls"};
   std::vector<std::string> jsonArgs = args;
   jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
   jsonArgs.insert(jsonArgs.end(), files.begin(), files.end());
   args.insert(args.end(), files.begin(), files.end());
   StackRun run;
-  const ReportRun asJson = RunReportWith(jsonArgs);
+  const ReportRun asJson = RunReportIn(dir, jsonArgs);
   run.graph = json::parse(asJson.out)["callGraph"];
-  const ReportRun asText = RunReportWith(args);
+  const ReportRun asText = RunReportIn(dir, args);
   run.text = asText.out;
   run.status = asText.status;
   return run;

@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, CallersOfOpensTheCallsTabOnTheRoutine) {
   ASSERT_NE(overview, nullptr);
   EXPECT_TRUE(overview->isVisible());
   EXPECT_EQ(overview->Tabs().currentIndex(), OverviewWindow::kCallsTab);
-  EXPECT_EQ(overview->CallersShown(), QStringList{QStringLiteral("Ramp (table)")});
+  EXPECT_EQ(overview->CallersShown(), QStringList{QStringLiteral("Ramp (table and code)")});
   // The main window's selection is untouched.
   EXPECT_EQ(controls.ListBox1->SelectedIndex(), -1);
   EXPECT_EQ(form->State().SelectedRoutine, "");

@@ -86,7 +86,9 @@ const StackCase kStackCases[] = {
      kMainAndInterrupt,
      {"PIC32*=software"},
      "PIC32MX",
-     "stack main 2 + Interrupt 1 + 1 = 4 levels (software stack)",
+     // A stack in RAM is counted in bytes: without the code each call is taken at its caller's
+     // frame, 4 bytes of return address a call and 4 for the interrupt's entry.
+     "stack (in RAM): main 8 B + Interrupt 8 B = 16 B (the device's data RAM is unknown)",
      false},
     // Neither a caller table nor a listing's code: nothing to start from, never "0 levels".
     {"NoCallerTable", {}, {"P18*=31"}, "P18F45K22",
@@ -286,9 +288,9 @@ TEST_F(OverviewOnExampleTest, SelectingARoutineListsItsCallersAndCallees) {
   OverviewWindow& overview = *form->Overview();
   ASSERT_TRUE(overview.SelectRoutine("setspeed"));
   // Each neighbour says where its call was seen.
-  EXPECT_EQ(overview.CallersShown(), QStringList{QStringLiteral("Ramp (table)")});
+  EXPECT_EQ(overview.CallersShown(), QStringList{QStringLiteral("Ramp (table and code)")});
   EXPECT_EQ(overview.CalleesShown(),
-            (QStringList{QStringLiteral("Clamp (table)"), QStringLiteral("PWM1_Set_Duty (table)")}));
+            (QStringList{QStringLiteral("Clamp (table and code)"), QStringLiteral("PWM1_Set_Duty (table and code)")}));
   EXPECT_FALSE(overview.SelectRoutine("NoSuchRoutine"));
 }
 
