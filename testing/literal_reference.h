@@ -43,7 +43,7 @@ inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
       const std::uint8_t b = CheckedU8(Pos("]", line));
       if (a != 0 && b != 0) {
         if (model.Listing.RoutineTable.size() + 1 > 65536) throw RangeError();
-        const std::string name = Trim(CopyRange(line, b + 1u, b + 255u));
+        const std::string name = Trim(CopyRange(line, b + 1u, line.size()));
         model.Listing.RoutineTable.push_back(ProcedureItem{name, ""});
         sectionRoutineNames.Add(name);
       }
@@ -117,7 +117,7 @@ inline void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
     const std::uint8_t a = CheckedU8(Pos("[", line));
     const std::uint8_t b = CheckedU8(Pos("]", line));
     if (a == 0 || b == 0) continue;
-    const std::string name = Trim(CopyRange(line, b + 1u, b + 255u));
+    const std::string name = Trim(CopyRange(line, b + 1u, line.size()));
     const std::string sizeText = CopyRange(line, a + 1u, b - 1u);
     if (model.HideList.IndexOf(name) >= 0) continue;
     const std::int32_t size = StrToInt32(Trim(sizeText));

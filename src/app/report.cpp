@@ -47,6 +47,7 @@ struct ReportOptions {
   std::string deviceFile;
   bool project = false;
   bool compiled = false;
+  bool summary = false;
   std::vector<std::string> diff;
   std::vector<std::string> failIfGrows;
   bool allowOtherProject = false;
@@ -74,7 +75,7 @@ class ReportHost final : public ReloadHost {
 };
 
 ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool project) {
-  // With --project, one argument without a comma is the project file alone.
+  // With --project or --summary, one argument without a comma is the project file alone.
   const bool projectAlone = project && files.size() == 1 && files[0].find(',') == std::string::npos;
   if (files.size() == 2 || projectAlone) {
     ProjectPaths paths;
@@ -236,31 +237,45 @@ void LoadListingOnly(Report& report, ReportHost& host, const std::string& hideFi
 Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   Report report;
   AnalysisModel& model = report.model;
-  model.Paths = PathsFromArguments(options.files, options.project);
+  model.Paths = PathsFromArguments(options.files, options.project || options.summary);
 
   ReportHost host;
   report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
-  const bool listingExists = FileExists(model.Paths.ListingFile);
-  const bool projectOnly = options.project && model.Paths.UnitFile.empty();
-  report.error = FailureOf([&] {
-    if (projectOnly) {
-      LoadListingOnly(report, host, options.hideFile);
-    } else {
-      RunStartup(model, host, options.hideFile);
-    }
-  });
+  // Without the project file there is nothing to read, and the listing's absence would point
+  // the wrong way.
+  const bool projectExists = FileExists(model.Paths.ProjectFile);
+  const bool listingExists = projectExists && FileExists(model.Paths.ListingFile);
+  const bool projectOnly = (options.project || options.summary) && model.Paths.UnitFile.empty();
+  if (!projectExists) report.error = ProjectFileNotFoundMessage(model.Paths.ProjectFile);
+  if (projectExists) {
+    report.error = FailureOf([&] {
+      if (projectOnly) {
+        LoadListingOnly(report, host, options.hideFile);
+      } else {
+        RunStartup(model, host, options.hideFile);
+      }
+    });
+  }
   report.messages = host.messages;
   if (model.CallerTableMissing) report.messages.push_back(kNoCallerTableNote);
   report.reloadCompleted = listingExists && !report.error;
-  if (report.reloadCompleted) RunAnalyses(report, options);
+  if (report.reloadCompleted && !projectOnly) {
+    if (auto warning = UnitModuleWarning(model.Paths.UnitFile, model.Listing.ModuleList)) {
+      report.warnings.push_back(std::move(*warning));
+    }
+  }
+  if (report.reloadCompleted && !options.summary) RunAnalyses(report, options);
   const DeviceTable devices = ReadDeviceTable(options.deviceFile);
   const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,
                              LookUpDevice(devices, report.deviceName), devices.Warnings};
   // The page always shows the call depth and the memory.
   const bool html = options.format == "html";
-  if (options.calls || options.check || html) report.calls = BuildCallsSection(inputs);
+  if (!projectExists) return report;
+  if (options.calls || options.check || html || options.summary) {
+    report.calls = BuildCallsSection(inputs);
+  }
   if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
-  if (options.memory || html) report.memory = BuildMemorySection(inputs);
+  if (options.memory || html || options.summary) report.memory = BuildMemorySection(inputs);
   if (options.project && listingExists) {
     report.project = BuildProjectSection(model, report.reloadCompleted, options.globals, progress);
   }
@@ -287,6 +302,8 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   w.Key("deviceName").Text(report.deviceName);
   w.Key("hideList").TextArray(m.HideList);
   w.Key("messages").TextArray(report.messages);
+  // Only when there are any, so that a run without one keeps its shape.
+  if (!report.warnings.empty()) w.Key("warnings").TextArray(report.warnings);
   w.Key("error").Text(report.error);
   w.Key("routineTable").BeginArray();
   for (const ProcedureItem& p : m.Listing.RoutineTable) {
@@ -386,7 +403,7 @@ void PrintList(std::ostream& out, const std::string& heading, const StringList& 
   for (std::string_view entry : list) out << indent << "  " << ToDisplayUtf8(entry) << "\n";
 }
 
-void PrintText(std::ostream& out, const Report& report) {
+void PrintText(std::ostream& out, const Report& report, bool summary) {
   const AnalysisModel& m = report.model;
   out << "Project file:      " << ToDisplayUtf8(m.Paths.ProjectFile) << "\n"
       << "Unit file:         " << ToDisplayUtf8(m.Paths.UnitFile) << "\n"
@@ -396,8 +413,15 @@ void PrintText(std::ostream& out, const Report& report) {
   for (const std::string& message : report.messages) {
     out << "Message:           " << ToDisplayUtf8(message) << "\n";
   }
+  for (const std::string& warning : report.warnings) {
+    out << "Warning:           " << ToDisplayUtf8(warning) << "\n";
+  }
   if (report.error)
     out << "Error:             " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
+  if (summary) {
+    if (report.calls && report.memory) PrintSummaryLines(out, *report.calls, *report.memory);
+    return;
+  }
   // --project with the project file alone: no unit to show.
   if (!report.reloadCompleted || (m.Paths.UnitFile.empty() && report.project)) return;
   out << "\n";
@@ -473,9 +497,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_option("--devices,--device-stacks", options.deviceFile,
                  "device table (INI, a section per device or name pattern with Stack, "
                  "RamBytes, DataRam, DataSpaceEnd, Registers, RomSize, RomUnit; default: "
-                 "Devices.ini beside the program; a missing file knows no device). "
+                 "Devices.ini beside the program, where a missing file knows no device; a FILE named here must exist). "
                  "--device-stacks is its former name, accepted for this release only")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
   app.add_option("--diff", options.diff,
                  "compare two builds instead: each a listing (its project is the file of the "
                  "listing's name whose caller table, PROJECT_callertable.txt, is beside it, "
@@ -507,6 +532,14 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                "the globals and calls only the code names (what the source analysis missed) and "
                "only the source names, one line per routine that differs (JSON: compiled); "
                "implied by --project, which checks every unit's routines");
+  app.add_flag("--summary", options.summary,
+               "print only the header and one line each for the stack against the device, RAM "
+               "and ROM (text only); the unit file may then be left out")
+      ->excludes("--calls")
+      ->excludes("--memory")
+      ->excludes("--project")
+      ->excludes("--global")
+      ->excludes("--with-source");
   app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
 
   try {
@@ -522,6 +555,14 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     }
     if (options.allowOtherProject && options.diff.empty()) {
       throw CLI::ValidationError("--allow-other-project", "needs --diff");
+    }
+    if (options.summary && options.format != "text") {
+      throw CLI::ValidationError("--summary", "gives text only");
+    }
+    if (options.diff.empty()) {
+      if (auto problem = ReportFilesProblem(options.files, options.project || options.summary)) {
+        throw CLI::ValidationError("files", *problem);
+      }
     }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, out, err);
@@ -545,12 +586,17 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   } else {
     TerminalTextOutput terminal(out);
     std::ostream text(&terminal);
-    PrintText(text, report);
-    if (report.calls) PrintCalls(text, *report.calls);
-    if (report.memory) PrintMemory(text, *report.memory);
-    if (report.project) PrintProject(text, *report.project);
-    if (report.compiled) PrintCompiled(text, *report.compiled);
+    PrintText(text, report, options.summary);
+    if (!options.summary) {
+      if (report.calls) PrintCalls(text, *report.calls);
+      if (report.memory) PrintMemory(text, *report.memory);
+      if (report.project) PrintProject(text, *report.project);
+      if (report.compiled) PrintCompiled(text, *report.compiled);
+    }
     terminal.Finish();
+  }
+  for (const std::string& warning : report.warnings) {
+    err << "vantrel-report: warning: " << ToTerminalText(warning) << "\n";
   }
   if (report.error) err << "vantrel-report: " << ToTerminalText(ErrorBoxText(*report.error)) << "\n";
   if (report.checkFailures) {

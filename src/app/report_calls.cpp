@@ -39,18 +39,20 @@ void WriteNames(JsonWriter& w, const CallGraph& graph, const std::vector<std::ui
 }
 
 // "main > UART1_Init > __Modulus_32x32 [code]": where the graph has calls from both the caller
-// table and the code, a call seen in only one of them says which.
-std::string MarkedPath(const CallGraph& graph, const std::vector<std::uint32_t>& path) {
+// table and the code, a call seen in only one of them says which. One part per routine, shown.
+std::vector<std::string> MarkedParts(const CallGraph& graph,
+                                     const std::vector<std::uint32_t>& path) {
   const bool both = graph.HasTable && graph.HasCode;
-  std::string text;
+  std::vector<std::string> parts;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) text += " > ";
-    text += graph.Routines[path[i]].Name;
-    if (i == 0 || !both) continue;
-    const std::optional<EdgeSeen> seen = graph.SeenOf(path[i - 1], path[i]);
-    if (seen && *seen != EdgeSeen::Both) text += std::string(" [") + EdgeSeenName(*seen) + "]";
+    std::string part = Shown(graph.Routines[path[i]].Name);
+    if (i > 0 && both) {
+      const std::optional<EdgeSeen> seen = graph.SeenOf(path[i - 1], path[i]);
+      if (seen && *seen != EdgeSeen::Both) part += std::string(" [") + EdgeSeenName(*seen) + "]";
+    }
+    parts.push_back(std::move(part));
   }
-  return text;
+  return parts;
 }
 
 // Each routine of a chain with where the call into it was seen (null for the root).
@@ -100,14 +102,46 @@ std::string RoutineWithModule(const CallGraph& graph, std::uint32_t r) {
          (routine.Known ? " (" + Shown(routine.Module) + ")" : " (not in the routine table)");
 }
 
-std::string ListWithModules(const CallGraph& graph, const std::vector<std::uint32_t>& routines) {
-  if (routines.empty()) return "(none)";
-  std::string text;
-  for (const std::uint32_t r : routines) {
-    if (!text.empty()) text += ", ";
-    text += RoutineWithModule(graph, r);
+// The columns a line of text fits in: a terminal's 100, and what a CI log shows without
+// scrolling.
+constexpr std::size_t kTextColumns = 100;
+
+// Characters as a terminal shows them: UTF-8 continuation bytes take no column.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return columns;
+}
+
+// label and the items joined by separator, broken before an item that would pass the last
+// column; the lines after the first start under the first item. An item is never cut: one
+// longer than a line has a line of its own.
+std::string Wrapped(std::string_view label, const std::vector<std::string>& items,
+                    std::string_view separator) {
+  const std::string indent(Columns(label), ' ');
+  std::string text(label);
+  std::size_t column = Columns(label);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string piece = items[i] + (i + 1 < items.size() ? std::string(separator) : "");
+    // The separator's trailing blank may stand at the end of a line; it is dropped there.
+    const std::size_t width = Columns(piece) - (i + 1 < items.size() && piece.back() == ' ');
+    if (i > 0 && column + width > kTextColumns) {
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      text += "\n" + indent;
+      column = indent.size();
+    }
+    text += piece;
+    column += Columns(piece);
   }
   return text;
+}
+
+std::string ListWithModules(std::string_view label, const CallGraph& graph,
+                            const std::vector<std::uint32_t>& routines) {
+  if (routines.empty()) return std::string(label) + "(none)";
+  std::vector<std::string> items;
+  for (const std::uint32_t r : routines) items.push_back(RoutineWithModule(graph, r));
+  return Wrapped(label, items, ", ");
 }
 
 std::string StackLine(const CallsSection& calls) {
@@ -352,11 +386,11 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
     out << "  Root " << Shown(graph.Routines[root.Routine].Name) << ": depth "
         << (root.Recursive ? std::string("unbounded (recursion)") : std::to_string(root.Depth));
     if (!root.IsMain) out << " + 1 for the interrupt's return address";
-    out << "\n    deepest path: " << Shown(MarkedPath(graph, root.DeepestPath)) << "\n";
+    out << "\n" << Wrapped("    deepest path: ", MarkedParts(graph, root.DeepestPath), " > ") << "\n";
     if (root.Bytes) {
-      out << "    stack bytes: " << WithThousands(*root.Bytes) << " B"
-          << (root.IsMain ? "" : " (4 for the interrupt's entry)") << " through "
-          << Shown(MarkedPath(graph, root.BytesPath)) << "\n";
+      const std::string label = "    stack bytes: " + WithThousands(*root.Bytes) + " B" +
+                                (root.IsMain ? "" : " (4 for the interrupt's entry)") + " through ";
+      out << Wrapped(label, MarkedParts(graph, root.BytesPath), " > ") << "\n";
     }
   }
   if (graph.Roots.empty()) out << "  No roots: the caller table is empty\n";
@@ -372,11 +406,9 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
         << Shown(graph.Routines[cycle.front()].Name) << "\n";
   }
   if (!graph.UnknownNames.empty()) {
-    std::string names;
-    for (const std::uint32_t r : graph.UnknownNames) {
-      names += (names.empty() ? "" : ", ") + Shown(graph.Routines[r].Name);
-    }
-    out << "  Not in the routine table: " << names << "\n";
+    std::vector<std::string> names;
+    for (const std::uint32_t r : graph.UnknownNames) names.push_back(Shown(graph.Routines[r].Name));
+    out << Wrapped("  Not in the routine table: ", names, ", ") << "\n";
   }
   for (const std::string& w : graph.Warnings) out << "  Warning: " << Shown(w) << "\n";
   for (const std::string& w : calls.deviceTableWarnings) {
@@ -391,8 +423,8 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
       continue;
     }
     out << "  " << RoutineWithModule(graph, *r) << "\n"
-        << "    callers: " << ListWithModules(graph, graph.Routines[*r].Callers) << "\n"
-        << "    callees: " << ListWithModules(graph, graph.Routines[*r].Callees) << "\n";
+        << ListWithModules("    callers: ", graph, graph.Routines[*r].Callers) << "\n"
+        << ListWithModules("    callees: ", graph, graph.Routines[*r].Callees) << "\n";
   }
 }
 
@@ -490,6 +522,29 @@ void PrintMemory(std::ostream& out, const MemorySection& memory) {
     out << "  " << Shown(r.Name) << " (" << Shown(r.Module)
         << "): " << Plural(r.Size, "byte", "bytes") << " at " << Hex(r.Address) << "\n";
   }
+}
+
+void PrintSummaryLines(std::ostream& out, const CallsSection& calls, const MemorySection& memory) {
+  out << "Stack:             ";
+  if (calls.error) {
+    out << "no call graph: " << Shown(ErrorBoxText(*calls.error)) << "\n";
+  } else {
+    out << StackLine(calls) << "\n";
+  }
+  const RamSummary& ram = memory.ram;
+  const RomSummary& rom = memory.rom;
+  if (memory.error) {
+    out << "RAM, ROM:          the listing could not be read whole: "
+        << Shown(ErrorBoxText(*memory.error)) << "\n";
+    return;
+  }
+  std::size_t variables = ram.Globals.size();
+  for (const RoutineRam& r : ram.ByRoutine) variables += r.Variables.size();
+  out << "RAM:               " << Plural(ram.Bytes, "byte", "bytes") << " in "
+      << Plural(variables, "variable", "variables") << ", "
+      << Plural(ram.DistinctBytes, "distinct byte", "distinct bytes") << "\n";
+  out << "ROM:               " << Plural(rom.Bytes, "byte", "bytes") << " in "
+      << Plural(rom.Routines.size(), "routine", "routines") << "\n";
 }
 
 }  // namespace vantrel

@@ -58,5 +58,7 @@ void PrintCalls(std::ostream& out, const CallsSection& calls);
 std::vector<std::string> StackCheckFailures(const CallsSection& calls);
 void WriteCheckJson(JsonWriter& w, const std::vector<std::string>& failures);
 void PrintMemory(std::ostream& out, const MemorySection& memory);
+// --summary: one line each for the stack against the device, RAM and ROM.
+void PrintSummaryLines(std::ostream& out, const CallsSection& calls, const MemorySection& memory);
 
 }  // namespace vantrel

@@ -34,6 +34,7 @@ struct Report {
   AnalysisModel model;
   std::string deviceName;
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;  // said before the error, in the header
   std::optional<std::string> error;
   bool reloadCompleted = false;
   std::vector<RoutineReport> routines;

@@ -45,6 +45,9 @@ void PrintHeader(std::ostream& out, const Report& report) {
   for (const std::string& message : report.messages) {
     out << "<p class=\"message\">" << HtmlText(message) << "</p>\n";
   }
+  for (const std::string& warning : report.warnings) {
+    out << "<p class=\"message\">Warning: " << HtmlText(warning) << "</p>\n";
+  }
   if (report.error) {
     out << "<p class=\"error\" id=\"failure\">The reload failed: "
         << HtmlText(ErrorBoxText(*report.error)) << "</p>\n";

@@ -5,10 +5,6 @@
 
 namespace vantrel {
 
-namespace {
-constexpr std::size_t kMaxNameLength = 255;
-}  // namespace
-
 std::optional<DataLine> SplitDataLine(std::string_view line) {
   const std::size_t open = CheckedU8(Pos("[", line));
   const std::size_t close = CheckedU8(Pos("]", line));
@@ -17,7 +13,9 @@ std::optional<DataLine> SplitDataLine(std::string_view line) {
   parts.address = line.substr(0, open - 1);
   // "]" before "[" (or right after it) leaves the size empty.
   if (close > open + 1) parts.size = line.substr(open, close - open - 1);
-  parts.name = TrimView(line.substr(close, kMaxNameLength));
+  // The whole rest of the line: a name cut at some width would no longer be the label's, and
+  // its routine (or its variable's owner) would be lost without a word.
+  parts.name = TrimView(line.substr(close));
   return parts;
 }
 

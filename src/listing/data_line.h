@@ -14,7 +14,7 @@ inline constexpr std::size_t kMaxTableEntries = 65536;
 struct DataLine {
   std::string_view address;  // the text before the first "[", untrimmed
   std::string_view size;     // the text between the first "[" and the first "]", untrimmed
-  std::string_view name;     // at most 255 characters after the first "]", trimmed
+  std::string_view name;     // everything after the first "]", trimmed, however long
 };
 
 // Nothing for a line that lacks "[" or "]". The brackets' positions are held in 8 bits, so a

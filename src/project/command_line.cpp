@@ -1,5 +1,6 @@
 #include "project/command_line.h"
 
+#include "source/unit_routines.h"
 #include "support/folders.h"
 #include "support/tuv_strings.h"
 #include "support/wide_text.h"
@@ -21,7 +22,69 @@ std::string_view WithoutExecutable(std::string_view text) {
   return text;
 }
 
+constexpr std::string_view kUnitFileExtension = ".mpas";
+
+bool HasUnitExtension(std::string_view path) {
+  return path.size() >= kUnitFileExtension.size() &&
+         EqualsUpper(path.substr(path.size() - kUnitFileExtension.size()), kUnitFileExtension);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool IsPseudoModule(std::string_view name) {
+  for (const char* pseudo : {kUnknownModule, kGlobalModule, kAllModule, kAllWithoutUnknownModule}) {
+    if (name == pseudo) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> ReportFilesProblem(const std::vector<std::string>& files,
+                                              bool projectAlone) {
+  if (files.empty()) return std::nullopt;
+  std::string project = files[0];
+  std::string unit = files.size() > 1 ? files[1] : std::string();
+  if (files.size() == 1) {
+    if (files[0].find(',') != std::string::npos) {
+      const ProjectPaths paths = DerivePaths("\"vantrel-report\" " + files[0]);
+      project = paths.ProjectFile;
+      unit = paths.UnitFile;
+    } else if (!projectAlone) {
+      std::string problem =
+          "both the project file and the unit file are needed: PROJECT_FILE UNIT_FILE, or "
+          "PROJECT_FILE,UNIT_FILE as one argument";
+      if (files[0].find(' ') != std::string::npos) {
+        problem += " (a blank does not separate them)";
+      }
+      return problem;
+    }
+  }
+  if (!HasUnitExtension(project)) return std::nullopt;
+  if (!unit.empty() && !HasUnitExtension(unit)) {
+    return "the project file comes first: " + Quoted(unit) + " " + Quoted(project);
+  }
+  return Quoted(project) + " is a unit: the project file comes first (PROJECT_FILE UNIT_FILE)";
+}
+
+std::string ProjectFileNotFoundMessage(std::string_view projectFile) {
+  return "project file not found: " + std::string(projectFile);
+}
+
+std::optional<std::string> UnitModuleWarning(std::string_view unitFile,
+                                             const std::vector<ModuleItem>& modules) {
+  const std::string base = UnitBaseNameOf(unitFile);
+  std::string names;
+  for (const ModuleItem& module : modules) {
+    if (IsPseudoModule(module.Name)) continue;
+    if (EqualsUpper(module.Name, base)) return std::nullopt;
+    if (StartsWith(module.Name, "__")) continue;
+    names += (names.empty() ? "" : ", ") + module.Name;
+  }
+  return Quoted(base) + " is none of the listing's modules, so no routine of it is shown" +
+         (names.empty() ? std::string(" (the listing names no module)")
+                        : "; its modules are: " + names);
+}
 
 std::string TakeWindowOptions(std::string_view commandLine, WindowOptions& options) {
   const std::string_view rest = WithoutExecutable(commandLine);

@@ -2,9 +2,12 @@
 // The four paths of an analysis, derived from the command line the IDE starts us with:
 // the executable token, then "PROJECT,UNIT", each item possibly blank-padded and quoted.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/listing_tables.h"
 #include "model/project_paths.h"
 
 namespace vantrel {
@@ -39,5 +42,21 @@ std::string CommandLineFromArgs(int argc, const char* const* argv);
 // ANSI code page survive (argv would hold them in that code page). Elsewhere the system hands
 // over arguments only: CommandLineFromArgs.
 std::string ProcessCommandLine(int argc, const char* const* argv);
+
+// What is wrong with the report's file arguments (one "PROJECT,UNIT", or the two apart), for a
+// usage error: a single argument without a comma when the unit is needed (projectAlone false),
+// or a unit given where the project file belongs. Nothing when they can name a project and a
+// unit; whether the files exist is the reload's to find.
+std::optional<std::string> ReportFilesProblem(const std::vector<std::string>& files,
+                                              bool projectAlone);
+
+// The report's failure for a project file that is not there.
+std::string ProjectFileNotFoundMessage(std::string_view projectFile);
+
+// A warning when the unit's base name is none of the listing's modules (ignoring case), so that
+// no routine of it can be shown: it names the modules that are, the pseudo-modules and the
+// compiler's libraries ("__" names) left out. Nothing when the unit is one of them.
+std::optional<std::string> UnitModuleWarning(std::string_view unitFile,
+                                             const std::vector<ModuleItem>& modules);
 
 }  // namespace vantrel

@@ -45,14 +45,22 @@ std::vector<std::uint32_t> ClassesOf(const StringList& names, const NameClasses&
   return result;
 }
 
-// The reload's load: the IDE may hold the file for a moment, so one retry after a pause.
-void LoadUnitSource(UnitState& unit) {
+// The reload's load: the IDE may hold the file for a moment, so one retry after a pause. A
+// stop ends the pause at once and leaves the unit unread: a cancel must not wait it out.
+// False when stopped.
+bool LoadUnitSource(UnitState& unit, const std::stop_token& stop) {
   try {
     unit.SourceLines.LoadFromFile(unit.UnitFile);
   } catch (const std::exception&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSourceRetryPauseMs));
+    std::mutex mutex;
+    std::condition_variable_any pause;
+    std::unique_lock lock(mutex);
+    // Nothing but the stop wakes it: it waits the whole pause otherwise.
+    pause.wait_for(lock, stop, std::chrono::milliseconds(kSourceRetryPauseMs), [] { return false; });
+    if (stop.stop_requested()) return false;
     unit.SourceLines.LoadFromFile(unit.UnitFile);
   }
+  return true;
 }
 
 void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const NameLookup& lookup,
@@ -198,10 +206,12 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
   try {
     UnitState state;
     state.UnitFile = result.Unit.Path;
-    LoadUnitSource(state);
+    if (!LoadUnitSource(state, stop)) return result;
     TrimLines(state.SourceLines, DropLeadingBlank | DropTrailingBlank);
     ComputeLineStates(state);
+    if (stop.stop_requested()) return result;
     LocateUnitRoutines(listing, listingLines, state);
+    if (stop.stop_requested()) return result;
     result.Unit.Kind = state.IsProgramFile ? UnitKind::Program : UnitKind::Unit;
     AnalyseRoutines(listing, state, lookup, globalClasses, routineClasses, result, stop);
   } catch (const std::exception& e) {

@@ -26,12 +26,21 @@ constexpr int kCtrlA = 1;
 constexpr int kCtrlC = 3;
 constexpr int kCtrlF = 6;
 constexpr int kCtrlN = 14;
+constexpr int kEscape = 27;
 
 // The least room kept between buttons and hints that follow opposite edges of the window.
 constexpr int kControlGap = 8;
 
 constexpr const char* kSearchCaption = "Search";
 constexpr const char* kSearchPrompt = "Give text to search";
+
+std::string NotFoundText(const std::string& searched) {
+  return "\"" + searched + "\" was not found.";
+}
+
+std::string NoFurtherMatchText(const std::string& searched) {
+  return "No further \"" + searched + "\" below. Search again from the top?";
+}
 
 std::int32_t ToFindPosition(std::int64_t value) {
   if (value < 0 || value > std::numeric_limits<std::int32_t>::max()) throw RangeError();
@@ -44,6 +53,10 @@ std::int32_t ToFindPosition(std::int64_t value) {
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // The text is what the analysis found: nothing may change it before it is copied. The caret
+  // and Shift with the arrow keys still select.
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Tab moves on to the buttons rather than typing a character.
@@ -63,7 +76,7 @@ int TMemo::TypedCharacter(const QKeyEvent& event) {
   if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
     return key - Qt::Key_A + 1;
   }
-  // Delete edits the text without typing a character.
+  // Delete types no character (and the read-only box does nothing with it).
   if (key == Qt::Key_Delete) return -1;
   const QString text = event.text();
   if (text.isEmpty()) return -1;
@@ -74,13 +87,14 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
   const int typed = TypedCharacter(*event);
   if (typed < 0) {
     // An Alt combination that carries text (Alt+X, AltGr characters) would be inserted by the
-    // text box; it types nothing here. Keys without text (arrows, Delete) still work.
+    // text box; it types nothing here. Keys without text (arrows, Page Down) still move.
     if ((event->modifiers() & Qt::AltModifier) && !event->text().isEmpty() &&
         event->text().at(0).isPrint()) {
       event->accept();
       return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    emit KeyMoved();
     return;
   }
   int key = typed;
@@ -173,6 +187,7 @@ TContentForm::TContentForm(Dialogs& dialogs, QWidget* parent)
   connect(Memo1, &TMemo::KeyPress, this,
           [this](int& key) { Guarded([this, &key] { Memo1KeyPress(key); }); });
   connect(Memo1, &TMemo::MouseDown, this, [this] { Guarded([this] { Memo1MouseDown(); }); });
+  connect(Memo1, &TMemo::KeyMoved, this, [this] { Guarded([this] { Memo1KeyMoved(); }); });
 }
 
 // --- Filling ---------------------------------------------------------------------------------
@@ -304,7 +319,9 @@ void TContentForm::Button3Click() {
   std::string entry = searchText_;
   if (dialogs_.InputQuery(kSearchCaption, kSearchPrompt, entry)) searchText_ = entry;
   if (!searchText_.empty()) {
-    ShowSearchResult(SearchFrom(UpperCase(searchText_), UpperCase(Text()), 1));
+    const std::size_t found = SearchFrom(UpperCase(searchText_), UpperCase(Text()), 1);
+    ShowSearchResult(found);
+    if (found == 0) dialogs_.ShowMessage(NotFoundText(searchText_));
     Memo1->setFocus();
   }
   UpdateButtons();
@@ -319,9 +336,23 @@ void TContentForm::Button4Click() {
   const std::string text = Text();
   // The search goes on while the advanced position still lies within the text, so that a
   // match ending the text is found too ("aa" holds two matches of "a").
-  if (static_cast<std::size_t>(findPosition_) > text.size()) return;
-  ShowSearchResult(
-      SearchFrom(UpperCase(searchText_), UpperCase(text), static_cast<std::size_t>(findPosition_)));
+  if (static_cast<std::size_t>(findPosition_) > text.size()) {
+    OfferSearchFromTop();
+    return;
+  }
+  const std::size_t found =
+      SearchFrom(UpperCase(searchText_), UpperCase(text), static_cast<std::size_t>(findPosition_));
+  ShowSearchResult(found);
+  if (found == 0) OfferSearchFromTop();
+  Memo1->setFocus();
+}
+
+void TContentForm::OfferSearchFromTop() {
+  if (!dialogs_.AskYesNo(NoFurtherMatchText(searchText_))) return;
+  const std::size_t found = SearchFrom(UpperCase(searchText_), UpperCase(Text()), 1);
+  ShowSearchResult(found);
+  if (found == 0) dialogs_.ShowMessage(NotFoundText(searchText_));
+  UpdateButtons();
   Memo1->setFocus();
 }
 
@@ -339,6 +370,9 @@ void TContentForm::Memo1KeyPress(int& key) {
     case kCtrlN:
       Button4Click();
       break;
+    case kEscape:
+      close();
+      break;
     default:
       break;
   }
@@ -347,12 +381,23 @@ void TContentForm::Memo1KeyPress(int& key) {
 
 void TContentForm::Memo1MouseDown() { UpdateButtons(); }
 
+// A selection made with Shift and the arrow keys is copied as one made with the mouse.
+void TContentForm::Memo1KeyMoved() { UpdateButtons(); }
+
 // --- Window events ----------------------------------------------------------------------------
 
 void TContentForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A spontaneous show is the window system restoring a minimised window, not a new showing.
   if (!event->spontaneous()) Guarded([this] { FormShow(); });
+}
+
+void TContentForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TContentForm::resizeEvent(QResizeEvent* event) {

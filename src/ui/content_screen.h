@@ -17,8 +17,9 @@
 
 namespace vantrel::ui {
 
-// The viewer's text box. Typed characters go to the KeyPress handler and never reach the
-// text; mouse presses and releases are reported after the box has moved its selection.
+// The viewer's text box, read-only: typed characters go to the KeyPress handler and never reach
+// the text; the mouse and the keys that move the caret select. Mouse presses and releases, and
+// keys that move the caret or the selection, are reported after the box has moved them.
 class TMemo : public QPlainTextEdit {
   Q_OBJECT
 
@@ -33,6 +34,8 @@ class TMemo : public QPlainTextEdit {
   // The handler may change the character; whatever it leaves, nothing reaches the text.
   void KeyPress(int& key);
   void MouseDown();
+  // A key that types nothing (an arrow, Shift+End, Page Down) was handled by the box.
+  void KeyMoved();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -84,6 +87,7 @@ class TContentForm : public QWidget {
   void Button4Click();
   void Memo1KeyPress(int& key);
   void Memo1MouseDown();
+  void Memo1KeyMoved();
 
   TMemo* Memo1;
   QPushButton* Button1;
@@ -98,6 +102,8 @@ class TContentForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Esc closes the window wherever the focus is.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   template <class Handler>
@@ -109,6 +115,8 @@ class TContentForm : public QWidget {
   void CollapseSelection();
   // A match (1-based) becomes FindPosition and the selection; no match (0) collapses it.
   void ShowSearchResult(std::size_t found);
+  // Find Next found nothing further: the user may start again from the top of the text.
+  void OfferSearchFromTop();
 
   Dialogs& dialogs_;
   AnchorLayout anchors_;

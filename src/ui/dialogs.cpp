@@ -32,6 +32,13 @@ bool QtDialogs::InputQuery(const std::string& caption, const std::string& prompt
   return confirmed;
 }
 
+bool QtDialogs::AskYesNo(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, kApplicationTitle, ToDisplay(text),
+                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void ReportFailure(Dialogs& dialogs, const std::string& message) noexcept {
   try {
     dialogs.ShowError(ErrorBoxText(message));

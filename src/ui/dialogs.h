@@ -21,6 +21,8 @@ class Dialogs {
   // confirms; false, with value untouched, when the user cancels.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt,
                           std::string& value) = 0;
+  // A question captioned with the application title, with Yes and No: true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
 };
 
 // The real boxes, over the window that is active at the moment.
@@ -30,6 +32,7 @@ class QtDialogs final : public Dialogs {
   void ShowError(const std::string& text) override;
   bool InputQuery(const std::string& caption, const std::string& prompt,
                   std::string& value) override;
+  bool AskYesNo(const std::string& text) override;
 };
 
 // Shows the failure's message in the error box, a period appended by the usual rule.

@@ -535,8 +535,10 @@ std::unique_ptr<QMenu> TForm1::ListContextMenu(TListBox& list, QPoint pos) {
   const int tab = design->entries == EntryKind::kGlobal    ? OverviewWindow::kProjectTab
                   : design->entries == EntryKind::kRoutine ? OverviewWindow::kCallsTab
                                                            : OverviewWindow::kMemoryTab;
+  // A variable of the routine's lists is that routine's, among the variables of that name.
+  const std::string owner = tab == OverviewWindow::kMemoryTab ? state_.SelectedRoutine : "";
   connect(overview, &QAction::triggered, this,
-          [this, tab, name] { Guarded([&] { OpenOverview(tab, name); }); });
+          [this, tab, name, owner] { Guarded([&] { OpenOverview(tab, name, owner); }); });
   return menu;
 }
 
@@ -549,7 +551,7 @@ void TForm1::CopySelectedEntries(const TListBox& list) const {
   QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
-void TForm1::OpenOverview(int tab, const std::string& name) {
+void TForm1::OpenOverview(int tab, const std::string& name, const std::string& owner) {
   if (!overview_) {
     overview_ = std::make_unique<OverviewWindow>();
     overview_->SetData(overviewData_);
@@ -557,7 +559,7 @@ void TForm1::OpenOverview(int tab, const std::string& name) {
     connect(overview_.get(), &OverviewWindow::RoutineChosen, this,
             [this](const std::string& routine) { Guarded([&] { SelectRoutine(routine); }); });
   }
-  overview_->Open(tab, name);
+  overview_->Open(tab, name, owner);
 }
 
 void TForm1::ShowFigures(bool reloadCompleted) {

@@ -89,7 +89,7 @@ class TForm1 : public QWidget {
   const StatusLine& Status() const { return *status_; }
   // The overview, made when first needed, on a tab (or the one shown, for -1) and possibly an
   // entry of it.
-  void OpenOverview(int tab, const std::string& name);
+  void OpenOverview(int tab, const std::string& name, const std::string& owner = {});
   // The overview, once opened.
   OverviewWindow* Overview() { return overview_.get(); }
   const OverviewData& OverviewFigures() const { return overviewData_; }

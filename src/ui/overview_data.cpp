@@ -109,6 +109,7 @@ ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadComple
   const bool tablesFilled = reloadCompleted && !model.ListingLines.Empty();
   ModelProjectAnalysis run = AnalyseProjectOfReload(model, tablesFilled, options);
   ProjectOutcome outcome;
+  outcome.ShownUnit = model.Paths.UnitFile;
   outcome.Error = std::move(run.Error);
   if (run.Listing == nullptr) return outcome;
   outcome.GlobalNames = run.Listing->GlobalNames.Lines();

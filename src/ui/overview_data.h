@@ -53,6 +53,7 @@ struct ProjectOutcome {
   ProjectAnalysis Analysis;
   std::vector<std::string> GlobalNames;  // the listing's, in table order
   std::optional<std::string> Error;      // the listing could not be read or the run failed
+  std::string ShownUnit;                 // the unit file the main window shows
 };
 
 // The work of a run; it runs on the worker thread and must only read what the window leaves

@@ -1,8 +1,10 @@
 #include "ui/overview_models.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QStyle>
 #include <map>
 #include <vector>
 
@@ -20,6 +22,8 @@ const QColor kDeepestPathBackground(255, 236, 200);
 QStandardItem* TextItem(const QString& text) {
   auto* item = new QStandardItem(text);
   item->setEditable(false);
+  // A column narrower than a long name ends it in an ellipsis; the tooltip holds all of it.
+  item->setToolTip(text);
   item->setData(text.toLower(), kSortRole);
   return item;
 }
@@ -155,18 +159,21 @@ std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
         row(ToDisplay(r.Routine), QStringLiteral("routine"), r.Bytes, QString(), ram.Bytes);
     routine[kMemoryName]->setData(QByteArray::fromStdString(r.Routine), kRoutineRole);
     for (const RamVariable& v : r.Variables) {
-      routine[kMemoryName]->appendRow(row(
-          ToDisplay(v.Name), v.Parameter ? QStringLiteral("parameter") : QStringLiteral("local"),
-          v.Size, Hex(v.Address), ram.Bytes));
+      QList<QStandardItem*> variable =
+          row(ToDisplay(v.Name), v.Parameter ? QStringLiteral("parameter") : QStringLiteral("local"),
+              v.Size, Hex(v.Address), ram.Bytes);
+      variable[kMemoryName]->setData(QByteArray::fromStdString(v.Name), kVariableRole);
+      routine[kMemoryName]->appendRow(variable);
     }
     QStandardItem* parent = modules[r.Module];
     (parent != nullptr ? parent : ramRow[kMemoryName])->appendRow(routine);
   }
   for (const GlobalRam& g : ram.Globals) {
     QStandardItem* parent = modules[g.Module];
-    (parent != nullptr ? parent : ramRow[kMemoryName])
-        ->appendRow(
-            row(ToDisplay(g.Name), QStringLiteral("global"), g.Size, Hex(g.Address), ram.Bytes));
+    QList<QStandardItem*> global =
+        row(ToDisplay(g.Name), QStringLiteral("global"), g.Size, Hex(g.Address), ram.Bytes);
+    global[kMemoryName]->setData(QByteArray::fromStdString(g.Name), kVariableRole);
+    (parent != nullptr ? parent : ramRow[kMemoryName])->appendRow(global);
   }
   model->appendRow(ramRow);
 
@@ -216,6 +223,23 @@ QStringList QualifiedNames(const ProjectAnalysis& analysis, const std::vector<Ro
   return names;
 }
 
+const QColor kFailureText(160, 30, 0);
+const QColor kFailureBackground(255, 228, 220);
+
+// A failed unit stands out wherever the table is scrolled or sorted: its row tinted, its name
+// marked with the warning icon and its state in bold.
+void MarkFailure(const QList<QStandardItem*>& row) {
+  for (QStandardItem* item : row) {
+    item->setBackground(kFailureBackground);
+    item->setForeground(kFailureText);
+    item->setData(true, kFailedRole);
+  }
+  row[kUnitFile]->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  QFont bold = row[kUnitState]->font();
+  bold.setBold(true);
+  row[kUnitState]->setFont(bold);
+}
+
 QString UnitState(const ProjectAnalysis& analysis, const UnitAnalysis& unit) {
   if (!unit.Unit.Error.empty()) return ToDisplay(ErrorBoxText(unit.Unit.Error));
   if (unit.Analysed) return QStringLiteral("analysed");
@@ -245,7 +269,9 @@ std::unique_ptr<QStandardItemModel> BuildUnitsModel(const ProjectOutcome& projec
     row[kUnitState] = TextItem(UnitState(analysis, unit));
     row[kUnitNote] = TextItem(ToDisplay(unit.Unit.Note));
     row[kUnitPath] = TextItem(ToDisplay(unit.Unit.Path));
-    if (!unit.Unit.Error.empty()) row[kUnitState]->setForeground(QColor(160, 30, 0));
+    // The columns are narrower than a path or a failure: the whole text is the tooltip.
+    for (QStandardItem* item : row) item->setToolTip(item->text());
+    if (!unit.Unit.Error.empty()) MarkFailure(row);
     model->appendRow(row);
   }
   return model;
@@ -271,12 +297,18 @@ std::unique_ptr<QStandardItemModel> BuildGlobalsModel(const ProjectOutcome& proj
   return model;
 }
 
-QStringList ProjectUsersOf(const ProjectOutcome& project, const std::string& global) {
-  return QualifiedNames(project.Analysis, project.Analysis.UsersOfGlobal(global));
-}
-
-QStringList ProjectSourceCallersOf(const ProjectOutcome& project, const std::string& routine) {
-  return QualifiedNames(project.Analysis, project.Analysis.CallersOf(routine));
+void FillRoutines(QStandardItemModel& model, const ProjectAnalysis& analysis,
+                  const std::vector<RoutineRef>& refs) {
+  model.clear();
+  for (const RoutineRef& ref : refs) {
+    auto* item = new QStandardItem(ToDisplay(analysis.QualifiedName(ref)));
+    item->setEditable(false);
+    item->setData(static_cast<qulonglong>(ref.Unit), kUnitIndexRole);
+    item->setData(
+        QByteArray::fromStdString(analysis.Units.at(ref.Unit).Routines.at(ref.Routine).Name),
+        kRoutineRole);
+    model.appendRow(item);
+  }
 }
 
 QString ProjectSummaryText(const ProjectOutcome& project) {

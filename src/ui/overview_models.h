@@ -16,6 +16,9 @@ enum OverviewRole {
   kShareRole,                    // a row's part of its whole, 0 to 1, for the bar
   kRoutineRole,                  // the routine a row stands for (bytes of its name)
   kOnDeepestPathRole,            // true on the rows of a root's deepest chain
+  kVariableRole,                 // the variable a memory row stands for (bytes of its name)
+  kUnitIndexRole,                // a "Unit.Routine" entry's unit: its index among the units
+  kFailedRole,                   // true on every cell of a unit whose reading or analysis failed
 };
 
 // Columns of the call tree.
@@ -63,11 +66,10 @@ std::unique_ptr<QStandardItemModel> BuildUnitsModel(const ProjectOutcome& projec
 // routines that use it; the global's bytes are in kRoutineRole.
 std::unique_ptr<QStandardItemModel> BuildGlobalsModel(const ProjectOutcome& project);
 
-// "Unit.Routine" for each routine of the project that uses the global (none when the listing
-// has no such global or the run did not get to the cross-references).
-QStringList ProjectUsersOf(const ProjectOutcome& project, const std::string& global);
-// "Unit.Routine" for each routine of the project whose source calls the routine.
-QStringList ProjectSourceCallersOf(const ProjectOutcome& project, const std::string& routine);
+// The model's rows replaced by one per routine, "Unit.Routine", each with its unit's index in
+// kUnitIndexRole and the routine's bytes in kRoutineRole.
+void FillRoutines(QStandardItemModel& model, const ProjectAnalysis& analysis,
+                  const std::vector<RoutineRef>& refs);
 
 // The line above the project's tables once a run has ended.
 QString ProjectSummaryText(const ProjectOutcome& project);

@@ -9,7 +9,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "source/unit_routines.h"
 #include "support/string_list.h"
+#include "support/tuv_strings.h"
 #include "ui/overview_models.h"
 #include "ui/ui_text.h"
 #include "ui/widgets.h"
@@ -152,6 +154,16 @@ QWidget* OverviewWindow::CreateCallsTab() {
   worstCase_->setWordWrap(true);
   layout->addWidget(worstCase_);
   callSearch_ = NewSearch(callProxy_, "CallSearch", page);
+  // A match may lie deep in a chain whose rows are closed: every row the filter leaves is
+  // opened, and the tree goes back to its first levels when the filter is cleared.
+  connect(callSearch_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (text.isEmpty()) {
+      callTree_->collapseAll();
+      callTree_->expandToDepth(1);
+    } else {
+      callTree_->expandAll();
+    }
+  });
   layout->addWidget(callSearch_);
 
   auto* split = new QSplitter(page);
@@ -170,7 +182,10 @@ QWidget* OverviewWindow::CreateCallsTab() {
   sourceCallersTitle_ = NewCaption(QString(), side, "SourceCallersTitle");
   sourceCallersTitle_->setWordWrap(true);
   sideLayout->addWidget(sourceCallersTitle_);
-  sideLayout->addWidget(NewList(sourceCallers_, "SourceCallers", side));
+  QListView* sourceCallers = NewList(sourceCallers_, "SourceCallers", side);
+  sideLayout->addWidget(sourceCallers);
+  connect(sourceCallers, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { OpenProjectRoutine(index); });
   sideLayout->addWidget(NewCaption(QStringLiteral("Calls"), side));
   sideLayout->addWidget(NewList(callees_, "Callees", side));
   split->addWidget(side);
@@ -227,10 +242,20 @@ QWidget* OverviewWindow::CreateProjectTab() {
   });
   layout->addWidget(projectSearch_);
 
-  auto* split = new QSplitter(Qt::Vertical, page);
+  projectSplit_ = Named(new QSplitter(Qt::Vertical, page), "ProjectSplitter");
+  auto* split = projectSplit_;
+  // A handle that can be seen and caught, and panes that never close to nothing (a closed pane
+  // hides its failures where no one looks).
+  split->setHandleWidth(7);
+  split->setChildrenCollapsible(false);
+  split->setStyleSheet(QStringLiteral(
+      "QSplitter#ProjectSplitter::handle { background: palette(mid); margin: 2px 40%; "
+      "border-radius: 1px; }"));
   unitTree_ = NewTree(unitProxy_, "UnitTable", split);
   unitTree_->setRootIsDecorated(false);
-  unitTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Interactive columns: the paths and failures are long, their whole text is in the tooltip.
+  unitTree_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  unitTree_->header()->setStretchLastSection(true);
   split->addWidget(unitTree_);
   auto* lower = new QSplitter(split);
   globalTree_ = NewTree(globalProxy_, "GlobalTable", lower);
@@ -242,7 +267,13 @@ QWidget* OverviewWindow::CreateProjectTab() {
   usersTitle_ = NewCaption(QStringLiteral("Select a global"), side, "GlobalUsersTitle");
   usersTitle_->setWordWrap(true);
   sideLayout->addWidget(usersTitle_);
-  sideLayout->addWidget(NewList(users_, "GlobalUsers", side), 2);
+  QListView* users = NewList(users_, "GlobalUsers", side);
+  sideLayout->addWidget(users, 2);
+  connect(users, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { OpenProjectRoutine(index); });
+  projectNote_ = NewCaption(QString(), side, "ProjectRoutineNote");
+  projectNote_->setWordWrap(true);
+  sideLayout->addWidget(projectNote_);
   sideLayout->addWidget(
       NewCaption(QStringLiteral("Globals used by no routine of the project"), side));
   sideLayout->addWidget(NewList(unused_, "UnusedGlobals", side), 1);
@@ -251,8 +282,10 @@ QWidget* OverviewWindow::CreateProjectTab() {
   sideLayout->addWidget(NewList(setApart_, "SetApartGlobals", side), 1);
   lower->addWidget(side);
   split->addWidget(lower);
-  split->setStretchFactor(0, 1);
+  // The units take most of the tab: they are what the tab is opened for, failures included.
+  split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
+  split->setSizes({300, 200});
   layout->addWidget(split, 1);
 
   connect(globalTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -305,8 +338,10 @@ void OverviewWindow::StartProjectIfShown() {
 }
 
 void OverviewWindow::ShowProjectProgress(qint64 done, qint64 total) {
-  projectProgress_->setRange(0, static_cast<int>(total));
-  projectProgress_->setValue(static_cast<int>(done));
+  // A project of no unit to analyse is as done as it can be: a full bar, not a busy one.
+  projectProgress_->setRange(0, static_cast<int>(std::max<qint64>(total, 1)));
+  projectProgress_->setValue(static_cast<int>(total == 0 ? 1 : done));
+  projectProgress_->setFormat(QStringLiteral("%1 of %2 units").arg(done).arg(total));
   if (!runner_.CancelRequested()) {
     projectState_->setText(
         QStringLiteral("Analysing the project: %1 of %2 units done.").arg(done).arg(total));
@@ -345,9 +380,14 @@ void OverviewWindow::ShowProject(std::shared_ptr<const ProjectOutcome> outcome) 
   users_.clear();
   usersTitle_->setText(QStringLiteral("Select a global"));
 
+  projectNote_->clear();
   if (runner_.Running()) {
-    projectState_->setText(QStringLiteral("Analysing the project..."));
-    projectProgress_->setRange(0, 0);
+    // Until the run has counted the units the bar stands empty and says so: a busy bar would
+    // say nothing of how far the run has got, and one with a number would say it wrong.
+    projectState_->setText(QStringLiteral("Analysing the project: finding its units..."));
+    projectProgress_->setRange(0, 1);
+    projectProgress_->setValue(0);
+    projectProgress_->setFormat(QStringLiteral("finding the units"));
     projectProgress_->setVisible(true);
     projectCancel_->setVisible(true);
     projectCancel_->setEnabled(true);
@@ -396,8 +436,9 @@ void OverviewWindow::ShowUsers(const QModelIndex& proxyIndex) {
     usersTitle_->setText(QStringLiteral("Select a global"));
     return;
   }
-  const QStringList users = ProjectUsersOf(*project_, name);
-  Fill(users_, users);
+  const std::vector<RoutineRef>& refs = project_->Analysis.UsersOfGlobal(name);
+  FillRoutines(users_, project_->Analysis, refs);
+  const QStringList users = Column(users_);
   usersTitle_->setText(project_->Analysis.Cancelled
                            ? QStringLiteral("Users of %1: not known, the analysis was cancelled")
                                  .arg(ToDisplay(name))
@@ -501,9 +542,30 @@ void OverviewWindow::ShowNeighboursOf(const std::string& name) {
   // An interrupt entry, a routine called only through a pointer, or one the graph lacks.
   if (callers_.rowCount() == 0) callers_.appendRow(NoneItem(QStringLiteral("no caller known")));
   if (project_) {
-    Fill(sourceCallers_,
-         ProjectSourceCallersOf(*project_, routine ? graph.Routines[*routine].Name : name));
+    FillRoutines(sourceCallers_, project_->Analysis,
+                 project_->Analysis.CallersOf(routine ? graph.Routines[*routine].Name : name));
   }
+}
+
+void OverviewWindow::OpenProjectRoutine(const QModelIndex& index) {
+  if (!project_ || !index.isValid()) return;
+  const QVariant unitIndex = index.data(kUnitIndexRole);
+  if (!unitIndex.isValid()) return;
+  const std::size_t u = unitIndex.toULongLong();
+  if (u >= project_->Analysis.Units.size()) return;
+  const ProjectUnit& unit = project_->Analysis.Units[u].Unit;
+  const std::string routine = RoutineOf(index);
+  if (EqualsUpper(UnitBaseNameOf(unit.Path.empty() ? unit.File : unit.Path),
+                  UnitBaseNameOf(project_->ShownUnit))) {
+    projectNote_->clear();
+    emit RoutineChosen(routine);
+    return;
+  }
+  const QString where = unit.Path.empty() ? ToDisplay(unit.File) : ToDisplay(unit.Path);
+  projectNote_->setText(QStringLiteral("%1 is a routine of %2, not of the unit shown (%3): open "
+                                       "that unit to see it.")
+                            .arg(ToDisplay(routine), where,
+                                 ToDisplay(UnitBaseNameOf(project_->ShownUnit) + ".mpas")));
 }
 
 QStringList OverviewWindow::CallersShown() const { return Column(callers_); }
@@ -520,11 +582,44 @@ bool OverviewWindow::SelectRoutine(const std::string& name) {
   return true;
 }
 
-void OverviewWindow::Open(int tab, const std::string& name) {
+bool OverviewWindow::SelectVariable(const std::string& name, const std::string& owner) {
+  memorySearch_->clear();
+  QStandardItem* found = nullptr;
+  QStandardItem* ownersOwn = nullptr;
+  // Depth first through RAM (the first top row): modules, routines, variables.
+  std::vector<QStandardItem*> pending{memoryModel_->item(0, kMemoryName)};
+  while (!pending.empty() && ownersOwn == nullptr) {
+    QStandardItem* item = pending.back();
+    pending.pop_back();
+    if (item == nullptr) continue;
+    for (int row = item->rowCount() - 1; row >= 0; --row) pending.push_back(item->child(row, 0));
+    const QVariant variable = item->data(kVariableRole);
+    if (!variable.isValid() ||
+        !EqualsIgnoringCaseLatin1(variable.toByteArray().toStdString(), name))
+      continue;
+    if (found == nullptr) found = item;
+    const QStandardItem* routine = item->parent();
+    if (!owner.empty() &&
+        EqualsIgnoringCaseLatin1(routine->data(kRoutineRole).toByteArray().toStdString(), owner))
+      ownersOwn = item;
+  }
+  if (ownersOwn != nullptr) found = ownersOwn;
+  if (found == nullptr) return false;
+  const QModelIndex index = memoryProxy_.mapFromSource(found->index());
+  for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+    memoryTree_->expand(above);
+  memoryTree_->setCurrentIndex(index);
+  memoryTree_->scrollTo(index);
+  return true;
+}
+
+void OverviewWindow::Open(int tab, const std::string& name, const std::string& owner) {
   if (tab >= 0) tabs_->setCurrentIndex(tab);
   // A routine the tree does not show (no root reaches it) still has its neighbours listed.
   if (tab == kCallsTab && !name.empty() && !SelectRoutine(name)) ShowNeighboursOf(name);
-  if (tab == kMemoryTab && !name.empty()) memorySearch_->setText(ToDisplay(name));
+  // A name the tree lacks (an eliminated local) is at least looked for.
+  if (tab == kMemoryTab && !name.empty() && !SelectVariable(name, owner))
+    memorySearch_->setText(ToDisplay(name));
   if (tab == kProjectTab && !name.empty()) {
     if (project_ && !project_->Analysis.Cancelled) {
       SelectGlobal(name);

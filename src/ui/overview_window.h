@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeView>
@@ -58,8 +59,9 @@ class OverviewWindow : public QWidget {
   void CancelProject();
 
   // Brings the window up on a tab (or the one shown, for -1) with the named entry selected
-  // where that tab has it.
-  void Open(int tab, const std::string& name);
+  // where that tab has it. On the memory tab a variable is looked for among owner's first (the
+  // routine whose list named it), and revealed however deep it lies.
+  void Open(int tab, const std::string& name, const std::string& owner = {});
 
   QTabWidget& Tabs() { return *tabs_; }
   const QStandardItemModel& CallModel() const { return *callModel_; }
@@ -80,6 +82,10 @@ class OverviewWindow : public QWidget {
 
   // Selects the first call of the routine in the tree; false when the tree lacks it.
   bool SelectRoutine(const std::string& name);
+  // Selects the variable in the memory tree and opens the rows above it: one of owner's when
+  // the routine has one of that name, else the first (ignoring case); false when none is there.
+  bool SelectVariable(const std::string& name, const std::string& owner);
+  QTreeView& MemoryTreeView() { return *memoryTree_; }
 
   // The project tab: what the last run found (none before a run has ended), its tables.
   const ProjectOutcome* Project() const { return project_.get(); }
@@ -88,12 +94,16 @@ class OverviewWindow : public QWidget {
   const QStandardItemModel& GlobalModel() const { return *globalModel_; }
   QSortFilterProxyModel& GlobalView() { return globalProxy_; }
   QLineEdit& ProjectSearch() { return *projectSearch_; }
+  QTreeView& UnitTable() { return *unitTree_; }
+  QSplitter& ProjectSplitter() { return *projectSplit_; }
   QPushButton& ProjectCancelButton() { return *projectCancel_; }
   QPushButton& ProjectStartButton() { return *projectStart_; }
   QProgressBar& ProjectProgress() { return *projectProgress_; }
   QString ProjectStateShown() const { return projectState_->text(); }
   // The global selected in the project tab and its users, as listed.
   QString GlobalUsersTitle() const { return usersTitle_->text(); }
+  // What the tab says after a double-click on a routine of another unit.
+  QString ProjectNoteShown() const { return projectNote_->text(); }
   QStringList GlobalUsersShown() const;
   QStringList UnusedGlobalsShown() const;
   QStringList SetApartGlobalsShown() const;
@@ -114,6 +124,9 @@ class OverviewWindow : public QWidget {
   // The callers and callees of a routine of the graph, whether the tree shows it or not.
   void ShowNeighboursOf(const std::string& name);
   void ShowUsers(const QModelIndex& proxyIndex);
+  // A "Unit.Routine" entry was double-clicked: the main window selects the routine when it
+  // shows that unit; otherwise the tab says which unit to open.
+  void OpenProjectRoutine(const QModelIndex& index);
   // Starts the analysis when the project tab is in sight and nothing is known or running.
   void StartProjectIfShown();
   void ShowProjectProgress(qint64 done, qint64 total);
@@ -157,6 +170,7 @@ class OverviewWindow : public QWidget {
   QPushButton* projectCancel_ = nullptr;
   QPushButton* projectStart_ = nullptr;
   QLineEdit* projectSearch_ = nullptr;
+  QSplitter* projectSplit_ = nullptr;
   QTreeView* unitTree_ = nullptr;
   std::unique_ptr<QStandardItemModel> unitModel_;
   QSortFilterProxyModel unitProxy_;
@@ -164,6 +178,7 @@ class OverviewWindow : public QWidget {
   std::unique_ptr<QStandardItemModel> globalModel_;
   QSortFilterProxyModel globalProxy_;
   QLabel* usersTitle_ = nullptr;
+  QLabel* projectNote_ = nullptr;
   QStandardItemModel users_;
   QStandardItemModel unused_;
   QStandardItemModel setApart_;

@@ -63,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Listing({}, {"0100 [4]    Motor_Start   ", "0100 [4]", "Motor_Start",
                                  "zz [?] Motor_Start", "0x10 ] [4] Late"}),
                     "Motor_Start | \n | \nMotor_Start | \n[4] Late | \n", kPseudoModules},
-        RoutineCase{"name cut at 255 characters",
-                    Listing({}, {"0100 [4] " + std::string(250, 'a') + "bbbbbcc"}),
-                    std::string(250, 'a') + "bbbb | \n",  // the blank after "]" counts
-                    kPseudoModules},
+        // Earlier versions cut it at 255 characters, after which no label matched it.
+        RoutineCase{"a name of any length kept whole",
+                    Listing({}, {"0100 [4] " + std::string(250, 'a') + "bbbbbcc  "}),
+                    std::string(250, 'a') + "bbbbbcc | \n", kPseudoModules},
         RoutineCase{"duplicates each get an entry", Listing({}, {"0 [1] Twice", "0 [1] Twice"}),
                     "Twice | \nTwice | \n", kPseudoModules}),
     CaseName);

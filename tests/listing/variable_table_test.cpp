@@ -92,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
             "?lstr2 | 1 | 0x00000004 |  | \n_a_b_?lstr3 | 1 | 0x00000005 |  | \n"
             "farg_x | 1 | 0x00000006 |  | \n (FARG) | 1 | 0x00000007 |  | \n"
             "_FARG_x | 1 | 0x00000008 |  | \n"},
-        ReadCase{"name cut at 255 characters then trimmed",
-                 {"0 [1]" + std::string(252, 'n') + "   tail", "1 [1]   "},
+        ReadCase{"a name of any length kept whole, trimmed",
+                 {"0 [1]" + std::string(252, 'n') + "   tail ", "1 [1]   "},
                  {},
-                 std::string(252, 'n') + " | 1 | 0x00000000 |  | \n | 1 | 0x00000001 |  | \n"}),
+                 std::string(252, 'n') + "   tail | 1 | 0x00000000 |  | \n | 1 | 0x00000001 |  | \n"}),
     CaseName<ReadCase>);
 
 TEST(ReadVariableSection, MissingOrEmptySectionMakesNoEntry) {

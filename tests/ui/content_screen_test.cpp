@@ -92,9 +92,10 @@ TEST_F(ViewerTest, ControlsSitWhereTheyWereDrawn) {
             (std::vector<std::string>{"Memo1", "Button1", "Button2", "Button3", "Button4"}));
 }
 
-TEST_F(ViewerTest, TextBoxIsAnEditableWrappingFixedFontBoxWithBothScrollBars) {
+TEST_F(ViewerTest, TextBoxIsAReadOnlyWrappingFixedFontBoxWithBothScrollBars) {
   TMemo& memo = *viewer.Memo1;
-  EXPECT_FALSE(memo.isReadOnly());
+  EXPECT_TRUE(memo.isReadOnly());
+  EXPECT_TRUE(memo.textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
   EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -254,6 +255,47 @@ TEST_F(ViewerTest, FindNextAfterAMissAdvancesFromTheUnchangedPosition) {
   EXPECT_EQ(viewer.FindPosition(), 5);
 }
 
+TEST_F(ViewerTest, FindSaysWhenTheTextHoldsNoMatch) {
+  ShowLines({"abc"});
+  Find("zz");
+  EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"\"zz\" was not found."}));
+  Find("b");
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
+// Find Next past the last match asks before it starts again from the top; No leaves the
+// search where the walk through the matches leaves it (the advanced position).
+TEST_F(ViewerTest, FindNextPastTheLastMatchOffersToStartAgainFromTheTop) {
+  ShowLines({"ab x ab"});
+  Find("ab");
+  viewer.Button4Click();
+  ASSERT_EQ(viewer.FindPosition(), 6);
+  EXPECT_TRUE(dialogs.questions.empty());
+
+  viewer.Button4Click();  // no further match: No
+  EXPECT_EQ(dialogs.questions,
+            (std::vector<std::string>{"No further \"ab\" below. Search again from the top?"}));
+  EXPECT_EQ(viewer.FindPosition(), 8);
+
+  dialogs.yesNo.push_back(true);
+  viewer.Button4Click();  // beyond the text: asked again, Yes
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_EQ(viewer.FindPosition(), 1);
+  EXPECT_EQ(SelectedText(), "ab");
+  EXPECT_EQ(viewer.SelStart(), 0u);
+  EXPECT_TRUE(viewer.Button2->isEnabled());
+
+  // A match that was the only one: from the top it is found again.
+  ShowLines({"only"});
+  Find("nl");
+  dialogs.yesNo.push_back(true);
+  viewer.Button4Click();
+  EXPECT_EQ(viewer.FindPosition(), 2);
+  EXPECT_EQ(SelectedText(), "nl");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(ViewerTest, FindWithAnEmptyEntryDisablesFindNext) {
   ShowLines({"abc"});
   Find("b");
@@ -357,15 +399,25 @@ TEST_F(ViewerTest, CopyWithAnEmptySelectionLeavesTheClipboardAsItWas) {
   EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
 
-TEST_F(ViewerTest, CopyFollowsTheSelectionOnlyWhenTheMouseOrAButtonUpdatesIt) {
-  ShowLines({"abcdef"});
-  viewer.SetSelection(1, 3);  // as a keyboard selection: no update
-  EXPECT_FALSE(viewer.Button2->isEnabled());
+TEST_F(ViewerTest, ASelectionByTheKeysOrTheMouseEnablesCopyAndCtrlCCopiesIt) {
+  ShowLines({"abcdef", "ghi"});
+  viewer.SetSelection(0, 0);
   QApplication::clipboard()->setText("before");
+  QTest::keyClick(viewer.Memo1, Qt::Key_Right);  // the caret moves, nothing is selected
+  EXPECT_FALSE(viewer.Button2->isEnabled());
+  QTest::keyClick(viewer.Memo1, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(viewer.Memo1, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_TRUE(viewer.Button2->isEnabled());
   QTest::keyClick(viewer.Memo1, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_EQ(QApplication::clipboard()->text(), "bc");
+  QTest::keyClick(viewer.Memo1, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(viewer.Memo1, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "bcdef");
+  QTest::keyClick(viewer.Memo1, Qt::Key_Left);  // the selection goes, and Copy with it
+  EXPECT_FALSE(viewer.Button2->isEnabled());
 
   // A shift-click extends the selection; press and release both update the buttons.
+  viewer.SetSelection(1, 3);
   const QRect end = viewer.Memo1->cursorRect(viewer.Memo1->textCursor());
   QTest::mousePress(viewer.Memo1->viewport(), Qt::LeftButton, Qt::ShiftModifier, end.center());
   EXPECT_TRUE(viewer.Button2->isEnabled());
@@ -373,6 +425,31 @@ TEST_F(ViewerTest, CopyFollowsTheSelectionOnlyWhenTheMouseOrAButtonUpdatesIt) {
   EXPECT_TRUE(viewer.Button2->isEnabled());
   QTest::keyClick(viewer.Memo1, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), SelectedText());
+}
+
+TEST_F(ViewerTest, DeleteAndBackspaceLeaveTheTextAsItIs) {
+  ShowLines({"abc", "def"});
+  const std::string before = viewer.Text();
+  viewer.Button1Click();
+  QTest::keyClick(viewer.Memo1, Qt::Key_Delete);
+  QTest::keyClick(viewer.Memo1, Qt::Key_Backspace);
+  viewer.SetSelection(1, 0);
+  QTest::keyClick(viewer.Memo1, Qt::Key_Delete);
+  EXPECT_EQ(viewer.Text(), before);
+  // Copy takes the text as it was filled.
+  viewer.Button1Click();
+  viewer.Button2Click();
+  EXPECT_EQ(QApplication::clipboard()->text(), "abc\ndef");
+}
+
+TEST_F(ViewerTest, EscClosesTheViewerFromTheTextAndFromAButton) {
+  ShowLines({"abc"});
+  QTest::keyClick(viewer.Memo1, Qt::Key_Escape);
+  EXPECT_FALSE(viewer.isVisible());
+  ShowLines({"abc"});
+  QTest::keyClick(viewer.Button3, Qt::Key_Escape);
+  EXPECT_FALSE(viewer.isVisible());
+  EXPECT_TRUE(dialogs.prompts.empty());
 }
 
 TEST_F(ViewerTest, ControlKeysRunTheButtonsAndNoTypedCharacterReachesTheText) {

@@ -45,8 +45,20 @@ class RecordingDialogs final : public Dialogs {
     return true;
   }
 
+  // Answers with the next scripted answer; no script left answers No.
+  bool AskYesNo(const std::string& text) override {
+    questions.push_back(text);
+    shown.push_back("question: " + text);
+    if (yesNo.empty()) return false;
+    const bool answer = yesNo.front();
+    yesNo.pop_front();
+    return answer;
+  }
+
   std::vector<std::string> messages;
   std::vector<std::string> errors;
+  std::vector<std::string> questions;
+  std::deque<bool> yesNo;
   // Messages and errors in the order they were shown.
   std::vector<std::string> shown;
   std::vector<Prompt> prompts;
