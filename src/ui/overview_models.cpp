@@ -217,12 +217,6 @@ QString MemoryTotalsText(const OverviewData& data) {
 
 namespace {
 
-QStringList QualifiedNames(const ProjectAnalysis& analysis, const std::vector<RoutineRef>& refs) {
-  QStringList names;
-  for (const RoutineRef& ref : refs) names.append(ToDisplay(analysis.QualifiedName(ref)));
-  return names;
-}
-
 const QColor kFailureText(160, 30, 0);
 const QColor kFailureBackground(255, 228, 220);
 

@@ -282,7 +282,9 @@ QWidget* OverviewWindow::CreateProjectTab() {
   sideLayout->addWidget(NewList(setApart_, "SetApartGlobals", side), 1);
   lower->addWidget(side);
   split->addWidget(lower);
-  // The units take most of the tab: they are what the tab is opened for, failures included.
+  // The units take most of the tab: they are what the tab is opened for, failures included. The
+  // globals below may shrink to a few rows (their lists scroll) rather than hold the units up.
+  lower->setMinimumHeight(100);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   split->setSizes({300, 200});

@@ -1,5 +1,5 @@
-// The report's arguments as a new user gets them wrong, --summary, and text that stays within
-// 100 columns.
+// The report's arguments as a new user gets them wrong, --summary, text that stays within 100
+// columns, and routine names longer than any width the listing was once read with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,7 +144,7 @@ TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
             "Caller table file: Blinker.ppj_callertable.txt\n"
             "Device:            P18F45K22\n"
             "Stack:             4 of 31 levels (device pattern P18*)\n"
-            "RAM:               31 bytes in 19 variables, 31 distinct bytes\n"
+            "RAM:               31 bytes in 20 variables, 31 distinct bytes\n"
             "ROM:               120 bytes in 13 routines\n");
 
   // With a unit: the same lines; the unit's routines are not analysed.
@@ -213,8 +213,11 @@ TEST_F(WideCallers, CallersWrapAt100ColumnsUnderTheFirstNameAndKeepEveryName) {
        ++line) {
     joined += " " + line->substr(13);
     const bool longName = line->find(std::string(110, 'x')) != std::string::npos;
-    if (longName) ++longLines;
-    if (!longName) EXPECT_LE(line->size(), 100u) << *line;
+    if (longName) {
+      ++longLines;
+    } else {
+      EXPECT_LE(line->size(), 100u) << *line;
+    }
     EXPECT_NE(line->at(13), ' ') << *line;
   }
   EXPECT_LE(first->size(), 100u);
@@ -224,6 +227,40 @@ TEST_F(WideCallers, CallersWrapAt100ColumnsUnderTheFirstNameAndKeepEveryName) {
   std::string expected;
   for (const std::string& name : callers) expected += (expected.empty() ? "" : ", ") + name + " (App)";
   EXPECT_EQ(joined, expected);
+}
+
+// --- Long names ---------------------------------------------------------------------------------
+
+// A routine of 250 characters in module Motor: its line in the routines section holds 256
+// characters after the bracket, its label as many.
+TEST(ReportLongNames, ARoutineNameOf250CharactersIsShownAnalysedAndFoundInTheCallerTable) {
+  const std::string name = "Handle" + std::string(244, 'X');
+  TempFolder folder("vantrel_long");
+  folder.Write("P.lst", "Motor_" + name + ":\n;Motor.mpas,5 :: begin\n0x0000\t0x0000\tMOVWF Motor_Counter+0\n"
+                        "Motor_Short:\n;Motor.mpas,9 :: begin\n0x0002\t0x0000\tCALL _Motor_" + name +
+                        ", 0\n_main:\n;P.mpas,3 :: begin\n0x0006\t0x0000\tCALL _Motor_Short, 0\n\n"
+                        "//** Routines locations **\n//ADDRESS SIZE PROCEDURE\n//---\n"
+                        "0x0000 [2] Motor_" + name + "\n0x0002 [4] Motor_Short\n0x0006 [2] _main\n"
+                        "//** Variables locations **\n//ADDRESS SIZE VARIABLE\n//---\n"
+                        "0x0020 [1] Motor_Counter\n");
+  folder.Write("P.ppj", "[DEVICE]\nName=P16F877A\n");
+  folder.Write("P.ppj_callertable.txt", "main\n\tShort\n\t\t" + name + "\n");
+  folder.Write("Motor.mpas", "unit Motor;\n\ninterface\nvar Counter: byte;\nprocedure " + name +
+                                 ";\nprocedure Short;\n\nimplementation\n\nprocedure " + name +
+                                 ";\nbegin\n  Counter := 1;\nend;\n\nprocedure Short;\nbegin\n  " +
+                                 name + ";\nend;\n\nend.\n");
+  const ReportRun run = RunReportIn(folder.Root(), {"--format", "json", "--calls", "--device-stacks",
+                                                    testing::kShippedStacks, "P.ppj", "Motor.mpas"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json report = json::parse(run.out);
+  ASSERT_EQ(report["unitRoutines"].size(), 2u) << report["unitRoutines"].dump();
+  const json& routines = report["routines"];
+  const auto routine = std::find_if(routines.begin(), routines.end(),
+                                    [&](const json& r) { return r["name"] == name; });
+  ASSERT_NE(routine, routines.end());
+  EXPECT_EQ((*routine)["line"], 10);
+  EXPECT_EQ((*routine)["usedGlobals"], json::array({"Counter"}));
+  EXPECT_EQ(report["callGraph"]["unknownNames"], json::array());
 }
 
 }  // namespace

@@ -316,9 +316,13 @@ TEST(ReportCalls, AnotherDeviceTableTakesThePlaceOfTheShippedOne) {
       project.project.Root(), {"--format", "json", "--calls", "--hide-file", "Hide.txt",
                                "--device-stacks", "Stacks.ini", "Calls.ppj", "Calc.mpas"});
   EXPECT_EQ(json::parse(former.out)["callGraph"]["stackLevels"], 12) << former.err;
+  // A table named on the command line must be there: without it every device would read as
+  // unknown, which is not what the user asked for.
   project.stacks = "no-such.ini";
-  const json none = project.Json({"--calls"})["callGraph"];
-  EXPECT_EQ(none["stackKind"], "unknown");
+  const ReportRun missing = project.Run({"--calls"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no-such.ini"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
 }
 
 // --check turns what the call graph says into the exit status: 3 when the stack may overflow,

@@ -71,8 +71,11 @@ TEST(Report, OneArgumentIsSplitAtTheCommaLikeTheProgramsCommandLine) {
 }
 
 TEST(Report, AMissingListingGivesItsMessageAndStatusOne) {
-  const ReportRun run = RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file",
-                                                   "no-such-hide-file", "Nope.ppj", "Calc.mpas"});
+  // A project never compiled: its file is there, its listing is not.
+  TempProject project(FixtureDir("Tiny"));
+  project.Write("Nope.ppj", "");
+  const ReportRun run = RunIn(project.Root(), {"--format", "json", "--hide-file",
+                                               "no-such-hide-file", "Nope.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
   ExpectSameJson(json::parse(run.out),
                  ReadJson(FixtureDir("Tiny") / "expected_missing_listing.json"));
