@@ -241,10 +241,12 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
 
   ReportHost host;
   report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
-  // Without the project file there is nothing to read, and the listing's absence would point
-  // the wrong way.
-  const bool projectExists = FileExists(model.Paths.ProjectFile);
-  const bool listingExists = projectExists && FileExists(model.Paths.ListingFile);
+  // Without the project file and its listing there is nothing to read, and the listing's absence
+  // would point the wrong way. A listing is enough to report on (the project file then gives no
+  // device), and a project file that is no plain file (a pipe) is read as one without settings.
+  const bool projectExists =
+      FileExists(model.Paths.ProjectFile) || FileExists(model.Paths.ListingFile);
+  const bool listingExists = FileExists(model.Paths.ListingFile);
   const bool projectOnly = (options.project || options.summary) && model.Paths.UnitFile.empty();
   if (!projectExists) report.error = ProjectFileNotFoundMessage(model.Paths.ProjectFile);
   if (projectExists) {

@@ -25,6 +25,10 @@ class PrintingDialogs final : public vantrel::ui::Dialogs {
   void ShowMessage(const std::string& text) override { std::printf("message: %s\n", text.c_str()); }
   void ShowError(const std::string& text) override { std::printf("error: %s\n", text.c_str()); }
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  bool AskYesNo(const std::string& text) override {
+    std::printf("question: %s\n", text.c_str());
+    return false;
+  }
 };
 
 bool WaitFor(const std::function<bool()>& done) {
