@@ -192,8 +192,10 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
       noTable = e.what();
     }
     const ListingReadAgain listing = ReadListingAgain(model);
+    // Neither source of calls can be read: the listing's failure is the one the user can mend
+    // (a caller table may be missing for good).
     if (noTable && listing.error) {
-      calls.error = noTable;
+      calls.error = listing.error;
       return calls;
     }
     calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, listing.lines,

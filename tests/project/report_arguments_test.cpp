@@ -134,7 +134,7 @@ TEST(ReportArguments, AUnitWarningLeavesOutThePseudoModulesAndTheCompilersLibrar
 TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
   const ReportRun run =
       RunReportIn(ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt",
-                                 "--device-stacks", testing::kShippedStacks, "Blinker.ppj"});
+                                 "--devices", testing::kShippedDevices, "Blinker.ppj"});
   EXPECT_EQ(run.status, 0) << run.err;
   // The figures are the --calls and --memory blocks' own (tests/fixtures/report).
   EXPECT_EQ(run.out,
@@ -149,23 +149,33 @@ TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
 
   // With a unit: the same lines; the unit's routines are not analysed.
   const ReportRun withUnit = RunReportIn(
-      ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt", "--device-stacks",
-                     testing::kShippedStacks, "Blinker.ppj", "Motor.mpas"});
+      ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt", "--devices",
+                     testing::kShippedDevices, "Blinker.ppj", "Motor.mpas"});
   EXPECT_EQ(withUnit.status, 0);
   EXPECT_EQ(Lines(withUnit.out).size(), 8u) << withUnit.out;
   EXPECT_EQ(Lines(withUnit.out).back(), "ROM:               120 bytes in 13 routines");
 }
 
 TEST(ReportArguments, SummaryAfterAFailedReloadSaysWhatCouldStillBeRead) {
+  // A listing that cannot be read and no caller table: no source of calls is left.
   TempProject project(FixtureDir("Tiny"));
   project.Remove("Tiny.ppj_callertable.txt");
+  std::string listing = testing::ReadText(project.Path("Tiny.lst"));
+  const std::size_t size = listing.find("[1] Calc_Total");
+  ASSERT_NE(size, std::string::npos);
+  project.Write("Tiny.lst", listing.replace(size, 3, "[zz]"));
   const ReportRun run =
       RunReportIn(project.Root(), {"--summary", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 3u) << run.out;
-  EXPECT_EQ(lines[lines.size() - 3].rfind("Stack:             no call graph: ", 0), 0u) << run.out;
-  EXPECT_EQ(lines.back().rfind("ROM:               ", 0), 0u) << run.out;
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[lines.size() - 2],
+            "Stack:             no call graph: 'zz' is not a valid integer value.")
+      << run.out;
+  EXPECT_EQ(lines.back(),
+            "RAM, ROM:          the listing could not be read whole: 'zz' is not a valid integer "
+            "value.")
+      << run.out;
 }
 
 // --- 100 columns ------------------------------------------------------------------------------
@@ -199,8 +209,8 @@ class WideCallers : public ::testing::Test {
 };
 
 TEST_F(WideCallers, CallersWrapAt100ColumnsUnderTheFirstNameAndKeepEveryName) {
-  const ReportRun run = RunReportIn(folder.Root(), {"--calls", "--device-stacks",
-                                                    testing::kShippedStacks, "Wide.ppj", "Net.mpas"});
+  const ReportRun run = RunReportIn(folder.Root(), {"--calls", "--devices",
+                                                    testing::kShippedDevices, "Wide.ppj", "Net.mpas"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -249,8 +259,8 @@ TEST(ReportLongNames, ARoutineNameOf250CharactersIsShownAnalysedAndFoundInTheCal
                                  ";\nprocedure Short;\n\nimplementation\n\nprocedure " + name +
                                  ";\nbegin\n  Counter := 1;\nend;\n\nprocedure Short;\nbegin\n  " +
                                  name + ";\nend;\n\nend.\n");
-  const ReportRun run = RunReportIn(folder.Root(), {"--format", "json", "--calls", "--device-stacks",
-                                                    testing::kShippedStacks, "P.ppj", "Motor.mpas"});
+  const ReportRun run = RunReportIn(folder.Root(), {"--format", "json", "--calls", "--devices",
+                                                    testing::kShippedDevices, "P.ppj", "Motor.mpas"});
   ASSERT_EQ(run.status, 0) << run.err;
   const json report = json::parse(run.out);
   ASSERT_EQ(report["unitRoutines"].size(), 2u) << report["unitRoutines"].dump();
