@@ -41,8 +41,7 @@ const AnalysisModel& LargestModel() {
     AnalysisModel m;
     m.ListingLines =
         StringList(vantrel::testing::GenerateListing(vantrel::testing::LargestListingOptions()));
-    vantrel::NoEventPump pump;
-    vantrel::AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump);
+    vantrel::AnalyseListing(m.ListingLines, m.HideList, m.Listing);
     return m;
   }();
   return model;

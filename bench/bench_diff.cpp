@@ -13,7 +13,6 @@
 #include "app/report_diff.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
-#include "support/event_pump.h"
 #include "support/string_list.h"
 #include "testing/generator.h"
 #include "testing/temp_folder.h"
@@ -39,8 +38,7 @@ class TwoBuilds {
       std::ofstream(folder / "Build.lst", std::ios::binary) << vantrel::testing::JoinListing(lines);
       vantrel::AnalysisModel model;
       model.ListingLines = StringList(lines);
-      vantrel::NoEventPump pump;
-      vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+      vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
       std::vector<std::string> names;
       for (const auto& routine : model.Listing.RoutineTable) names.push_back(routine.Name);
       std::ofstream(folder / "Build.ppj_callertable.txt", std::ios::binary)
@@ -67,8 +65,7 @@ void BM_AnalyseTwoListings(benchmark::State& state) {
     for (const std::string& file : builds.Listings()) {
       vantrel::AnalysisModel model;
       model.ListingLines.LoadFromFile(file);
-      vantrel::NoEventPump pump;
-      vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+      vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
       benchmark::DoNotOptimize(model.Listing.VariableTable.data());
     }
   }

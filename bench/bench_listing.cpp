@@ -22,7 +22,6 @@
 namespace {
 
 using vantrel::AnalysisModel;
-using vantrel::NoEventPump;
 
 const std::vector<std::string>& LargeListing() {
   static const std::vector<std::string> lines =
@@ -114,25 +113,21 @@ BENCHMARK(BM_LargeListingLoadFromFile)->Unit(benchmark::kMillisecond);
 
 void BM_LargeAnalyseListing(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
-  NoEventPump pump;
-  for (auto _ : state)
-    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  for (auto _ : state) vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   SetCounters(state, model);
 }
 BENCHMARK(BM_LargeAnalyseListing)->Unit(benchmark::kMillisecond);
 
 void BM_LargeReadRoutineSection(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
-  NoEventPump pump;
-  for (auto _ : state) vantrel::ReadRoutineSection(model.ListingLines, model.Listing, pump);
+  for (auto _ : state) vantrel::ReadRoutineSection(model.ListingLines, model.Listing);
 }
 BENCHMARK(BM_LargeReadRoutineSection)->Unit(benchmark::kMillisecond);
 
 void BM_LargeReadAndSortVariables(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
-  NoEventPump pump;
   for (auto _ : state) {
-    vantrel::ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+    vantrel::ReadVariableSection(model.ListingLines, model.HideList, model.Listing);
     vantrel::SortVariableTable(model.Listing);
   }
 }
@@ -140,9 +135,8 @@ BENCHMARK(BM_LargeReadAndSortVariables)->Unit(benchmark::kMillisecond);
 
 void BM_LargeResolveOwnership(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
-  NoEventPump pump;
-  vantrel::ReadRoutineSection(model.ListingLines, model.Listing, pump);
-  vantrel::ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+  vantrel::ReadRoutineSection(model.ListingLines, model.Listing);
+  vantrel::ReadVariableSection(model.ListingLines, model.HideList, model.Listing);
   vantrel::SortVariableTable(model.Listing);
   const std::vector<vantrel::VariableItem> unresolved = model.Listing.VariableTable;
   for (auto _ : state) {
@@ -215,17 +209,14 @@ BENCHMARK(BM_LargeReadCompiledCodeOneBlock)->Unit(benchmark::kMillisecond);
 
 void BM_RatioAnalyseListing(benchmark::State& state) {
   AnalysisModel model = ModelWith(RatioListing());
-  NoEventPump pump;
-  for (auto _ : state)
-    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  for (auto _ : state) vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   SetCounters(state, model);
 }
 BENCHMARK(BM_RatioAnalyseListing)->Unit(benchmark::kMillisecond);
 
 void BM_RatioLiteralAnalyseListing(benchmark::State& state) {
   AnalysisModel model = ModelWith(RatioListing());
-  NoEventPump pump;
-  for (auto _ : state) vantrel::literal::AnalyseListing(model, pump);
+  for (auto _ : state) vantrel::literal::AnalyseListing(model);
   SetCounters(state, model);
 }
 BENCHMARK(BM_RatioLiteralAnalyseListing)->Unit(benchmark::kMillisecond)->Iterations(1);

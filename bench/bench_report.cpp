@@ -40,7 +40,6 @@
 namespace {
 
 using vantrel::AnalysisModel;
-using vantrel::NoEventPump;
 
 // The project's files in a folder of their own, removed at exit.
 class LargestProject {
@@ -264,9 +263,8 @@ AnalysisModel LoadedModel() {
 
 void BM_ReportStageListing(benchmark::State& state) {
   AnalysisModel model = LoadedModel();
-  NoEventPump pump;
   for (auto _ : state) {
-    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+    vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
     vantrel::BuildNameIndexes(model.Listing);
   }
   state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());
@@ -277,8 +275,7 @@ BENCHMARK(BM_ReportStageListing)->Unit(benchmark::kMillisecond);
 // users found; the name lookup taken once, as the report takes it.
 void BM_ReportStageUnit(benchmark::State& state) {
   AnalysisModel model = LoadedModel();
-  NoEventPump pump;
-  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   vantrel::BuildNameIndexes(model.Listing);
   model.Unit.UnitFile = Project().File("Bench.mpas");
   for (auto _ : state) {
@@ -294,7 +291,7 @@ void BM_ReportStageUnit(benchmark::State& state) {
     }
     vantrel::StringList users;
     vantrel::FindRoutinesUsingGlobal(model.Listing, model.Unit, Project().Global(), users,
-                                     model.Results, pump, *lookup);
+                                     model.Results, {}, *lookup);
     benchmark::DoNotOptimize(users.Count());
   }
   state.counters["unit_routines"] = static_cast<double>(model.Unit.UnitRoutines.Count());

@@ -7,7 +7,6 @@
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
-#include "support/event_pump.h"
 #include "testing/linear_name_lookup.h"
 #include "testing/unit_generator.h"
 
@@ -36,12 +35,10 @@ AnalysisModel& LoadedModel() {
 
 void BM_FindRoutinesUsingGlobal(benchmark::State& state) {
   AnalysisModel& model = LoadedModel();
-  NoEventPump pump;
   std::size_t users = 0;
   for (auto _ : state) {
     StringList result;
-    FindRoutinesUsingGlobal(model.Listing, model.Unit, Unit().sharedGlobal, result, model.Results,
-                            pump);
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, Unit().sharedGlobal, result, model.Results);
     users = result.Count();
     benchmark::DoNotOptimize(result);
   }
@@ -54,13 +51,12 @@ BENCHMARK(BM_FindRoutinesUsingGlobal)->Unit(benchmark::kMillisecond);
 // VariableTable, as the lookups are defined.
 void BM_FindRoutinesUsingGlobalLinear(benchmark::State& state) {
   AnalysisModel& model = LoadedModel();
-  NoEventPump pump;
   const testing::LinearNameLookup linear(model.Listing);
   std::size_t users = 0;
   for (auto _ : state) {
     StringList result;
     FindRoutinesUsingGlobal(model.Listing, model.Unit, Unit().sharedGlobal, result, model.Results,
-                            pump, linear);
+                            {}, linear);
     users = result.Count();
     benchmark::DoNotOptimize(result);
   }

@@ -25,7 +25,6 @@
 #include "source/word_matching.h"
 #include "support/display_text.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 #include "support/folders.h"
 #include "support/ini_document.h"
 #include "support/name_table.h"
@@ -388,9 +387,8 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
   const std::string global(
       model.Listing.GlobalNames[globalChoice % model.Listing.GlobalNames.Count()]);
   StringList users;
-  NoEventPump pump;
   const Outcome searched = Allowing("FindRoutinesUsingGlobal", [&] {
-    FindRoutinesUsingGlobal(model.Listing, model.Unit, global, users, model.Results, pump);
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, global, users, model.Results);
   });
   for (std::size_t i = 0; i < users.Count(); ++i) {
     Expect(model.Unit.UnitRoutines.IndexOf(users[i]) >= 0, "FindRoutinesUsingGlobal",
@@ -419,9 +417,8 @@ const AnalysisModel& ExampleModel() {
     AnalysisModel m;
     m.ListingLines = StringList(SplitLines(ExampleListing()));
     m.HideList = FuzzHideList();
-    NoEventPump pump;
     NoFailure("the example listing",
-              [&] { AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump); });
+              [&] { AnalyseListing(m.ListingLines, m.HideList, m.Listing); });
     BuildNameIndexes(m.Listing);
     return m;
   }();
@@ -593,12 +590,10 @@ int FuzzListing(const std::uint8_t* data, std::size_t size) {
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
   model.HideList = FuzzHideList();
   AnalysisModel reference = model;
-  NoEventPump pump;
-  const Outcome indexed = Allowing("AnalyseListing", [&] {
-    AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
-  });
+  const Outcome indexed = Allowing(
+      "AnalyseListing", [&] { AnalyseListing(model.ListingLines, model.HideList, model.Listing); });
   const Outcome literal =
-      Allowing("reference AnalyseListing", [&] { literal::AnalyseListing(reference, pump); });
+      Allowing("reference AnalyseListing", [&] { literal::AnalyseListing(reference); });
   Expect(indexed == literal, "AnalyseListing against the plain reference",
          Describe(indexed) + ", the reference " + Describe(literal));
   CompareListingTables(model, reference);
@@ -754,8 +749,7 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   std::string device;
   NoFailure("ReadDeviceName", [&] { device = ReadDeviceName(file); });
   AnalysisModel model;
-  NoEventPump pump;
-  NoFailure("LoadHideList", [&] { LoadHideList(model.HideList, file, device, pump); });
+  NoFailure("LoadHideList", [&] { LoadHideList(model.HideList, file, device); });
   StringList entries;
   NoFailure("ReadSectionValues", [&] { TSimpleIniFile(file).ReadSectionValues(device, entries); });
   Expect(entries.Count() == model.HideList.Count(), "LoadHideList",

@@ -12,7 +12,6 @@
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 #include "support/integer_parse.h"
 #include "support/tuv_strings.h"
 
@@ -27,17 +26,16 @@ inline std::string Cut(const std::string& text, std::size_t count) {
   return count >= text.size() ? std::string() : text.substr(count);
 }
 
-inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
+inline void ReadRoutineSection(AnalysisModel& model) {
   model.Listing.RoutineTable.clear();
   model.Listing.ModuleList.clear();
-  const SectionRange range = LocateSection(model.ListingLines, kRoutinesHeader, pump);
+  const SectionRange range = LocateSection(model.ListingLines, kRoutinesHeader);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
   const StringList& lines = model.ListingLines;
 
   StringList sectionRoutineNames;
   if (range.LastDataLine >= range.FirstDataLine) {
     for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
-      pump.ProcessEvents();
       std::string_view line = lines.Get(i);
       const std::uint8_t a = CheckedU8(Pos("[", line));
       const std::uint8_t b = CheckedU8(Pos("]", line));
@@ -57,7 +55,6 @@ inline void ReadRoutineSection(AnalysisModel& model, EventPump& pump) {
 
   std::size_t j = 0;
   while (j < range.FirstDataLine && j < lines.Count()) {
-    pump.ProcessEvents();
     std::string t = Trim(lines.Get(j));
     CheckedU16(t.size());
     long k = -1;
@@ -104,15 +101,14 @@ inline std::string RewritePrefix(std::string name) {
 }
 
 // Both numbers are read before the row is added: a failing line adds no half-filled row.
-inline void ReadVariableSection(AnalysisModel& model, EventPump& pump) {
+inline void ReadVariableSection(AnalysisModel& model) {
   model.Listing.VariableTable.clear();
-  const SectionRange range = LocateSection(model.ListingLines, kVariablesHeader, pump);
+  const SectionRange range = LocateSection(model.ListingLines, kVariablesHeader);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
     return;
   }
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
-    pump.ProcessEvents();
     std::string_view line = model.ListingLines.Get(i);
     const std::uint8_t a = CheckedU8(Pos("[", line));
     const std::uint8_t b = CheckedU8(Pos("]", line));
@@ -224,13 +220,13 @@ inline void CollectGlobalNames(AnalysisModel& model) {
   }
 }
 
-inline void AnalyseListing(AnalysisModel& model, EventPump& pump) {
+inline void AnalyseListing(AnalysisModel& model) {
   model.Listing.RoutineTable.clear();
   model.Listing.VariableTable.clear();
   model.Listing.ModuleList.clear();
   model.Listing.GlobalNames.Clear();
-  literal::ReadRoutineSection(model, pump);
-  literal::ReadVariableSection(model, pump);
+  literal::ReadRoutineSection(model);
+  literal::ReadVariableSection(model);
   literal::SortVariableTable(model);
   literal::ResolveOwnership(model);
   literal::CollectGlobalNames(model);

@@ -23,7 +23,6 @@
 #include "app/report_project.h"
 #include "model/analysis_model.h"
 #include "project/command_line.h"
-#include "project/host.h"
 #include "project/reload.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
@@ -53,26 +52,10 @@ struct ReportOptions {
   bool allowOtherProject = false;
 };
 
-// The reload's window, without a window: messages are collected, the pause after the listing
-// is skipped (nothing needs to repaint), the retry pause of the source load is kept.
-class ReportHost final : public ReloadHost {
- public:
-  void ShowWaitCursor() override {}
-  void RestoreCursor() override {}
-  void SetReloadEnabled(bool) override {}
-  void ClearLists() override {}
-  void FillUnitRoutines(const StringList&) override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void UpdateControls() override {}
-  void Pause(int milliseconds) override {
-    if (milliseconds != kPauseAfterListingMs) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-  }
-  void ProcessEvents() override {}
-
-  std::vector<std::string> messages;
-};
+// The report waits out the unit source's retry pause as the window's worker does.
+void SleepFor(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool project) {
   // With --project or --summary, one argument without a comma is the project file alone.
@@ -206,7 +189,6 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
       FailureOf([&] { lookup = CurrentNameLookup(model.Listing); });
   const auto analyse = [&](auto&& action) { return lookup ? FailureOf(action) : lookupError; };
   AnalyseAllRoutines(report, lookup, lookupError);
-  NoEventPump pump;
   for (const std::string& global : options.globals) {
     GlobalReport entry;
     entry.name = global;
@@ -215,7 +197,7 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
     if (!lookup || !UsersFromRoutineResults(report.routines, unit.UnitRoutineStarts.size(), global,
                                             entry.users)) {
       entry.error = analyse([&] {
-        FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, pump, *lookup);
+        FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, {}, *lookup);
       });
     }
     report.globals.push_back(std::move(entry));
@@ -224,14 +206,12 @@ void RunAnalyses(Report& report, const ReportOptions& options) {
 
 // --project with the project file alone: the listing is read as the reload reads it, with no
 // unit to analyse.
-void LoadListingOnly(Report& report, ReportHost& host, const std::string& hideFile) {
+ReloadOutcome LoadListingOnly(Report& report, const std::string& hideFile) {
   AnalysisModel& model = report.model;
-  LoadHideList(model.HideList, hideFile, report.deviceName, host);
-  if (!FileExists(model.Paths.ListingFile)) {
-    host.ShowMessage(MissingListingMessage(model.Paths.ListingFile));
-    return;
-  }
-  LoadListingTables(model, host);
+  ReloadOutcome outcome;
+  outcome.Error = FailureAt([&] { LoadHideList(model.HideList, hideFile, report.deviceName); });
+  if (outcome.Error) return outcome;
+  return ReadListingOnly(model);
 }
 
 Report BuildReport(const ReportOptions& options, std::ostream* progress) {
@@ -239,7 +219,6 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   AnalysisModel& model = report.model;
   model.Paths = PathsFromArguments(options.files, options.project || options.summary);
 
-  ReportHost host;
   report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
   // Without the project file and its listing there is nothing to read, and the listing's absence
   // would point the wrong way. A listing is enough to report on (the project file then gives no
@@ -248,19 +227,22 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
       FileExists(model.Paths.ProjectFile) || FileExists(model.Paths.ListingFile);
   const bool listingExists = FileExists(model.Paths.ListingFile);
   const bool projectOnly = (options.project || options.summary) && model.Paths.UnitFile.empty();
-  if (!projectExists) report.error = ProjectFileNotFoundMessage(model.Paths.ProjectFile);
-  if (projectExists) {
-    report.error = FailureOf([&] {
-      if (projectOnly) {
-        LoadListingOnly(report, host, options.hideFile);
-      } else {
-        RunStartup(model, host, options.hideFile);
-      }
-    });
+  ReloadOutcome outcome;
+  if (!projectExists) {
+    report.error = ProjectFileNotFoundMessage(model.Paths.ProjectFile);
+  } else {
+    ReloadOptions reloadOptions;
+    reloadOptions.Wait = SleepFor;
+    outcome = projectOnly ? LoadListingOnly(report, options.hideFile)
+                          : RunStartup(model, options.hideFile, reloadOptions);
+    report.messages = outcome.Messages;
+    if (outcome.Error) {
+      report.error = outcome.Error->Message;
+      report.errorLocation = outcome.Error->Location;
+    }
   }
-  report.messages = host.messages;
   if (model.CallerTableMissing) report.messages.push_back(kNoCallerTableNote);
-  report.reloadCompleted = listingExists && !report.error;
+  report.reloadCompleted = projectExists && outcome.Completed();
   if (report.reloadCompleted && !projectOnly) {
     if (auto warning = UnitModuleWarning(model.Paths.UnitFile, model.Listing.ModuleList)) {
       report.warnings.push_back(std::move(*warning));
@@ -268,8 +250,14 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   }
   if (report.reloadCompleted && !options.summary) RunAnalyses(report, options);
   const DeviceTable devices = ReadDeviceTable(options.deviceFile);
-  const SectionInputs inputs{&report.model, report.reloadCompleted, report.deviceName,
-                             LookUpDevice(devices, report.deviceName), devices.Warnings};
+  SectionInputs inputs;
+  inputs.model = &report.model;
+  inputs.reloadCompleted = report.reloadCompleted;
+  if (outcome.ListingFailure) inputs.listingFailure = outcome.ListingFailure->Message;
+  inputs.listingRead = outcome.ListingTablesRead;
+  inputs.deviceName = report.deviceName;
+  inputs.device = LookUpDevice(devices, report.deviceName);
+  inputs.deviceWarnings = devices.Warnings;
   // The page always shows the call depth and the memory.
   const bool html = options.format == "html";
   if (!projectExists) return report;
@@ -278,8 +266,15 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   }
   if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
   if (options.memory || html || options.summary) report.memory = BuildMemorySection(inputs);
-  if (options.project && listingExists) {
-    report.project = BuildProjectSection(model, report.reloadCompleted, options.globals, progress);
+  if (options.project && listingExists && outcome.ListingFailure) {
+    // The listing failed the reload: the project has nothing to be analysed against, and
+    // reading it again would fail the same way.
+    report.project.emplace();
+    report.project->globals = options.globals;
+    report.project->error = outcome.ListingFailure->Message;
+  } else if (options.project && listingExists) {
+    report.project = BuildProjectSection(model, report.reloadCompleted || outcome.ListingTablesRead,
+                                         options.globals, progress);
   }
   // The project holds every unit's routines against the code; without it, the unit's own.
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
@@ -307,6 +302,13 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   // Only when there are any, so that a run without one keeps its shape.
   if (!report.warnings.empty()) w.Key("warnings").TextArray(report.warnings);
   w.Key("error").Text(report.error);
+  if (report.errorLocation) {
+    w.Key("errorLocation").BeginObject();
+    w.Key("file").Text(report.errorLocation->File);
+    w.Key("line").Number(report.errorLocation->Line);
+    if (!report.errorLocation->Field.empty()) w.Key("field").Text(report.errorLocation->Field);
+    w.EndObject();
+  }
   w.Key("routineTable").BeginArray();
   for (const ProcedureItem& p : m.Listing.RoutineTable) {
     w.BeginObject();
@@ -419,7 +421,8 @@ void PrintText(std::ostream& out, const Report& report, bool summary) {
     out << "Warning:           " << ToDisplayUtf8(warning) << "\n";
   }
   if (report.error)
-    out << "Error:             " << ToDisplayUtf8(ErrorBoxText(*report.error)) << "\n";
+    out << "Error:             " << ToDisplayUtf8(FailureLine(*report.error, report.errorLocation))
+        << "\n";
   if (summary) {
     if (report.calls && report.memory) PrintSummaryLines(out, *report.calls, *report.memory);
     return;
@@ -600,7 +603,10 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   for (const std::string& warning : report.warnings) {
     err << "vantrel-report: warning: " << ToTerminalText(warning) << "\n";
   }
-  if (report.error) err << "vantrel-report: " << ToTerminalText(ErrorBoxText(*report.error)) << "\n";
+  if (report.error) {
+    err << "vantrel-report: " << ToTerminalText(FailureLine(*report.error, report.errorLocation))
+        << "\n";
+  }
   if (report.checkFailures) {
     for (const std::string& failure : *report.checkFailures) {
       err << "vantrel-report: check failed: " << ToTerminalText(failure) << "\n";

@@ -6,7 +6,6 @@
 #include "listing/analyse_listing.h"
 #include "support/display_text.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 
 namespace vantrel {
 
@@ -23,12 +22,27 @@ ListingReadAgain ReadListingAgain(const AnalysisModel& reloaded) {
   ListingReadAgain listing;
   try {
     listing.lines.LoadFromFile(reloaded.Paths.ListingFile);
-    NoEventPump pump;
-    AnalyseListing(listing.lines, reloaded.HideList, listing.tables, pump);
+    AnalyseListing(listing.lines, reloaded.HideList, listing.tables);
   } catch (const std::exception& e) {
     listing.error = e.what();
   }
   return listing;
+}
+
+// The listing's lines and tables for a section after a failed reload: the reload's own when it
+// got to the listing (a damaged listing is opened once per run), else read again into again.
+struct ListingAfterFailure {
+  const StringList* lines = nullptr;
+  const ListingTables* tables = nullptr;
+  std::optional<std::string> error;
+};
+
+ListingAfterFailure ListingOf(const SectionInputs& inputs, ListingReadAgain& again) {
+  if (inputs.listingRead || inputs.listingFailure) {
+    return {&inputs.model->ListingLines, &inputs.model->Listing, inputs.listingFailure};
+  }
+  again = ReadListingAgain(*inputs.model);
+  return {&again.lines, &again.tables, again.error};
 }
 
 std::string Shown(std::string_view bytes) { return ToDisplayUtf8(bytes); }
@@ -191,15 +205,16 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     } catch (const std::exception& e) {
       noTable = e.what();
     }
-    const ListingReadAgain listing = ReadListingAgain(model);
+    ListingReadAgain again;
+    const ListingAfterFailure listing = ListingOf(inputs, again);
     // Neither source of calls can be read: the listing's failure is the one the user can mend
     // (a caller table may be missing for good).
     if (noTable && listing.error) {
       calls.error = listing.error;
       return calls;
     }
-    calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, listing.lines,
-                                        listing.tables, countBytes);
+    calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, *listing.lines,
+                                        *listing.tables, countBytes);
     if (listing.error && !calls.graph.Error) {
       calls.graph.Warnings.insert(
           calls.graph.Warnings.begin(),
@@ -227,12 +242,12 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
   MemorySection memory;
   const StringList* lines = &inputs.model->ListingLines;
   const ListingTables* tables = &inputs.model->Listing;
-  ListingReadAgain listing;
+  ListingReadAgain again;
   if (!inputs.reloadCompleted) {
-    listing = ReadListingAgain(*inputs.model);
+    const ListingAfterFailure listing = ListingOf(inputs, again);
     memory.error = listing.error;
-    lines = &listing.lines;
-    tables = &listing.tables;
+    lines = listing.lines;
+    tables = listing.tables;
   }
   // After a failure the tables hold what the analysis had reached.
   memory.ram = SummariseRam(tables->VariableTable);

@@ -40,6 +40,10 @@ struct MemorySection {
 struct SectionInputs {
   const AnalysisModel* model = nullptr;  // the reload's model
   bool reloadCompleted = false;
+  // After a failed reload: the listing's own failure, when it failed there (its tables are then as
+  // far as the analysis came), and whether it was read whole. Either way it is not read again.
+  std::optional<std::string> listingFailure;
+  bool listingRead = false;
   std::string deviceName;
   DeviceInfo device;                        // from the device table
   std::vector<std::string> deviceWarnings;  // the table's malformed entries

@@ -10,6 +10,7 @@
 #include "app/report_compiled.h"
 #include "app/report_project.h"
 #include "model/analysis_model.h"
+#include "support/errors.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -36,6 +37,7 @@ struct Report {
   std::vector<std::string> messages;
   std::vector<std::string> warnings;  // said before the error, in the header
   std::optional<std::string> error;
+  std::optional<ErrorLocation> errorLocation;  // where in which file the reload's failure lay
   bool reloadCompleted = false;
   std::vector<RoutineReport> routines;
   std::vector<GlobalReport> globals;

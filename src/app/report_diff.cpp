@@ -17,7 +17,6 @@
 #include "project/reload.h"
 #include "support/display_text.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 #include "support/folders.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
@@ -606,7 +605,6 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   const std::string project = ProjectFileOfListing(listingFile);
   build.projectFile = std::string(FileNameOf(project));
   build.device = ReadDeviceName(project);
-  NoEventPump pump;
   StringList lines;
   if (text) {
     lines = StringList(SplitLines(*text));
@@ -618,10 +616,10 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
     throw VantrelError("not a compiler listing: " + listingFile);
   }
   StringList hideList;
-  LoadHideList(hideList, hideFile, build.device, pump);
+  LoadHideList(hideList, hideFile, build.device);
   ListingTables tables;
   try {
-    AnalyseListing(lines, hideList, tables, pump);
+    AnalyseListing(lines, hideList, tables);
   } catch (const VantrelError& e) {
     throw VantrelError(listingFile + ": the listing cannot be analysed: " + e.what());
   }

@@ -50,7 +50,7 @@ void PrintHeader(std::ostream& out, const Report& report) {
   }
   if (report.error) {
     out << "<p class=\"error\" id=\"failure\">The reload failed: "
-        << HtmlText(ErrorBoxText(*report.error)) << "</p>\n";
+        << HtmlText(FailureLine(*report.error, report.errorLocation)) << "</p>\n";
   }
   out << "</section>\n";
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -104,13 +106,16 @@ class RoutineLabelIndex {
 // that routine the module of the first marker line after it.
 void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstDataLine,
                 const std::vector<std::string_view>& sectionRoutineNames, TProcedureList& routines,
-                ModuleListBuilder& modules, EventPump& pump) {
+                ModuleListBuilder& modules) {
   RoutineLabelIndex routineIndex(sectionRoutineNames);
   std::size_t j = 0;
   while (j < firstDataLine && j < lines.size()) {
-    pump.ProcessEvents();
     const std::string_view trimmed = TrimView(lines[j]);
-    CheckedU16(trimmed.size());
+    if (trimmed.size() > std::numeric_limits<std::uint16_t>::max()) {
+      RangeError tooLong;
+      tooLong.SetLine(j + 1);
+      throw tooLong;
+    }
     long k = -1;
     if (IsLabelLine(trimmed)) k = routineIndex.Find(trimmed.substr(0, trimmed.size() - 1));
     if (k < 0) {
@@ -178,17 +183,16 @@ class SectionSearch {
 
 }  // namespace
 
-SectionRange LocateSection(const StringList& lines, std::string_view header, EventPump& pump) {
+SectionRange LocateSection(const StringList& lines, std::string_view header) {
   SectionSearch search(header);
   const std::vector<std::string_view>& all = lines.Views();
   for (std::size_t i = 0; i < all.size() && !search.Done(); ++i) {
-    pump.ProcessEvents();
     search.Visit(i, all[i], TrimLeftView(all[i]), all.size());
   }
   return search.Range();
 }
 
-ListingSections LocateListingSections(const StringList& lines, EventPump& pump) {
+ListingSections LocateListingSections(const StringList& lines) {
   // A listing has over a million lines; reading each line's first bytes once instead of twice
   // saves a trip through tens of megabytes of memory.
   SectionSearch routines(kRoutinesHeader);
@@ -198,14 +202,8 @@ ListingSections LocateListingSections(const StringList& lines, EventPump& pump) 
   for (std::size_t i = 0; i < all.size() && !(routines.Done() && variables.Done()); ++i) {
     const std::string_view line = all[i];
     const std::string_view left = TrimLeftView(line);
-    if (!routines.Done()) {
-      pump.ProcessEvents();
-      routines.Visit(i, line, left, all.size());
-    }
-    if (!variables.Done()) {
-      ++found.VariablesPumpCalls;
-      variables.Visit(i, line, left, all.size());
-    }
+    if (!routines.Done()) routines.Visit(i, line, left, all.size());
+    if (!variables.Done()) variables.Visit(i, line, left, all.size());
   }
   found.Routines = routines.Range();
   found.Variables = variables.Range();
@@ -219,15 +217,14 @@ void AddModule(std::vector<ModuleItem>& modules, std::string_view name) {
   modules.push_back(ModuleItem{std::string(name)});
 }
 
-void ReadRoutineSection(const StringList& listingLines, ListingTables& tables, EventPump& pump) {
+void ReadRoutineSection(const StringList& listingLines, ListingTables& tables) {
   tables.RoutineTable.clear();
   tables.ModuleList.clear();
-  ReadRoutineSection(listingLines, LocateSection(listingLines, kRoutinesHeader, pump), tables,
-                     pump);
+  ReadRoutineSection(listingLines, LocateSection(listingLines, kRoutinesHeader), tables);
 }
 
 void ReadRoutineSection(const StringList& listingLines, const SectionRange& range,
-                        ListingTables& tables, EventPump& pump) {
+                        ListingTables& tables) {
   tables.RoutineTable.clear();
   tables.ModuleList.clear();
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return;
@@ -236,13 +233,18 @@ void ReadRoutineSection(const StringList& listingLines, const SectionRange& rang
   // The names as read (views of the listing's lines); labels are looked up by these.
   std::vector<std::string_view> sectionRoutineNames;
   // "0100 [4]    Motor_Start": only the name after the "]" counts.
-  for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
-    pump.ProcessEvents();
-    const std::optional<DataLine> data = SplitDataLine(lines.at(i));
-    if (!data) continue;
-    if (tables.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
-    sectionRoutineNames.push_back(data->name);
-    tables.RoutineTable.push_back(ProcedureItem{std::string(data->name), std::string()});
+  std::size_t i = range.FirstDataLine;
+  try {
+    for (; i <= range.LastDataLine; ++i) {
+      const std::optional<DataLine> data = SplitDataLine(lines.at(i));
+      if (!data) continue;
+      if (tables.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
+      sectionRoutineNames.push_back(data->name);
+      tables.RoutineTable.push_back(ProcedureItem{std::string(data->name), std::string()});
+    }
+  } catch (VantrelError& failure) {
+    failure.SetLine(i + 1);
+    throw;
   }
 
   ModuleListBuilder modules(tables.ModuleList);
@@ -251,23 +253,28 @@ void ReadRoutineSection(const StringList& listingLines, const SectionRange& rang
   modules.Add(kAllModule);
   modules.Add(kAllWithoutUnknownModule);
 
-  ScanLabels(lines, range.FirstDataLine, sectionRoutineNames, tables.RoutineTable, modules, pump);
+  ScanLabels(lines, range.FirstDataLine, sectionRoutineNames, tables.RoutineTable, modules);
 }
 
 void AnalyseListing(const StringList& listingLines, const StringList& hideList,
-                    ListingTables& tables, EventPump& pump) {
+                    ListingTables& tables, const Progress& progress) {
   tables.RoutineTable.clear();
   tables.VariableTable.clear();
   tables.ModuleList.clear();
   tables.GlobalNames.Clear();
-  const ListingSections sections = LocateListingSections(listingLines, pump);
-  ReadRoutineSection(listingLines, sections.Routines, tables, pump);
-  // The variables section's own search would yield here.
-  for (std::size_t i = 0; i < sections.VariablesPumpCalls; ++i) pump.ProcessEvents();
-  ReadVariableSection(listingLines, sections.Variables, hideList, tables, pump);
+  const std::size_t total = listingLines.Count();
+  const auto reached = [&](std::size_t line) {
+    if (progress) progress(std::min(line, total), total);
+  };
+  const ListingSections sections = LocateListingSections(listingLines);
+  reached(sections.Routines.FirstDataLine);
+  ReadRoutineSection(listingLines, sections.Routines, tables);
+  reached(std::max(sections.Routines.LastDataLine, sections.Variables.FirstDataLine));
+  ReadVariableSection(listingLines, sections.Variables, hideList, tables);
   SortVariableTable(tables);
   ResolveOwnership(tables);
   CollectGlobalNames(tables);
+  reached(total);
 }
 
 }  // namespace vantrel

@@ -220,14 +220,14 @@ void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
 }  // namespace
 
 void ReadVariableSection(const StringList& listingLines, const StringList& hideList,
-                         ListingTables& tables, EventPump& pump) {
+                         ListingTables& tables) {
   tables.VariableTable.clear();
-  ReadVariableSection(listingLines, LocateSection(listingLines, kVariablesHeader, pump), hideList,
-                      tables, pump);
+  ReadVariableSection(listingLines, LocateSection(listingLines, kVariablesHeader), hideList,
+                      tables);
 }
 
 void ReadVariableSection(const StringList& listingLines, const SectionRange& range,
-                         const StringList& hideList, ListingTables& tables, EventPump& pump) {
+                         const StringList& hideList, ListingTables& tables) {
   tables.VariableTable.clear();
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
@@ -238,21 +238,31 @@ void ReadVariableSection(const StringList& listingLines, const SectionRange& ran
 
   const std::vector<std::string_view>& lines = listingLines.Views();
   // "0x0030 [2] Motor_Start_speed": address, size in brackets, name.
-  for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine; ++i) {
-    pump.ProcessEvents();
-    const std::optional<DataLine> data = SplitDataLine(lines.at(i));
-    if (!data) continue;
-    // A hidden name is left out before its size is read, so its size may be anything.
-    if (hidden && hidden->IndexOf(data->name) >= 0) continue;
-    const std::int32_t size = StrToInt32(TrimView(data->size));
-    if (size <= 0) continue;
-    const std::string_view addressText = TrimView(data->address);
-    if (tables.VariableTable.size() >= kMaxTableEntries) throw RangeError();
-    // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
-    const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));
-    tables.VariableTable.push_back(VariableItem{
-        RewritePrefix(data->name), static_cast<std::uint32_t>(size),
-        static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
+  std::size_t i = range.FirstDataLine;
+  std::string_view field;  // the part being read, for the failure's location
+  try {
+    for (; i <= range.LastDataLine; ++i) {
+      const std::optional<DataLine> data = SplitDataLine(lines.at(i));
+      if (!data) continue;
+      // A hidden name is left out before its size is read, so its size may be anything.
+      if (hidden && hidden->IndexOf(data->name) >= 0) continue;
+      field = "size";
+      const std::int32_t size = StrToInt32(TrimView(data->size));
+      field = {};
+      if (size <= 0) continue;
+      const std::string_view addressText = TrimView(data->address);
+      if (tables.VariableTable.size() >= kMaxTableEntries) throw RangeError();
+      // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
+      field = "address";
+      const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));
+      field = {};
+      tables.VariableTable.push_back(VariableItem{
+          RewritePrefix(data->name), static_cast<std::uint32_t>(size),
+          static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
+    }
+  } catch (VantrelError& failure) {
+    failure.SetLine(i + 1, field);
+    throw;
   }
 }
 

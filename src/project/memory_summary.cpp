@@ -6,7 +6,6 @@
 #include "listing/analyse_listing.h"
 #include "listing/data_line.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 #include "support/integer_parse.h"
 #include "support/name_table.h"
 #include "support/tuv_strings.h"
@@ -132,8 +131,7 @@ RamSummary SummariseRam(const std::vector<VariableItem>& variableTable) {
 
 std::vector<RoutineLocation> ReadRoutineLocations(const StringList& listingLines) {
   std::vector<RoutineLocation> locations;
-  NoEventPump pump;
-  const SectionRange range = LocateSection(listingLines, kRoutinesHeader, pump);
+  const SectionRange range = LocateSection(listingLines, kRoutinesHeader);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0) return locations;
   for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine && i < listingLines.Count();
        ++i) {

@@ -16,7 +16,6 @@
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
-#include "support/event_pump.h"
 #include "support/text_file.h"
 #include "support/tuv_strings.h"
 
@@ -306,8 +305,7 @@ ModelProjectAnalysis AnalyseProjectOfReload(const AnalysisModel& model, bool tab
     result.ReadAgain->Paths = model.Paths;
     result.ReadAgain->HideList = model.HideList;
     try {
-      NoEventPump pump;
-      LoadListingTables(*result.ReadAgain, pump);
+      LoadListingTables(*result.ReadAgain);
     } catch (const std::exception& e) {
       result.ReadAgain.reset();
       result.Error = e.what();

@@ -1,12 +1,11 @@
 #include "project/reload.h"
 
-#include <exception>
+#include <utility>
 
 #include "listing/analyse_listing.h"
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
-#include "support/errors.h"
 #include "support/folders.h"
 #include "support/simple_ini_file.h"
 #include "support/text_file.h"
@@ -20,24 +19,26 @@ std::string ReadDeviceName(const std::string& projectFile) {
   return TSimpleIniFile(projectFile).ReadString("DEVICE", "Name", "");
 }
 
-void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
-                  EventPump& pump) {
+void LoadHideList(StringList& hideList, const std::string& hideFile,
+                  const std::string& deviceName) {
   hideList.Clear();
   if (!FileExists(hideFile)) return;
-  pump.ProcessEvents();
   TSimpleIniFile(hideFile).ReadSectionValues(deviceName, hideList);
-  pump.ProcessEvents();
   // Each entry is "key=value"; only the value names a variable to hide.
   for (std::size_t i = 0; i < hideList.Count(); ++i) {
     std::string_view entry = hideList[i];
     const std::size_t equals = entry.find('=');
     if (equals != std::string::npos) hideList.Put(i, entry.substr(equals + 1));
-    pump.ProcessEvents();
   }
 }
 
 std::string MissingListingMessage(const std::string& listingFile) {
   return "\"" + listingFile + "\" does not exist, compile the project first";
+}
+
+bool ListingHasItsSections(const StringList& listingLines) {
+  const ListingSections sections = LocateListingSections(listingLines);
+  return sections.Routines.FirstDataLine != 0 && sections.Variables.FirstDataLine != 0;
 }
 
 namespace {
@@ -53,78 +54,128 @@ void TrimSource(UnitState& unit) {
   TrimLines(unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
 }
 
-// The unit source may be held open for writing by the IDE for a moment: one retry after a
-// failure to open or read it. Any other failure ends the reload at once.
-void LoadSourceWithRetry(UnitState& unit, ReloadHost& host) {
-  try {
-    unit.SourceLines.LoadFromFile(unit.UnitFile);
-  } catch (const FileOpenError&) {
-    host.Pause(kSourceRetryPauseMs);
-    unit.SourceLines.LoadFromFile(unit.UnitFile);
-  }
-}
-
-void LoadAndAnalyse(AnalysisModel& model, ReloadHost& host) {
-  host.SetReloadEnabled(false);
-  host.ShowWaitCursor();
-  host.ClearLists();
-  LoadListingTables(model, host);
-  host.ProcessEvents();
-  host.Pause(kPauseAfterListingMs);
-  UnitState& unit = model.Unit;
-  unit.UnitFile = model.Paths.UnitFile;
-  if (!unit.UnitFile.empty()) LoadSourceWithRetry(unit, host);
-  TrimSource(unit);
-  ComputeLineStates(unit);
-  LocateUnitRoutines(model.Listing, model.ListingLines, unit);
-  host.FillUnitRoutines(unit.UnitRoutines);
-}
-
-void CleanUp(const AnalysisModel& model, ReloadHost& host) {
-  host.RestoreCursor();
-  if (model.Unit.UnitRoutines.Empty()) host.ShowMessage(kNoRoutinesMessage);
-  host.UpdateControls();
-}
-
-}  // namespace
-
-void LoadListingTables(AnalysisModel& model, EventPump& pump) {
-  model.ListingLines.LoadFromFile(model.Paths.ListingFile);
+// Some projects are built without a caller table; the routines, the memory and the compiled
+// code's calls are all still there to be shown.
+void LoadCallerTable(AnalysisModel& model) {
   model.CallerTableMissing = false;
   try {
     model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
   } catch (const FileOpenError&) {
-    // Some projects are built without a caller table; the routines, the memory and the
-    // compiled code's calls are all still there to be shown.
     model.CallerTableLines.Clear();
     model.CallerTableMissing = true;
   }
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+}
+
+// The unit source may be held open for writing by the IDE for a moment: one retry after a
+// failure to open or read it. Any other failure ends the reload at once.
+void LoadSourceWithRetry(UnitState& unit, const ReloadOptions& options) {
+  try {
+    unit.SourceLines.LoadFromFile(unit.UnitFile);
+  } catch (const FileOpenError&) {
+    if (options.Wait) options.Wait(kSourceRetryPauseMs);
+    unit.SourceLines.LoadFromFile(unit.UnitFile);
+  }
+}
+
+// The steps in their designed order, each failure ending the reload at once; the outcome learns
+// whether the listing itself failed or was read whole, so that nothing needs to read it again.
+// listing: the listing's lines when the caller has read them already.
+std::optional<Failure> ReadListingPart(AnalysisModel& model, std::optional<StringList> listing,
+                                       const ReloadOptions& options, ReloadOutcome& outcome) {
+  std::optional<Failure> failure = FailureAt([&] {
+    if (listing) {
+      model.ListingLines = std::move(*listing);
+    } else {
+      model.ListingLines.LoadFromFile(model.Paths.ListingFile);
+    }
+  });
+  if (failure) {
+    outcome.ListingFailure = failure;
+    return failure;
+  }
+  failure = FailureAt([&] { LoadCallerTable(model); });
+  if (failure) return failure;
+  failure = FailureAt([&] { AnalyseLoadedListing(model, options.OnProgress); });
+  if (failure) {
+    outcome.ListingFailure = failure;
+    return failure;
+  }
+  outcome.ListingTablesRead = true;
+  return std::nullopt;
+}
+
+std::optional<Failure> LoadAndAnalyse(AnalysisModel& model, std::optional<StringList> listing,
+                                      const ReloadOptions& options, ReloadOutcome& outcome) {
+  if (std::optional<Failure> failure =
+          ReadListingPart(model, std::move(listing), options, outcome)) {
+    return failure;
+  }
+  return FailureAt([&] {
+    UnitState& unit = model.Unit;
+    unit.UnitFile = model.Paths.UnitFile;
+    if (!unit.UnitFile.empty()) LoadSourceWithRetry(unit, options);
+    TrimSource(unit);
+    ComputeLineStates(unit);
+    LocateUnitRoutines(model.Listing, model.ListingLines, unit);
+  });
+}
+
+}  // namespace
+
+void AnalyseLoadedListing(AnalysisModel& model, const Progress& progress) {
+  InFile(model.Paths.ListingFile,
+         [&] { AnalyseListing(model.ListingLines, model.HideList, model.Listing, progress); });
   BuildNameIndexes(model.Listing);
 }
 
-void Reload(AnalysisModel& model, ReloadHost& host) {
-  if (!FileExists(model.Paths.ListingFile)) {
-    host.RestoreCursor();
-    host.ShowMessage(MissingListingMessage(model.Paths.ListingFile));
-    host.UpdateControls();
-    return;
-  }
-  try {
-    LoadAndAnalyse(model, host);
-  } catch (...) {
-    // The clean-up runs before the failure reaches the caller's error box.
-    CleanUp(model, host);
-    throw;
-  }
-  CleanUp(model, host);
+void LoadListingTables(AnalysisModel& model, const Progress& progress) {
+  model.ListingLines.LoadFromFile(model.Paths.ListingFile);
+  LoadCallerTable(model);
+  AnalyseLoadedListing(model, progress);
 }
 
-void RunStartup(AnalysisModel& model, ReloadHost& host, const std::string& hideFile) {
-  const std::string deviceName = ReadDeviceName(model.Paths.ProjectFile);
-  LoadHideList(model.HideList, hideFile, deviceName, host);
-  Reload(model, host);
-  host.UpdateControls();
+ReloadOutcome Reload(AnalysisModel& model, const ReloadOptions& options) {
+  ReloadOutcome outcome;
+  if (!FileExists(model.Paths.ListingFile)) {
+    outcome.ListingMissing = true;
+    outcome.Messages.push_back(MissingListingMessage(model.Paths.ListingFile));
+    return outcome;
+  }
+  std::optional<StringList> listing;
+  if (options.RefuseIncompleteListing) {
+    // Read aside first, so that a listing still being written leaves the model as it was.
+    listing.emplace();
+    const std::optional<Failure> unreadable =
+        FailureAt([&] { listing->LoadFromFile(model.Paths.ListingFile); });
+    if (unreadable || !ListingHasItsSections(*listing)) {
+      outcome.ListingIncomplete = true;
+      return outcome;
+    }
+  }
+  outcome.Error = LoadAndAnalyse(model, std::move(listing), options, outcome);
+  // The clean-up's message comes whether the reload ended normally or failed, before the error.
+  if (model.Unit.UnitRoutines.Empty()) outcome.Messages.emplace_back(kNoRoutinesMessage);
+  return outcome;
+}
+
+ReloadOutcome ReadListingOnly(AnalysisModel& model, const ReloadOptions& options) {
+  ReloadOutcome outcome;
+  if (!FileExists(model.Paths.ListingFile)) {
+    outcome.ListingMissing = true;
+    outcome.Messages.push_back(MissingListingMessage(model.Paths.ListingFile));
+    return outcome;
+  }
+  outcome.Error = ReadListingPart(model, std::nullopt, options, outcome);
+  return outcome;
+}
+
+ReloadOutcome RunStartup(AnalysisModel& model, const std::string& hideFile,
+                         const ReloadOptions& options) {
+  ReloadOutcome outcome;
+  outcome.Error = FailureAt(
+      [&] { LoadHideList(model.HideList, hideFile, ReadDeviceName(model.Paths.ProjectFile)); });
+  if (outcome.Error) return outcome;
+  return Reload(model, options);
 }
 
 }  // namespace vantrel

@@ -1,21 +1,56 @@
 #pragma once
-// The start-up step and the reload: from the project's files on disk to the unit's routines.
+// The start-up step and the reload: from the project's files on disk to the unit's routines. Each
+// returns what happened as a value (messages, failure); the window draws it, the report prints
+// it. Neither touches a window nor waits on one.
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "model/analysis_model.h"
-#include "project/host.h"
-#include "support/event_pump.h"
+#include "support/errors.h"
+#include "support/progress.h"
 
 namespace vantrel {
 
 inline constexpr const char* kHideFileName = "RamSizes_ToHide.txt";
-inline constexpr int kPauseAfterListingMs = 100;
 inline constexpr int kSourceRetryPauseMs = 200;
 inline constexpr const char* kNoRoutinesMessage = "No procedures or Functions in this file";
 // Said wherever the calls are shown when the build left no caller table.
 inline constexpr const char* kNoCallerTableNote =
     "no caller table: calls from the compiled code only";
+
+struct ReloadOptions {
+  // The listing lines the analysis has reached, of all lines.
+  Progress OnProgress;
+  // How to wait before the unit source's second attempt (the IDE may hold it for writing a
+  // moment). The caller decides: the window's worker wakes early when it is stopped. None: the
+  // second attempt follows at once.
+  std::function<void(int milliseconds)> Wait;
+  // A listing without both of its sections is taken for one the compiler is still writing: the
+  // reload then ends before it changes anything. For reloads a rebuild starts, never the user.
+  bool RefuseIncompleteListing = false;
+};
+
+struct ReloadOutcome {
+  // The listing does not exist: nothing was read and the model is as it was.
+  bool ListingMissing = false;
+  // RefuseIncompleteListing turned the listing down: the model is as it was.
+  bool ListingIncomplete = false;
+  // The messages of the designed window, in the order it shows them, before any error box.
+  std::vector<std::string> Messages;
+  // The failure that ended the reload after its clean-up.
+  std::optional<Failure> Error;
+  // Error when it lay in the listing itself (reading or analysing it): the tables are as far as
+  // the analysis came, and reading the listing again would only fail the same way.
+  std::optional<Failure> ListingFailure;
+  // The listing was read and analysed whole, whatever failed after it.
+  bool ListingTablesRead = false;
+
+  // Every step ran: the unit's routines are the model's, ready for the first list.
+  bool Completed() const { return !ListingMissing && !ListingIncomplete && !Error; }
+};
 
 // The hide file beside the executable.
 std::string DefaultHideFilePath();
@@ -25,23 +60,34 @@ std::string ReadDeviceName(const std::string& projectFile);
 
 // Fills hideList with the values of the device's section of the hide file (each entry cut
 // after its first "="). A missing hide file leaves the list empty.
-void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
-                  EventPump& pump);
+void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName);
 
-// The start-up timer's work: device name, hide list, one reload, UpdateControls. The reload's
-// failure goes on to the caller after its clean-up (and then UpdateControls is not called again).
-void RunStartup(AnalysisModel& model, ReloadHost& host, const std::string& hideFile);
+// The start-up step: device name, hide list, then the reload.
+ReloadOutcome RunStartup(AnalysisModel& model, const std::string& hideFile,
+                         const ReloadOptions& options = {});
 
 // The reload's first part: the listing and the caller table read, the listing analysed with
-// the hide list, the name indexes built. A caller table that cannot be opened leaves its lines
-// empty and CallerTableMissing set: nothing else of the reload needs it.
-void LoadListingTables(AnalysisModel& model, EventPump& pump);
+// the hide list, the name indexes built. A failure in a line of the listing names the listing.
+// A caller table that cannot be opened leaves its lines empty and CallerTableMissing set:
+// nothing else of the reload needs it.
+void LoadListingTables(AnalysisModel& model, const Progress& progress = {});
+// The same with the listing's lines already in the model and the caller table left alone.
+void AnalyseLoadedListing(AnalysisModel& model, const Progress& progress = {});
 
-// The Reload button's work. Reports a missing listing with a message; otherwise loads and
-// analyses everything, runs the clean-up in every case, and rethrows a failure after it.
-void Reload(AnalysisModel& model, ReloadHost& host);
+// The Reload button's work on the model: a missing listing is a message; otherwise everything
+// is loaded and analysed, and a failure ends it with the model as far as it came (the steps
+// before hold their new content, the later ones the previous reload's).
+ReloadOutcome Reload(AnalysisModel& model, const ReloadOptions& options = {});
+
+// The reload's listing part alone (listing, caller table, tables), for a run without a unit: no
+// message about the unit's routines follows.
+ReloadOutcome ReadListingOnly(AnalysisModel& model, const ReloadOptions& options = {});
 
 // The message shown for a missing listing.
 std::string MissingListingMessage(const std::string& listingFile);
+
+// Both sections of the listing are there. A compiler writes its listing from the top, so a
+// listing cut short lacks the variables section or both.
+bool ListingHasItsSections(const StringList& listingLines);
 
 }  // namespace vantrel

@@ -152,27 +152,27 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
 
 void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
                              const std::string& globalName, StringList& result,
-                             RoutineResults& results, EventPump& pump, const NameLookup& lookup) {
+                             RoutineResults& results, const Progress& progress,
+                             const NameLookup& lookup) {
   const std::size_t count = unit.UnitRoutineStarts.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (i >= unit.UnitRoutineStarts.size()) throw RangeError();
-    // A copy: the name must outlive anything the event pump lets run.
     const std::string routineName(unit.UnitRoutines.Get(i));
     AnalyseRoutine(listing, unit, unit.UnitRoutineStarts[i], routineName, results, lookup);
     if (results.UsedGlobals.IndexOf(globalName) >= 0 && result.IndexOf(routineName) < 0) {
       result.Add(routineName);
     }
-    pump.ProcessEvents();
+    if (progress) progress(i + 1, count);
   }
 }
 
 void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
                              const std::string& globalName, StringList& result,
-                             RoutineResults& results, EventPump& pump) {
+                             RoutineResults& results, const Progress& progress) {
   // The tables do not change during a search (the reload is disabled meanwhile), so the
   // indexes are checked once for the whole search.
   const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(listing);
-  FindRoutinesUsingGlobal(listing, unit, globalName, result, results, pump, *lookup);
+  FindRoutinesUsingGlobal(listing, unit, globalName, result, results, progress, *lookup);
 }
 
 }  // namespace vantrel

@@ -12,7 +12,7 @@
 #include "model/listing_tables.h"
 #include "model/routine_results.h"
 #include "model/unit_state.h"
-#include "support/event_pump.h"
+#include "support/progress.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -47,11 +47,11 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
                     const std::string& routineName, RoutineResults& results);
 
 // Appends to result the unit routines whose used globals hold globalName; results holds the
-// last routine's lists afterwards. Calls pump.ProcessEvents() after each routine, so a window
-// can show each entry as it comes.
+// last routine's lists afterwards. progress hears the routines done after each one, so a
+// window can show each entry of result as it comes.
 void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
                              const std::string& globalName, StringList& result,
-                             RoutineResults& results, EventPump& pump);
+                             RoutineResults& results, const Progress& progress = {});
 
 // The same two with the table lookups given; the lookup must answer for the listing's current
 // tables. The two above use CurrentNameLookup.
@@ -60,6 +60,7 @@ void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::ui
                     const NameLookup& lookup);
 void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,
                              const std::string& globalName, StringList& result,
-                             RoutineResults& results, EventPump& pump, const NameLookup& lookup);
+                             RoutineResults& results, const Progress& progress,
+                             const NameLookup& lookup);
 
 }  // namespace vantrel

@@ -12,11 +12,45 @@
 
 namespace vantrel {
 
+// Where in an input file a failure was met. The reader that walks the lines knows the line (and
+// the field); the caller that opened the file knows its path and adds it on the way out.
+struct ErrorLocation {
+  std::string File;          // the path as it was read; empty until the caller adds it
+  std::uint64_t Line = 0;    // 1-based
+  std::string Field;         // the part of the line that failed, when the reader knows it
+  friend bool operator==(const ErrorLocation&, const ErrorLocation&) = default;
+};
+
 // Base of every failure the analysis reports. Boundaries (error box, exit code) catch this.
+// The message stays the designed text; the location travels beside it.
 class VantrelError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+
+  const std::optional<ErrorLocation>& Location() const { return location_; }
+  // The innermost reader knows best: a line already set stays.
+  void SetLine(std::uint64_t line, std::string_view field = {}) {
+    if (!location_) location_ = ErrorLocation{std::string(), line, std::string(field)};
+  }
+  // Names the file of a line set further in; a failure without a line gets no location.
+  void SetFile(std::string_view file) {
+    if (location_ && location_->File.empty()) location_->File = std::string(file);
+  }
+
+ private:
+  std::optional<ErrorLocation> location_;
 };
+
+// Runs body; a failure leaving it with a line but no file gets file as its file, and goes on.
+template <class Body>
+decltype(auto) InFile(std::string_view file, Body&& body) {
+  try {
+    return body();
+  } catch (VantrelError& failure) {
+    failure.SetFile(file);
+    throw;
+  }
+}
 
 // An index or a value beyond the width of the field that holds it.
 class RangeError : public VantrelError {
@@ -59,6 +93,29 @@ inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
 // ended with, if any: one of the family above, or an exhausted heap. Any other exception is a
 // fault of the program, not of its input, and goes on.
 template <class Action>
+std::optional<std::string> FailureOf(Action&& action);
+
+// A failure as the boundaries show it: the designed message and, for a parse failure, where.
+struct Failure {
+  std::string Message;
+  std::optional<ErrorLocation> Location;
+  friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+// FailureOf with the location kept.
+template <class Action>
+std::optional<Failure> FailureAt(Action&& action) {
+  try {
+    action();
+  } catch (const VantrelError& failure) {
+    return Failure{failure.what(), failure.Location()};
+  } catch (const std::bad_alloc&) {
+    return Failure{kOutOfMemoryMessage, std::nullopt};
+  }
+  return std::nullopt;
+}
+
+template <class Action>
 std::optional<std::string> FailureOf(Action&& action) {
   try {
     action();
@@ -73,6 +130,14 @@ std::optional<std::string> FailureOf(Action&& action) {
 // The text of the error box: a period is appended when the last character's code lies above
 // that of the period.
 std::string ErrorBoxText(std::string_view message);
+
+// "Blinker.lst, line 1234": the file's name without its folder and the line.
+std::string LocationText(const ErrorLocation& location);
+
+// One line of text for a failure: ErrorBoxText of the message alone, or, with a location, the
+// message, the location in parentheses and a period: "'zz' is not a valid integer value
+// (Blinker.lst, line 1234)."
+std::string FailureLine(std::string_view message, const std::optional<ErrorLocation>& location);
 
 // Narrowing that fails instead of wrapping.
 template <class Narrow, class Wide>

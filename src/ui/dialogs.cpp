@@ -39,9 +39,11 @@ bool QtDialogs::AskYesNo(const std::string& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
-void ReportFailure(Dialogs& dialogs, const std::string& message) noexcept {
+void ReportFailure(Dialogs& dialogs, const Failure& failure) noexcept {
   try {
-    dialogs.ShowError(ErrorBoxText(message));
+    std::string text = ErrorBoxText(failure.Message);
+    if (failure.Location) text += "\n" + LocationText(*failure.Location);
+    dialogs.ShowError(text);
   } catch (...) {
     // Nothing is left to tell the user with when the error box itself fails.
   }

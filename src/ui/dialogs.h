@@ -35,14 +35,15 @@ class QtDialogs final : public Dialogs {
   bool AskYesNo(const std::string& text) override;
 };
 
-// Shows the failure's message in the error box, a period appended by the usual rule.
-void ReportFailure(Dialogs& dialogs, const std::string& message) noexcept;
+// Shows the failure's message in the error box, a period appended by the usual rule, and where
+// it lay (file and line) on a line of its own.
+void ReportFailure(Dialogs& dialogs, const Failure& failure) noexcept;
 
 // Runs one event handler. A failure ends the handler and is shown in the error box: Qt must
 // never see an exception leave a slot.
 template <class Handler>
 void RunGuarded(Dialogs& dialogs, Handler&& handler) noexcept {
-  if (const std::optional<std::string> failure = FailureOf(handler)) {
+  if (const std::optional<Failure> failure = FailureAt(handler)) {
     ReportFailure(dialogs, *failure);
   }
 }

@@ -1,11 +1,11 @@
 #include "ui/main_window.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThread>
 #include <QTime>
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "source/routine_analysis.h"
 #include "support/errors.h"
 #include "support/folders.h"
+#include "support/text_file.h"
 #include "ui/fonts.h"
 #include "ui/ui_text.h"
 #include "ui/wait_cursor.h"
@@ -37,28 +38,6 @@ std::string WithoutExtension(std::string name) {
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// The global usage search's pump: each routine's result reaches ListBox6 at once, then the
-// window gets its events.
-class ListFillingPump final : public EventPump {
- public:
-  ListFillingPump(const StringList& found, TListBox& listBox) : found_(found), listBox_(listBox) {}
-
-  void ProcessEvents() override {
-    CopyNewEntries();
-    events_.ProcessNow();
-  }
-
-  void CopyNewEntries() {
-    for (; copied_ < found_.Count(); ++copied_) listBox_.AddEntry(found_[copied_]);
-  }
-
- private:
-  const StringList& found_;
-  TListBox& listBox_;
-  QtEventPump events_;
-  std::size_t copied_ = 0;
-};
 
 }  // namespace
 
@@ -139,56 +118,33 @@ const TForm1::PaneDesign& TForm1::DesignOf(Pane TForm1::*pane) {
   throw RangeError();
 }
 
-// What the reload sees of the window.
-class TForm1::Host final : public ReloadHost {
- public:
-  explicit Host(TForm1& form) : form_(form) {}
-
-  void ShowWaitCursor() override { ui::ShowWaitCursor(); }
-  void RestoreCursor() override { ui::RestoreCursor(); }
-  void SetReloadEnabled(bool enabled) override { form_.reload_->setEnabled(enabled); }
-  void ClearLists() override {
-    for (const PaneDesign& design : kPanes) (form_.*design.pane).list->ClearEntries();
-  }
-  void FillUnitRoutines(const StringList& names) override {
-    form_.unitRoutines_.list->SetEntries(names);
-  }
-  void ShowMessage(const std::string& text) override { form_.dialogs_.ShowMessage(text); }
-  void UpdateControls() override { form_.UpdateControls(); }
-  void Pause(int milliseconds) override {
-    if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
-  }
-  void ProcessEvents() override { form_.pump_.ProcessEvents(); }
-
- private:
-  TForm1& form_;
-};
-
 TForm1::TForm1(Dialogs& dialogs, const std::string& commandLine, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs),
-      host_(std::make_unique<Host>(*this)),
       hideFile_(DefaultHideFilePath()),
       deviceFile_(DefaultDeviceTablePath()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kDesignCaption));
   setFont(DialogFont());
   setFixedSize(kClientWidth, kClientHeight);
+  jobs_ = new JobRunner(this);
   CreateControls();
   ConnectHandlers();
   FormCreate(TakeWindowOptions(commandLine, options_));
-  if (options_.WatchForRebuilds && !model_.Paths.UnitFile.empty()) {
+  if (options_.WatchForRebuilds && !model_->Paths.UnitFile.empty()) {
     watcher_ = new RebuildWatcher(this);
-    watcher_->Watch(
-        {model_.Paths.ListingFile, model_.Paths.CallerTableFile, model_.Paths.UnitFile});
+    // The project file too: a changed device changes the hide list.
+    watcher_->Watch({model_->Paths.ListingFile, model_->Paths.CallerTableFile,
+                     model_->Paths.UnitFile, model_->Paths.ProjectFile});
     connect(watcher_, &RebuildWatcher::Rebuilt, this,
             [this] { Guarded([this] { ReloadAfterRebuild(); }); });
   }
 }
 
-// A project run reads this window's tables: it ends before they go.
+// The runs end before what they deliver to goes.
 TForm1::~TForm1() {
+  jobs_->StopAndJoin();
   if (overview_) overview_->DropProject();
 }
 
@@ -273,7 +229,7 @@ void TForm1::ConnectHandlers() {
 // --- Start-up and reload -----------------------------------------------------------------------
 
 void TForm1::FormCreate(const std::string& commandLine) {
-  model_.Paths = DerivePaths(commandLine);
+  model_->Paths = DerivePaths(commandLine);
   state_.SelectedRoutine.clear();
   state_.SelectedGlobal.clear();
 }
@@ -282,40 +238,131 @@ void TForm1::FormShow() {
   state_.SavedCaption = FromUserText(windowTitle());
   reload_->setEnabled(false);
   ShowWaitCursor();
-  pump_.ProcessNow();
   startupTimer_->start();
 }
 
 void TForm1::Timer1Timer() {
   startupTimer_->stop();
   startedUp_ = true;
-  RunReload([this] { RunStartup(model_, *host_, hideFile_); });
+  RunReload(ReloadKind::kStartup, true);
 }
 
 void TForm1::Button4Click() {
   // A reload would replace the lists a running search walks through.
   if (busy_ || reloading_) return;
-  RunReload([this] { Reload(model_, *host_); });
+  RunReload(ReloadKind::kButton, false);
 }
 
-void TForm1::RunReload(const std::function<void()>& reload) {
+QString TForm1::ProjectFileStamp() const {
+  const QFileInfo info(QString::fromLocal8Bit(model_->Paths.ProjectFile));
+  if (!info.exists()) return {};
+  return QString::number(info.size()) + QLatin1Char(' ') +
+         info.lastModified().toString(Qt::ISODateWithMs);
+}
+
+void TForm1::RunReload(ReloadKind kind, bool startup) {
+  const bool rebuild = kind == ReloadKind::kRebuild;
+  if (rebuild && !FileExists(model_->Paths.ListingFile)) {
+    // Deleted before the compiler writes it anew: everything stays until it is there.
+    ShowStale(QStringLiteral("waiting for the build to finish"));
+    EndOfWork();
+    return;
+  }
   reloading_ = true;
-  // A project run reads the tables the reload replaces.
-  if (overview_) overview_->DropProject();
+  // A project run reads the model the reload takes over: it stops, and none starts until the
+  // reload has drawn its outcome.
+  if (overview_) overview_->SetProjectJob({});
   // What the reload reads is the state a later change is measured against; a change while it
   // reads still counts.
   if (watcher_ != nullptr) watcher_->TakeCurrentState();
-  try {
-    reload();
-  } catch (...) {
-    reloading_ = false;
-    ShowFigures(false);
-    EndOfWork();
-    throw;
+  if (startup) projectStamp_ = ProjectFileStamp();
+  // The reload takes the model over; the window keeps what it shows meanwhile (the caption).
+  auto read = std::make_shared<AnalysisModel>(std::move(*model_));
+  model_ = std::make_shared<AnalysisModel>();
+  model_->Paths = read->Paths;
+  model_->HideList = read->HideList;
+  if (FileExists(read->Paths.ListingFile)) {
+    reload_->setEnabled(false);
+    ShowWaitCursor();
+    for (const PaneDesign& design : kPanes) (this->*design.pane).list->ClearEntries();
   }
+  const std::string hideFile = hideFile_;
+  jobs_->Start(
+      [this, kind, startup, rebuild, read, hideFile](
+          const std::stop_token& stop, const JobRunner::Post& post) -> std::function<void()> {
+        ReloadOptions options;
+        options.RefuseIncompleteListing = rebuild;
+        // How far through the listing the analysis is, in the status line until the outcome
+        // replaces it.
+        options.OnProgress = [this, &post](std::size_t done, std::size_t total) {
+          const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+          post([this, percent] {
+            status_->SetNote(QStringLiteral("reading the listing: %1 %").arg(percent));
+          });
+        };
+        options.Wait = [&stop](int milliseconds) { WaitUnlessStopped(stop, milliseconds); };
+        auto outcome = std::make_shared<const ReloadOutcome>(
+            startup ? RunStartup(*read, hideFile, options) : Reload(*read, options));
+        return [this, kind, read, outcome] { FinishReload(kind, read, *outcome); };
+      },
+      [this](const std::string& message) {
+        // A fault of the program, not of the files: the model is lost with it.
+        reloading_ = false;
+        RestoreCursor();
+        UpdateControls();
+        ReportFailure(dialogs_, Failure{message, std::nullopt});
+      });
+}
+
+void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>& read,
+                          const ReloadOutcome& outcome) {
+  model_ = read;
   reloading_ = false;
-  ShowFigures(true);
+  const bool rebuild = kind == ReloadKind::kRebuild;
+  if (rebuild && (outcome.ListingMissing || outcome.ListingIncomplete)) {
+    // Nothing was read: what the last reload showed comes back as it was.
+    if (reloadCompleted_) {
+      unitRoutines_.list->SetEntries(model_->Unit.UnitRoutines);
+      ReselectAfterReload(state_.SelectedRoutine, state_.SelectedGlobal);
+    }
+    RestoreCursor();
+    UpdateControls();
+    ShowStale(QStringLiteral("waiting for the build to finish"));
+    if (overview_) overview_->SetProjectJob(ProjectJobOf(reloadCompleted_));
+    EndOfWork();
+    return;
+  }
+  if (outcome.Completed()) unitRoutines_.list->SetEntries(model_->Unit.UnitRoutines);
+  RestoreCursor();
+  // The designed messages are the user's: a rebuild's reload opens no box.
+  if (!rebuild) {
+    for (const std::string& message : outcome.Messages) dialogs_.ShowMessage(message);
+  }
+  UpdateControls();
+  if (rebuild && !outcome.Completed()) {
+    // The model is as far as the reload came: a project run reads the listing again.
+    reloadCompleted_ = false;
+    if (overview_) overview_->SetProjectJob(ProjectJobOf(false));
+    ShowStale(QStringLiteral("reload after rebuild failed: ") +
+              ToDisplay(outcome.Error ? FailureLine(outcome.Error->Message, outcome.Error->Location)
+                                      : std::string(kNoRoutinesMessage)));
+  } else {
+    // A missing listing changes nothing: the model read before stays, figures and all.
+    ShowFigures(outcome.Completed() || outcome.ListingMissing);
+  }
+  if (rebuild && outcome.Completed()) {
+    status_->SetNote(QStringLiteral("reloaded after rebuild at ") +
+                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    ReselectAfterReload(state_.SelectedRoutine, state_.SelectedGlobal);
+  }
   EndOfWork();
+  if (!rebuild && outcome.Error) ReportFailure(dialogs_, *outcome.Error);
+}
+
+void TForm1::ShowStale(const QString& why) {
+  // The figures stay those of the last reload that completed.
+  status_->SetStale(true);
+  status_->SetNote(why);
 }
 
 void TForm1::ReloadAfterRebuild() {
@@ -324,12 +371,8 @@ void TForm1::ReloadAfterRebuild() {
     return;
   }
   rebuildPending_ = false;
-  const std::string routine = state_.SelectedRoutine;
-  const std::string global = state_.SelectedGlobal;
-  RunReload([this] { Reload(model_, *host_); });
-  status_->SetNote(QStringLiteral("reloaded after rebuild at ") +
-                   QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-  ReselectAfterReload(routine, global);
+  // A changed project file may name another device: its hide list is read again first.
+  RunReload(ReloadKind::kRebuild, ProjectFileStamp() != projectStamp_);
 }
 
 void TForm1::ReselectAfterReload(const std::string& routine, const std::string& global) {
@@ -350,12 +393,12 @@ void TForm1::EndOfWork() {
   });
 }
 
-bool TForm1::ReloadAllowed() const { return !model_.Paths.UnitFile.empty() && !busy_; }
+bool TForm1::ReloadAllowed() const { return !model_->Paths.UnitFile.empty() && !busy_; }
 
 void TForm1::UpdateControls() {
   reload_->setEnabled(ReloadAllowed());
   std::string caption = state_.SavedCaption;
-  if (!model_.Paths.UnitFile.empty()) caption += kFileCaptionSeparator + model_.Paths.UnitFile;
+  if (!model_->Paths.UnitFile.empty()) caption += kFileCaptionSeparator + model_->Paths.UnitFile;
   setWindowTitle(ToDisplay(caption));
   for (const PaneDesign& design : kPanes) {
     const Pane& pane = this->*design.pane;
@@ -369,7 +412,7 @@ int TForm1::TakeSelection(TListBox& list) const {
   // A click while a search or an analysis runs would change the model under it, and a click
   // below the last entry selects nothing: either way the selection goes back to the entry
   // whose results the other lists show.
-  const int index = busy_ ? -1 : list.SelectedIndex();
+  const int index = busy_ || reloading_ ? -1 : list.SelectedIndex();
   if (index < 0) {
     list.RevertSelection();
   } else {
@@ -378,42 +421,49 @@ int TForm1::TakeSelection(TListBox& list) const {
   return index;
 }
 
-void TForm1::RunBusy(const std::function<void()>& work, const std::function<void()>& cleanUp) {
+void TForm1::BeginBusy() {
   busy_ = true;
   ShowWaitCursor();
   reload_->setEnabled(false);
-  pump_.ProcessNow();
+}
+
+void TForm1::EndBusy(bool failed) {
+  busy_ = false;
+  RestoreCursor();
+  if (failed) {
+    reload_->setEnabled(ReloadAllowed());
+  } else {
+    UpdateControls();
+  }
+  EndOfWork();
+}
+
+void TForm1::RunBusy(const std::function<void()>& work) {
+  BeginBusy();
   try {
     work();
   } catch (...) {
-    if (cleanUp) cleanUp();
-    busy_ = false;
-    RestoreCursor();
-    reload_->setEnabled(ReloadAllowed());
-    EndOfWork();
+    EndBusy(true);
     throw;
   }
-  if (cleanUp) cleanUp();
-  busy_ = false;
-  RestoreCursor();
-  UpdateControls();
-  EndOfWork();
+  EndBusy(false);
 }
 
 void TForm1::ListBox1Click() {
   const int index = TakeSelection(*unitRoutines_.list);
   if (index < 0) return;
   RunBusy([this, index] {
-    const std::vector<std::uint32_t>& starts = model_.Unit.UnitRoutineStarts;
+    AnalysisModel& model = *model_;
+    const std::vector<std::uint32_t>& starts = model.Unit.UnitRoutineStarts;
     if (static_cast<std::size_t>(index) >= starts.size()) throw RangeError();
     const std::uint32_t startLine = starts[static_cast<std::size_t>(index)];
     const std::string name = unitRoutines_.list->Entry(index);
     state_.SelectedRoutine = name;
-    AnalyseRoutine(model_.Listing, model_.Unit, startLine, name, model_.Results);
+    AnalyseRoutine(model.Listing, model.Unit, startLine, name, model.Results);
     for (const PaneDesign& design : kPanes) {
       TListBox& list = *(this->*design.pane).list;
       if (design.content == PaneContent::kRoutineResult)
-        list.SetEntries(model_.Results.*design.result);
+        list.SetEntries(model.Results.*design.result);
       if (design.content == PaneContent::kRoutinesUsingGlobal) list.ClearEntries();
     }
   });
@@ -423,16 +473,48 @@ void TForm1::ListBox4Click() {
   const int index = TakeSelection(*usedGlobals_.list);
   if (index < 0) return;
   state_.SelectedGlobal = usedGlobals_.list->Entry(index);
-  TListBox& results = *routinesUsingGlobal_.list;
-  StringList found;
-  ListFillingPump pump(found, results);
-  RunBusy(
-      [&] {
-        results.ClearEntries();
-        FindRoutinesUsingGlobal(model_.Listing, model_.Unit, state_.SelectedGlobal, found,
-                                model_.Results, pump);
+  BeginBusy();
+  routinesUsingGlobal_.list->ClearEntries();
+  // The search reads the model (no reload runs meanwhile) and works on lists of its own; each
+  // user it finds is handed to ListBox6 as it comes.
+  const std::shared_ptr<const AnalysisModel> model = model_;
+  const std::string global = state_.SelectedGlobal;
+  jobs_->Start(
+      [this, model, global](const std::stop_token&,
+                            const JobRunner::Post& post) -> std::function<void()> {
+        StringList found;
+        std::size_t handed = 0;
+        const auto handOver = [&] {
+          for (; handed < found.Count(); ++handed) {
+            post([this, entry = std::string(found[handed])] {
+              routinesUsingGlobal_.list->AddEntry(entry);
+            });
+          }
+        };
+        auto results = std::make_shared<RoutineResults>();
+        auto failure = std::make_shared<const std::optional<Failure>>(FailureAt([&] {
+          FindRoutinesUsingGlobal(model->Listing, model->Unit, global, found, *results,
+                                  [&](std::size_t, std::size_t) { handOver(); });
+        }));
+        handOver();
+        return [this, failure, results] { FinishSearch(failure, results); };
       },
-      [&] { pump.CopyNewEntries(); });
+      [this](const std::string& message) {
+        EndBusy(true);
+        ReportFailure(dialogs_, Failure{message, std::nullopt});
+      });
+}
+
+void TForm1::FinishSearch(const std::shared_ptr<const std::optional<Failure>>& failure,
+                          const std::shared_ptr<RoutineResults>& results) {
+  // The lists of the search's last routine, as the search leaves them in the model.
+  model_->Results = std::move(*results);
+  // The users found last are drawn before the search counts as done: one more turn of the
+  // event loop.
+  QTimer::singleShot(0, this, [this, failure] {
+    EndBusy(failure->has_value());
+    if (*failure) ReportFailure(dialogs_, **failure);
+  });
 }
 
 void TForm1::ListBox5Click() {
@@ -440,7 +522,8 @@ void TForm1::ListBox5Click() {
   const int index = called.SelectedIndex();
   if (index < 0) return;
   // Jumping to the routine would analyse it in the middle of the running work.
-  const int routine = busy_ ? -1 : unitRoutines_.list->IndexOfEntry(called.Entry(index));
+  const int routine =
+      busy_ || reloading_ ? -1 : unitRoutines_.list->IndexOfEntry(called.Entry(index));
   if (routine < 0) {
     called.clearSelection();
     return;
@@ -464,7 +547,7 @@ void TForm1::CopyPane(Pane TForm1::*pane) {
   std::string name;
   switch (design.titleName) {
     case TitleName::kUnit:
-      name = UnitTitleName(model_.Paths.UnitFile);
+      name = UnitTitleName(model_->Paths.UnitFile);
       break;
     case TitleName::kSelectedRoutine:
       name = state_.SelectedRoutine;
@@ -565,8 +648,8 @@ void TForm1::OpenOverview(int tab, const std::string& name, const std::string& o
 void TForm1::ShowFigures(bool reloadCompleted) {
   overviewData_ = OverviewData();
   // A failed reload leaves tables half read, and one that found no listing has none.
-  if (reloadCompleted && !model_.ListingLines.Empty()) {
-    overviewData_ = GatherOverview(model_, ReadDeviceTable(deviceFile_));
+  if (reloadCompleted && !model_->ListingLines.Empty()) {
+    overviewData_ = GatherOverview(*model_, ReadDeviceTable(deviceFile_));
   }
   const StatusSummary summary = SummaryOf(overviewData_);
   status_->SetSummary(QString::fromStdString(summary.Text), summary.Warning);
@@ -580,8 +663,9 @@ void TForm1::ShowFigures(bool reloadCompleted) {
 ProjectJob TForm1::ProjectJobOf(bool reloadCompleted) const {
   // Before the start-up step the paths name nothing yet.
   if (!startedUp_) return {};
-  return [this, reloadCompleted](const ProjectAnalysisOptions& options) {
-    return AnalyseModelProject(model_, reloadCompleted, options);
+  const std::shared_ptr<const AnalysisModel> model = model_;
+  return [model, reloadCompleted](const ProjectAnalysisOptions& options) {
+    return AnalyseModelProject(*model, reloadCompleted, options);
   };
 }
 
@@ -602,8 +686,15 @@ void TForm1::showEvent(QShowEvent* event) {
     centred_ = true;
     const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     if (shownOn != nullptr) {
+      // The designed size is in device-independent pixels and stays; on a small screen at a
+      // large scale the window may be wider than the screen, and then its left and top edge
+      // (caption, Reload, the first list) stay on it rather than the centre.
       const QRect area = shownOn->availableGeometry();
-      move(area.center() - QPoint(width() / 2, height() / 2));
+      QRect placed(QPoint(), frameGeometry().size());
+      placed.moveCenter(area.center());
+      placed.moveLeft(std::max(placed.left(), area.left()));
+      placed.moveTop(std::max(placed.top(), area.top()));
+      move(placed.topLeft());
     }
   }
   Guarded([this] { FormShow(); });

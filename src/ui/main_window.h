@@ -9,17 +9,18 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/analysis_model.h"
 #include "project/command_line.h"
-#include "project/host.h"
+#include "project/reload.h"
 #include "ui/content_screen.h"
 #include "ui/dialogs.h"
 #include "ui/list_box.h"
 #include "ui/overview_data.h"
 #include "ui/overview_window.h"
-#include "ui/qt_event_pump.h"
+#include "ui/project_runner.h"
 #include "ui/rebuild_watcher.h"
 #include "ui/status_line.h"
 
@@ -53,11 +54,13 @@ class TForm1 : public QWidget {
   // The device table (the one beside the executable by default).
   void SetDeviceFile(std::string file) { deviceFile_ = std::move(file); }
 
-  AnalysisModel& Model() { return model_; }
-  const AnalysisModel& Model() const { return model_; }
+  AnalysisModel& Model() { return *model_; }
+  const AnalysisModel& Model() const { return *model_; }
   const WindowState& State() const { return state_; }
   // True while a routine analysis or a global usage search runs.
   bool Busy() const { return busy_; }
+  // True while a reload (the start-up step's, the button's or a rebuild's) runs.
+  bool Reloading() const { return reloading_; }
 
   void FormCreate(const std::string& commandLine);
   void FormShow();
@@ -81,7 +84,10 @@ class TForm1 : public QWidget {
   void ToClipBoardButton7Click();
 
   // A rebuild was noticed: the Reload button's work as if pressed, once no analysis, search or
-  // reload runs; the selected routine and global are selected again where they still exist.
+  // reload runs; the selected routine and global are selected again where they still exist. It
+  // never opens a box: a listing still missing or cut short leaves everything as it was and says
+  // it waits for the build; a failure shows in the status line over the last good figures. A
+  // changed project file runs the start-up step (device name, hide list) again first.
   void ReloadAfterRebuild();
   // True while a rebuild waits for running work to end.
   bool RebuildPending() const { return rebuildPending_; }
@@ -108,7 +114,6 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  class Host;
   // One list of the window with the label above it and the copy button below it.
   struct Pane {
     TListBox* list = nullptr;
@@ -130,30 +135,41 @@ class TForm1 : public QWidget {
   // The entry a click on a selection list chose, taken up as the list's selection; or -1 when
   // the click is refused, the selection then going back to the entry whose results are shown.
   int TakeSelection(TListBox& list) const;
-  // A routine analysis or a global usage search: busy, wait cursor, Reload disabled, pending
-  // events processed; then the normal cursor and UpdateControls. cleanUp runs after the work
-  // whether it ended normally or failed; after a failure the cursor and Reload come back and
-  // the failure goes on.
-  void RunBusy(const std::function<void()>& work, const std::function<void()>& cleanUp = {});
+  // A routine analysis: busy, wait cursor, Reload disabled; then the normal cursor and
+  // UpdateControls. After a failure the cursor and Reload come back and the failure goes on.
+  void RunBusy(const std::function<void()>& work);
+  void BeginBusy();
+  // failed: only Reload is set again, not the copy buttons.
+  void EndBusy(bool failed);
   void CopyPane(Pane TForm1::*pane);
-  // The start-up step or a reload, with the watcher told that what it reads is the new state,
-  // then the figures of what it read.
-  void RunReload(const std::function<void()>& reload);
+  enum class ReloadKind { kStartup, kButton, kRebuild };
+  // The start-up step or a reload on the job runner, with the watcher told that what it reads is
+  // the new state; the outcome is drawn by FinishReload. startup: the device name and the hide
+  // list are read first.
+  void RunReload(ReloadKind kind, bool startup);
+  void FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>& read,
+                    const ReloadOutcome& outcome);
+  void FinishSearch(const std::shared_ptr<const std::optional<Failure>>& failure,
+                    const std::shared_ptr<RoutineResults>& results);
+  // What the status line says when a rebuild's reload did not complete: the last good figures,
+  // marked stale, and why.
+  void ShowStale(const QString& why);
+  // The project file's size and time, to tell a changed one at a rebuild.
+  QString ProjectFileStamp() const;
   void ReselectAfterReload(const std::string& routine, const std::string& global);
   // After an analysis, a search or a reload: a rebuild noticed meanwhile gets its reload now.
   void EndOfWork();
   // The status line and the overview from what the reload read.
   void ShowFigures(bool reloadCompleted);
-  // The project analysis of the last reload's files; it reads this window's tables, which
-  // stay as they are until the next reload stops it.
+  // The project analysis of the last reload's files; it holds the model it reads, which no
+  // later reload changes.
   ProjectJob ProjectJobOf(bool reloadCompleted) const;
   void CopySelectedEntries(const TListBox& list) const;
 
   Dialogs& dialogs_;
-  AnalysisModel model_;
+  // Replaced whole by each reload; a project run holds on to the one it reads.
+  std::shared_ptr<AnalysisModel> model_ = std::make_shared<AnalysisModel>();
   WindowState state_;
-  std::unique_ptr<Host> host_;
-  QtEventPump pump_;
   TContentForm* contentForm_ = nullptr;
   std::string hideFile_;
   std::string deviceFile_;
@@ -165,7 +181,9 @@ class TForm1 : public QWidget {
   bool reloading_ = false;
   bool rebuildPending_ = false;
   bool reloadCompleted_ = false;  // the last reload ran to its end
+  QString projectStamp_;          // the project file as the start-up step last read it
   WindowOptions options_;
+  JobRunner* jobs_ = nullptr;  // the reload and the global search
 
   QPushButton* reload_ = nullptr;      // Button4
   QTimer* startupTimer_ = nullptr;     // Timer1

@@ -1,63 +1,64 @@
 #include "ui/project_runner.h"
 
 #include <QMetaObject>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 namespace vantrel::ui {
 
-ProjectRunner::ProjectRunner(QObject* parent) : QObject(parent) {}
+JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
 
 // Joined here, while the object still takes deliveries; what the run posted is dropped with it.
-ProjectRunner::~ProjectRunner() { StopAndJoin(); }
+JobRunner::~JobRunner() { StopAndJoin(); }
 
-void ProjectRunner::Deliver(std::uint64_t run, const std::function<void()>& step) {
+void JobRunner::Deliver(std::uint64_t run, std::function<void()> step) {
   // Queued to the window's thread; a run stopped meanwhile is no longer current there.
   QMetaObject::invokeMethod(
       this,
-      [this, run, step] {
+      [this, run, step = std::move(step)] {
         if (run == run_) step();
       },
       Qt::QueuedConnection);
 }
 
-void ProjectRunner::Start(ProjectJob job) {
+void JobRunner::Start(Job job, Fault fault) {
   StopAndJoin();
   const std::uint64_t run = ++run_;
   running_ = true;
-  worker_ =
-      std::jthread([this, run, job = std::move(job), hook = hook_](const std::stop_token& stop) {
-        ProjectAnalysisOptions options;
-        options.Stop = stop;
-        options.Progress = [&](std::size_t done, std::size_t total) {
-          if (hook) hook(done, total, stop);
-          Deliver(run, [this, done, total] {
-            emit Progress(static_cast<qint64>(done), static_cast<qint64>(total));
-          });
-        };
-        auto outcome = std::make_shared<ProjectOutcome>();
-        // Nothing may leave the thread as an exception: it would end the program.
-        try {
-          *outcome = job(options);
-        } catch (const std::exception& failure) {
-          outcome->Error = failure.what();
-        } catch (...) {
-          outcome->Error = "the project analysis failed";
-        }
-        Deliver(run, [this, outcome = std::shared_ptr<const ProjectOutcome>(std::move(outcome))] {
-          running_ = false;
-          // The thread has nothing left to do but return.
-          if (worker_.joinable()) worker_.join();
-          emit Finished(outcome);
-        });
-      });
+  worker_ = std::jthread([this, run, job = std::move(job),
+                          fault = std::move(fault)](const std::stop_token& stop) {
+    const Post post = [this, run](std::function<void()> step) { Deliver(run, std::move(step)); };
+    std::function<void()> last;
+    // Nothing may leave the thread as an exception: it would end the program.
+    try {
+      last = job(stop, post);
+    } catch (const std::exception& failure) {
+      const std::string message = failure.what();
+      last = [fault, message] {
+        if (fault) fault(message);
+      };
+    } catch (...) {
+      last = [fault] {
+        if (fault) fault("the work failed");
+      };
+    }
+    Deliver(run, [this, last = std::move(last)] {
+      running_ = false;
+      // The thread has nothing left to do but return.
+      if (worker_.joinable()) worker_.join();
+      if (last) last();
+    });
+  });
 }
 
-void ProjectRunner::Cancel() {
+void JobRunner::Cancel() {
   if (running_) worker_.request_stop();
 }
 
-void ProjectRunner::StopAndJoin() {
+void JobRunner::StopAndJoin() {
   if (worker_.joinable()) {
     worker_.request_stop();
     worker_.join();
@@ -65,6 +66,41 @@ void ProjectRunner::StopAndJoin() {
   // Whatever the stopped run posted is no longer current.
   ++run_;
   running_ = false;
+}
+
+void WaitUnlessStopped(const std::stop_token& stop, int milliseconds) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
+}
+
+ProjectRunner::ProjectRunner(QObject* parent) : QObject(parent) {}
+
+void ProjectRunner::Start(ProjectJob job) {
+  jobs_.Start(
+      [this, job = std::move(job), hook = hook_](
+          const std::stop_token& stop, const JobRunner::Post& post) -> std::function<void()> {
+        ProjectAnalysisOptions options;
+        options.Stop = stop;
+        options.Progress = [&](std::size_t done, std::size_t total) {
+          if (hook) hook(done, total, stop);
+          post([this, done, total] {
+            emit Progress(static_cast<qint64>(done), static_cast<qint64>(total));
+          });
+        };
+        auto outcome = std::make_shared<ProjectOutcome>();
+        try {
+          *outcome = job(options);
+        } catch (const std::exception& failure) {
+          outcome->Error = failure.what();
+        } catch (...) {
+          outcome->Error = "the project analysis failed";
+        }
+        return [this, outcome = std::shared_ptr<const ProjectOutcome>(std::move(outcome))] {
+          emit Finished(outcome);
+        };
+      });
 }
 
 }  // namespace vantrel::ui

@@ -1,8 +1,9 @@
 #pragma once
-// The project analysis off the window's thread: one worker at a time, its progress and its
-// result handed to the window's thread as queued calls, so the window stays responsive and
-// never reads a half-built result. A run is stopped and joined before anything it reads is
-// replaced or freed (a reload, the window closing).
+// Work off the window's thread. JobRunner runs one job at a time on a worker thread: what the job
+// hands over (progress, its result) reaches the window's thread as queued calls, so the window
+// stays responsive, never processes its events re-entrantly, and never reads a half-built
+// result. A run is stopped and joined before anything it reads is replaced or freed. The reload,
+// the global search and the project analysis all run through it.
 
 #include <QObject>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "project/project_analysis.h"
@@ -17,6 +19,44 @@
 
 namespace vantrel::ui {
 
+class JobRunner final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Hands a step to the window's thread; a step of a run that is no longer current is dropped.
+  using Post = std::function<void(std::function<void()> step)>;
+  // Runs on the worker thread; the step it returns runs on the window's thread when it ends.
+  using Job = std::function<std::function<void()>(const std::stop_token& stop, const Post& post)>;
+  // What an exception leaving the job becomes, on the window's thread.
+  using Fault = std::function<void(const std::string& message)>;
+
+  explicit JobRunner(QObject* parent = nullptr);
+  ~JobRunner() override;
+  JobRunner(const JobRunner&) = delete;
+  JobRunner& operator=(const JobRunner&) = delete;
+
+  // Runs the job on a new worker thread; a run still going is stopped and joined first.
+  void Start(Job job, Fault fault = {});
+  // Asks the run to stop and returns at once; its last step follows with what it got done.
+  void Cancel();
+  // Asks the run to stop and waits for its thread; nothing of the run arrives afterwards.
+  void StopAndJoin();
+  // A run was started and its last step has not run yet.
+  bool Running() const { return running_; }
+  bool CancelRequested() const { return running_ && worker_.get_stop_token().stop_requested(); }
+
+ private:
+  void Deliver(std::uint64_t run, std::function<void()> step);
+
+  std::jthread worker_;
+  std::uint64_t run_ = 0;  // the current run; a delivery of any other is dropped
+  bool running_ = false;
+};
+
+// Waits on the worker thread for the given time, or less when the run is stopped meanwhile.
+void WaitUnlessStopped(const std::stop_token& stop, int milliseconds);
+
+// The project analysis through a JobRunner, with its progress and result as signals.
 class ProjectRunner final : public QObject {
   Q_OBJECT
 
@@ -27,20 +67,15 @@ class ProjectRunner final : public QObject {
       std::function<void(std::size_t done, std::size_t total, const std::stop_token& stop)>;
 
   explicit ProjectRunner(QObject* parent = nullptr);
-  ~ProjectRunner() override;
   ProjectRunner(const ProjectRunner&) = delete;
   ProjectRunner& operator=(const ProjectRunner&) = delete;
 
-  // Runs the job on a new worker thread; a run still going is stopped and joined first.
   void Start(ProjectJob job);
-  // Asks the run to stop and returns at once; Finished follows with what it got done.
-  void Cancel();
-  // Asks the run to stop and waits for its thread; nothing of the run arrives afterwards. Quick:
-  // the analysis looks at the request between routines.
-  void StopAndJoin();
-  // A run was started and its result has not arrived yet.
-  bool Running() const { return running_; }
-  bool CancelRequested() const { return running_ && worker_.get_stop_token().stop_requested(); }
+  void Cancel() { jobs_.Cancel(); }
+  // Quick: the analysis looks at the request between routines.
+  void StopAndJoin() { jobs_.StopAndJoin(); }
+  bool Running() const { return jobs_.Running(); }
+  bool CancelRequested() const { return jobs_.CancelRequested(); }
 
   void SetProgressHook(ProgressHook hook) { hook_ = std::move(hook); }
 
@@ -49,12 +84,8 @@ class ProjectRunner final : public QObject {
   void Finished(std::shared_ptr<const ProjectOutcome> outcome);
 
  private:
-  void Deliver(std::uint64_t run, const std::function<void()>& step);
-
-  std::jthread worker_;
   ProgressHook hook_;
-  std::uint64_t run_ = 0;  // the current run; a delivery of any other is dropped
-  bool running_ = false;
+  JobRunner jobs_;  // last: its run ends before the hook goes
 };
 
 }  // namespace vantrel::ui

@@ -35,6 +35,16 @@ Control& Find(TForm1& form, const char* name) {
   return *control;
 }
 
+// The reload and the global search run off the window's thread: their results arrive as events.
+void WaitUntilIdle(const TForm1& form) {
+  QElapsedTimer clock;
+  clock.start();
+  while (form.Reloading() || form.Busy()) {
+    if (clock.elapsed() > kGiveUpAfterMs) throw std::runtime_error("the window stayed busy");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
 // The routine whose analysis fills the lists most.
 int RichestRoutine(TForm1& form) {
   TListBox& routines = Find<TListBox>(form, "ListBox1");
@@ -57,6 +67,7 @@ int RichestRoutine(TForm1& form) {
 
 int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   if (!QDir().mkpath(folder)) return 1;
+  WaitUntilIdle(form);
   const int routine = RichestRoutine(form);
   if (routine < 0) return 1;
   Find<TListBox>(form, "ListBox1").SelectIndex(routine);
@@ -65,6 +76,7 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   if (globals.Count() > 0) {
     globals.SelectIndex(0);
     form.ListBox4Click();
+    WaitUntilIdle(form);
   }
   QCoreApplication::processEvents();
   if (!Save(form, folder, kMainWindowScreenshot)) return 1;
@@ -100,7 +112,8 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
 }  // namespace
 
 void ScheduleScreenshots(TForm1& form, TContentForm& viewer, const QString& folder) {
-  // Connected after the window's own handler, so this runs once the start-up step is done.
+  // Connected after the window's own handler, so this runs once the start-up step has begun;
+  // Render waits for its end.
   QObject::connect(&Find<QTimer>(form, "Timer1"), &QTimer::timeout, &form,
                    [&form, &viewer, folder] {
                      QTimer::singleShot(0, &form, [&form, &viewer, folder] {

@@ -10,7 +10,8 @@ namespace vantrel::ui {
 
 namespace {
 
-constexpr const char* kNoteSeparator = " \u00b7 ";
+constexpr const char* kStaleMark = "stale: ";
+constexpr const char* kClickHint = "Click or F2: open the overview";
 const QColor kWarningBackground(255, 224, 178);
 const QColor kWarningText(128, 32, 0);
 
@@ -20,7 +21,6 @@ StatusLine::StatusLine(QWidget* parent) : QFrame(parent) {
   setGeometry(kGeometry);
   setFrameShape(QFrame::NoFrame);
   setCursor(Qt::PointingHandCursor);
-  setToolTip(QStringLiteral("Open the overview (F2)"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 0, 4, 0);
   layout->setSpacing(4);
@@ -28,8 +28,7 @@ StatusLine::StatusLine(QWidget* parent) : QFrame(parent) {
   const int side = 16;
   icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
   icon_->setFixedSize(side, side);
-  text_ = Named(new QLabel(this), "StatusText");
-  text_->setTextFormat(Qt::PlainText);
+  text_ = Named(new ElidedLabel(this), "StatusText");
   layout->addWidget(icon_);
   layout->addWidget(text_, 1);
   setAutoFillBackground(true);
@@ -40,6 +39,7 @@ void StatusLine::SetSummary(const QString& text, bool warning) {
   summary_ = text;
   warning_ = warning;
   note_.clear();
+  stale_ = false;
   Show();
 }
 
@@ -48,13 +48,26 @@ void StatusLine::SetNote(const QString& note) {
   Show();
 }
 
-QString StatusLine::Text() const { return text_->text(); }
+void StatusLine::SetStale(bool stale) {
+  stale_ = stale;
+  Show();
+}
+
+QString StatusLine::Text() const { return text_->FullText(); }
+
+QString StatusLine::Facts() const {
+  return Text().split(QString::fromUtf8(kSeparator), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
+}
 
 void StatusLine::Show() {
   QString text = summary_;
+  if (stale_ && !text.isEmpty()) text.prepend(QString::fromUtf8(kStaleMark));
   if (!note_.isEmpty())
-    text += (text.isEmpty() ? QString() : QString::fromUtf8(kNoteSeparator)) + note_;
-  text_->setText(text);
+    text += (text.isEmpty() ? QString() : QString::fromUtf8(kSeparator)) + note_;
+  text_->SetFullText(text);
+  const QString facts = Facts();
+  setToolTip((facts.isEmpty() ? QString() : facts + QStringLiteral("\n\n")) +
+             QString::fromUtf8(kClickHint));
   icon_->setVisible(warning_);
   QPalette colours = parentWidget() != nullptr ? parentWidget()->palette() : palette();
   if (warning_) {

@@ -379,22 +379,6 @@ TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
 
 // --- The program goes on ------------------------------------------------------------------------
 
-class QuietHost final : public ReloadHost {
- public:
-  void ShowWaitCursor() override {}
-  void RestoreCursor() override { ++cursorRestored; }
-  void SetReloadEnabled(bool) override {}
-  void ClearLists() override {}
-  void FillUnitRoutines(const StringList&) override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void UpdateControls() override { ++controlsUpdated; }
-  void Pause(int) override {}
-  void ProcessEvents() override {}
-  std::vector<std::string> messages;
-  int cursorRestored = 0;
-  int controlsUpdated = 0;
-};
-
 TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
   ScratchProject project;
   fs::remove(project.Path("Motor.mpas"));
@@ -404,22 +388,18 @@ TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
   model.Paths.UnitFile = project.Path("Motor.mpas");
   model.Paths.ListingFile = project.Path("P.lst");
   model.Paths.CallerTableFile = project.Path("P.ppj_callertable.txt");
-  QuietHost host;
-  try {
-    Reload(model, host);
-    ADD_FAILURE() << "a folder loaded as the unit";
-  } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.UnitFile, kFolderReason));
-  }
-  EXPECT_EQ(host.cursorRestored, 1);
-  EXPECT_EQ(host.controlsUpdated, 1);
+  const ReloadOutcome failed = Reload(model);
+  ASSERT_TRUE(failed.Error) << "a folder loaded as the unit";
+  EXPECT_EQ(failed.Error->Message, CannotOpen(model.Paths.UnitFile, kFolderReason));
+  EXPECT_EQ(failed.Messages, std::vector<std::string>{kNoRoutinesMessage});
 
   fs::remove(project.Path("Motor.mpas"));
   project.Write("Motor.mpas", MotorUnit());
-  Reload(model, host);
+  const ReloadOutcome fixed = Reload(model);
+  EXPECT_TRUE(fixed.Completed());
   ASSERT_EQ(model.Unit.UnitRoutines.Count(), 1u);
   EXPECT_EQ(model.Unit.UnitRoutines[0], "Start");
-  EXPECT_EQ(host.messages, std::vector<std::string>{kNoRoutinesMessage});
+  EXPECT_TRUE(fixed.Messages.empty());
 }
 
 }  // namespace

@@ -10,14 +10,12 @@
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
 #include "support/errors.h"
-#include "testing/counting_pump.h"
 #include "testing/generator.h"
 #include "testing/literal_reference.h"
 
 namespace vantrel {
 namespace {
 
-using testing::CountingPump;
 using testing_listing::DumpTables;
 
 // A small fixed-seed generator for the test's own choices (hidden names, faults).
@@ -70,7 +68,6 @@ void InsertFault(std::vector<std::string>& lines, Choice& choice) {
 struct Outcome {
   std::string message;
   std::string tables;
-  long pumpCalls = 0;
 };
 
 template <class Analyse>
@@ -79,15 +76,13 @@ Outcome RunAnalysis(const std::vector<std::string>& lines, const StringList& hid
   AnalysisModel model;
   model.ListingLines = StringList(lines);
   model.HideList = hidden;
-  CountingPump pump;
   Outcome outcome;
   try {
-    analyse(model, pump);
+    analyse(model);
   } catch (const VantrelError& error) {
     outcome.message = error.what();
   }
   outcome.tables = DumpTables(model);
-  outcome.pumpCalls = pump.calls;
   return outcome;
 }
 
@@ -101,9 +96,8 @@ void Count(const std::vector<std::string>& lines, const StringList& hidden, Cove
   AnalysisModel model;
   model.ListingLines = StringList(lines);
   model.HideList = hidden;
-  NoEventPump pump;
   try {
-    literal::AnalyseListing(model, pump);
+    literal::AnalyseListing(model);
   } catch (const VantrelError&) {
     ++coverage.failures;
     return;
@@ -139,14 +133,13 @@ TEST(Differential, TangledListingsGiveTheSameTables) {
     const StringList hidden = seed % 3 == 0 ? HiddenNames(lines, choice) : StringList();
     if (seed % 5 == 0) InsertFault(lines, choice);
 
-    const Outcome fast = RunAnalysis(lines, hidden, [](AnalysisModel& m, EventPump& p) {
-      AnalyseListing(m.ListingLines, m.HideList, m.Listing, p);
+    const Outcome fast = RunAnalysis(lines, hidden, [](AnalysisModel& m) {
+      AnalyseListing(m.ListingLines, m.HideList, m.Listing);
     });
-    const Outcome reference = RunAnalysis(
-        lines, hidden, [](AnalysisModel& m, EventPump& p) { literal::AnalyseListing(m, p); });
+    const Outcome reference =
+        RunAnalysis(lines, hidden, [](AnalysisModel& m) { literal::AnalyseListing(m); });
     ASSERT_EQ(fast.message, reference.message) << "seed " << seed;
     ASSERT_EQ(fast.tables, reference.tables) << "seed " << seed;
-    ASSERT_EQ(fast.pumpCalls, reference.pumpCalls) << "seed " << seed;
     Count(lines, hidden, coverage);
   }
   EXPECT_GT(coverage.routineWithModule, 1000);
@@ -167,11 +160,11 @@ TEST(Differential, RealisticListingsGiveTheSameTables) {
     options.variables = 100 + seed * 30;
     options.codeLines = 2000;
     const std::vector<std::string> lines = testing::GenerateListing(options);
-    const Outcome fast = RunAnalysis(lines, StringList(), [](AnalysisModel& m, EventPump& p) {
-      AnalyseListing(m.ListingLines, m.HideList, m.Listing, p);
+    const Outcome fast = RunAnalysis(lines, StringList(), [](AnalysisModel& m) {
+      AnalyseListing(m.ListingLines, m.HideList, m.Listing);
     });
-    const Outcome reference = RunAnalysis(
-        lines, StringList(), [](AnalysisModel& m, EventPump& p) { literal::AnalyseListing(m, p); });
+    const Outcome reference =
+        RunAnalysis(lines, StringList(), [](AnalysisModel& m) { literal::AnalyseListing(m); });
     ASSERT_EQ(fast.message, "") << "seed " << seed;
     ASSERT_EQ(fast.tables, reference.tables) << "seed " << seed;
   }
@@ -229,8 +222,7 @@ TEST(Generator, RealisticListingHasTheRequestedSize) {
   options.units = 12;
   AnalysisModel model;
   model.ListingLines = StringList(testing::GenerateListing(options));
-  NoEventPump pump;
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   EXPECT_EQ(model.Listing.RoutineTable.size(), 300u);
   EXPECT_EQ(model.Listing.VariableTable.size(), 700u);
   EXPECT_NEAR(static_cast<double>(model.ListingLines.Count()), 5000 + 300 + 700 + 20, 100);

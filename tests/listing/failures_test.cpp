@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
 #include "support/errors.h"
-#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
 
-using testing::CountingPump;
 using testing_listing::DumpTables;
 using testing_listing::ModelOf;
 
@@ -37,9 +36,8 @@ std::string Analyse(AnalysisModel& model) {
   model.Listing.ModuleList = {{"stale"}};
   model.Listing.VariableTable = {{"stale", 1, 1, "stale", "stale"}};
   model.Listing.GlobalNames = StringList({"stale"});
-  CountingPump pump;
   try {
-    AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+    AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   } catch (const VantrelError& error) {
     return error.what();
   }
@@ -148,6 +146,42 @@ INSTANTIATE_TEST_SUITE_P(
                     Listing({}, {"0 [1] A"}, {"zz [0] b", "zz [-1] c"}), "",
                     kRoutineA + "[VariableTable]\n[GlobalNames]\n"}),
     CaseName);
+
+// Where a failure lay: the 1-based line of the listing and, for a variable's numbers, which one.
+// The file is named by whoever opened it (the reload), not here.
+struct LocationCase {
+  const char* what;
+  std::vector<std::string> lines;
+  std::uint64_t line;
+  std::string field;
+};
+
+TEST(FailureLocation, NamesTheLineAndTheField) {
+  const LocationCase cases[] = {
+      // header, column titles, rule, A, header, titles, rule, a, b: b is line 9.
+      {"variable size", Listing({}, {"0 [1] A"}, {"1 [1] a", "2 [abc] b"}), 9, "size"},
+      {"variable address", Listing({}, {"0 [1] A"}, {"1 [1] a", "zz [2] b"}), 9, "address"},
+      {"variable bracket too far", Listing({}, {"0 [1] A"}, {std::string(255, ' ') + "[1] c"}), 8,
+       ""},
+      {"routine bracket too far", Listing({}, {"0 [1] A", std::string(255, '0') + "[4] B"}, {}), 5,
+       ""},
+      {"label-scan line too long",
+       Listing({"A:", ";M.mpas,1 :: x", std::string(65536, 'x')}, {"0 [1] A"}, {}), 3, ""},
+  };
+  for (const LocationCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnalysisModel model = ModelOf(c.lines);
+    try {
+      AnalyseListing(model.ListingLines, model.HideList, model.Listing);
+      ADD_FAILURE() << "no failure";
+    } catch (const VantrelError& failure) {
+      ASSERT_TRUE(failure.Location().has_value());
+      EXPECT_EQ(failure.Location()->File, "");
+      EXPECT_EQ(failure.Location()->Line, c.line);
+      EXPECT_EQ(failure.Location()->Field, c.field);
+    }
+  }
+}
 
 TEST(FailureTableCounts, EntrySixtyFiveThousandFiveHundredThirtySevenFails) {
   for (const bool routines : {true, false}) {

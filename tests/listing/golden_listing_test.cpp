@@ -6,13 +6,11 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
-#include "testing/counting_pump.h"
 #include "testing/temp_folder.h"
 
 namespace vantrel {
 namespace {
 
-using testing::CountingPump;
 using testing::ReadText;
 using testing_listing::DumpTables;
 using testing_listing::FixturePath;
@@ -23,8 +21,7 @@ TEST(GoldenListing, MotorProject) {
   AnalysisModel model;
   model.ListingLines.LoadFromFile(FixturePath("motor.lst"));
   model.HideList.LoadFromFile(FixturePath("motor.hide"));
-  CountingPump pump;
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
 
   const std::string actual = DumpTables(model);
   const std::string expectedPath = FixturePath("motor.expected");
@@ -32,10 +29,6 @@ TEST(GoldenListing, MotorProject) {
     std::ofstream(expectedPath, std::ios::binary) << actual;
   }
   EXPECT_EQ(actual, ReadText(expectedPath));
-  // Once per line: the routines search (lines 0-30), the routine lines (25-29), the label scan
-  // (20 of the lines 0-24; the lines up to each marker are skipped), the variables search
-  // (lines 0-47) and the variable lines (33-46).
-  EXPECT_EQ(pump.calls, 31 + 5 + 20 + 48 + 14);
 }
 
 }  // namespace

@@ -6,12 +6,9 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
-#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
-
-using testing::CountingPump;
 
 // A listing of `count` filler lines with the given lines put at their indexes.
 std::vector<std::string> Listing(std::size_t count,
@@ -40,9 +37,7 @@ std::string CaseName(const ::testing::TestParamInfo<LocateCase>& param) {
 class LocateSectionTest : public ::testing::TestWithParam<LocateCase> {};
 
 TEST_P(LocateSectionTest, FindsTheDataRange) {
-  CountingPump pump;
-  EXPECT_EQ(LocateSection(StringList(GetParam().lines), kRoutinesHeader, pump),
-            GetParam().expected);
+  EXPECT_EQ(LocateSection(StringList(GetParam().lines), kRoutinesHeader), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,27 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 TEST(LocateSection, AHeaderWithBlanksAtItsEndsMatchesNoTrimmedLine) {
-  CountingPump pump;
   const StringList lines(Listing(20, {{10, " //** x "}, {11, "//** x"}}));
-  EXPECT_EQ(LocateSection(lines, " //** x ", pump), (SectionRange{0, 0}));
-  EXPECT_EQ(LocateSection(lines, "//** x", pump), (SectionRange{14, 19}));
+  EXPECT_EQ(LocateSection(lines, " //** x "), (SectionRange{0, 0}));
+  EXPECT_EQ(LocateSection(lines, "//** x"), (SectionRange{14, 19}));
 }
 
-TEST(LocateSectionPump, YieldsOncePerLineUpToTheSectionEnd) {
-  CountingPump pump;
-  const SectionRange range =
-      LocateSection(StringList(Listing(30, {{5, kHeader}, {12, "//** Variables locations **"}})),
-                    kRoutinesHeader, pump);
-  EXPECT_EQ(range, (SectionRange{8, 11}));
-  EXPECT_EQ(pump.calls, 13);  // lines 0 to 12
-
-  CountingPump missing;
-  LocateSection(StringList(Listing(30, {})), kRoutinesHeader, missing);
-  EXPECT_EQ(missing.calls, 30);
-}
-
-// Both sections from one pass give what a search for each gives, and the pump is called as the
-// routines search calls it, with the variables search's count to make up.
+// Both sections from one pass give what a search for each gives.
 TEST(LocateListingSections, AgreesWithASearchForEachSection) {
   const std::string routines(kRoutinesHeader);
   const std::string variables(kVariablesHeader);
@@ -128,17 +108,12 @@ TEST(LocateListingSections, AgreesWithASearchForEachSection) {
   for (std::size_t i = 0; i < listings.size(); ++i) {
     SCOPED_TRACE(i);
     const StringList lines(listings[i]);
-    CountingPump routinesPump;
-    CountingPump variablesPump;
-    const SectionRange routinesRange = LocateSection(lines, kRoutinesHeader, routinesPump);
-    const SectionRange variablesRange = LocateSection(lines, kVariablesHeader, variablesPump);
+    const SectionRange routinesRange = LocateSection(lines, kRoutinesHeader);
+    const SectionRange variablesRange = LocateSection(lines, kVariablesHeader);
 
-    CountingPump pump;
-    const ListingSections found = LocateListingSections(lines, pump);
+    const ListingSections found = LocateListingSections(lines);
     EXPECT_EQ(found.Routines, routinesRange);
     EXPECT_EQ(found.Variables, variablesRange);
-    EXPECT_EQ(pump.calls, routinesPump.calls);
-    EXPECT_EQ(static_cast<long>(found.VariablesPumpCalls), variablesPump.calls);
   }
 }
 

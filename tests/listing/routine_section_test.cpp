@@ -6,12 +6,10 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
-#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
 
-using testing::CountingPump;
 using testing_listing::DumpModules;
 using testing_listing::DumpRoutines;
 using testing_listing::ModelOf;
@@ -39,8 +37,7 @@ class RoutineStepTest : public ::testing::TestWithParam<RoutineCase> {};
 
 TEST_P(RoutineStepTest, BuildsRoutineTableAndModuleList) {
   AnalysisModel model = ModelOf(GetParam().lines);
-  CountingPump pump;
-  ReadRoutineSection(model.ListingLines, model.Listing, pump);
+  ReadRoutineSection(model.ListingLines, model.Listing);
   EXPECT_EQ(DumpRoutines(model), GetParam().routines);
   EXPECT_EQ(DumpModules(model), GetParam().modules);
 }
@@ -152,25 +149,6 @@ TEST(AddModule, AppendsOnlyNamesNotYetThereExactly) {
   std::vector<ModuleItem> modules;
   for (const char* name : {"Motor", "MOTOR", "Motor", "", "", "Uart"}) AddModule(modules, name);
   EXPECT_EQ(modules, (std::vector<ModuleItem>{{"Motor"}, {"MOTOR"}, {""}, {"Uart"}}));
-}
-
-TEST(RoutineStepPump, YieldsOncePerLocatedLineRoutineLineAndScannedLine) {
-  // Code: label, filler, marker (skipped after the label), then one more line; section header
-  // at 4, data lines 7 and 8.
-  AnalysisModel model = ModelOf(Listing({"Motor_A:", "\tMOVF R0", ";Motor.mpas,1 :: a", "x"},
-                                        {"0 [1] Motor_A", "0 [1] Motor_B"}));
-  CountingPump pump;
-  ReadRoutineSection(model.ListingLines, model.Listing, pump);
-  // LocateSection 9 lines, routine lines 2, label scan: line 0, then line 3 (the lines up to
-  // the marker are skipped), then the header lines 4..6 (j < FirstDataLine = 7).
-  EXPECT_EQ(pump.calls, 9 + 2 + 5);
-}
-
-TEST(RoutineStepPump, ALabelWithoutMarkerEndsTheScan) {
-  AnalysisModel model = ModelOf(Listing({"Motor_A:", "x", "y"}, {"0 [1] Motor_A"}));
-  CountingPump pump;
-  ReadRoutineSection(model.ListingLines, model.Listing, pump);
-  EXPECT_EQ(pump.calls, 7 + 1 + 1);  // the scan stops at its first line
 }
 
 }  // namespace

@@ -7,12 +7,10 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
-#include "testing/counting_pump.h"
 
 namespace vantrel {
 namespace {
 
-using testing::CountingPump;
 using testing_listing::DumpVariables;
 using testing_listing::ModelOf;
 
@@ -46,8 +44,7 @@ class ReadVariableSectionTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadVariableSectionTest, MakesOneEntryPerAcceptedLine) {
   AnalysisModel model = ModelOf(VariablesListing(GetParam().data));
   model.HideList = StringList(GetParam().hidden);
-  CountingPump pump;
-  ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+  ReadVariableSection(model.ListingLines, model.HideList, model.Listing);
   EXPECT_EQ(DumpVariables(model), GetParam().expected);
 }
 
@@ -103,8 +100,7 @@ TEST(ReadVariableSection, MissingOrEmptySectionMakesNoEntry) {
        {std::vector<std::string>{"0 [1] x"},
         std::vector<std::string>{"a", std::string(kVariablesHeader)}, VariablesListing({})}) {
     AnalysisModel model = ModelOf(lines);
-    CountingPump pump;
-    ReadVariableSection(model.ListingLines, model.HideList, model.Listing, pump);
+    ReadVariableSection(model.ListingLines, model.HideList, model.Listing);
     EXPECT_TRUE(model.Listing.VariableTable.empty());
   }
 }

@@ -8,7 +8,6 @@
 #include "listing/analyse_listing.h"
 #include "project/device_stack.h"
 #include "project_fixture.h"
-#include "support/event_pump.h"
 
 namespace vantrel {
 namespace {
@@ -35,8 +34,7 @@ const TProcedureList& CallsRoutineTable() {
     StringList lines;
     lines.LoadFromFile((FixtureDir("Calls") / "Calls.lst").string());
     ListingTables tables;
-    NoEventPump pump;
-    AnalyseListing(lines, StringList(), tables, pump);
+    AnalyseListing(lines, StringList(), tables);
     return tables.RoutineTable;
   }();
   return table;

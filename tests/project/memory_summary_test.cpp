@@ -9,7 +9,6 @@
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "project_fixture.h"
-#include "support/event_pump.h"
 
 namespace vantrel {
 namespace {
@@ -22,8 +21,7 @@ const AnalysisModel& CallsModel() {
     AnalysisModel m;
     m.ListingLines.LoadFromFile((FixtureDir("Calls") / "Calls.lst").string());
     m.HideList.Add("R0");
-    NoEventPump pump;
-    AnalyseListing(m.ListingLines, m.HideList, m.Listing, pump);
+    AnalyseListing(m.ListingLines, m.HideList, m.Listing);
     return m;
   }();
   return model;

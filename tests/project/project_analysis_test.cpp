@@ -18,7 +18,6 @@
 #include "project/project_units.h"
 #include "project/reload.h"
 #include "project_fixture.h"
-#include "support/event_pump.h"
 
 namespace vantrel {
 namespace {
@@ -40,8 +39,7 @@ AnalysisModel LoadListing(const fs::path& projectFile) {
   model.Paths.ProjectFile = projectFile.string();
   model.Paths.ListingFile = ListingFileOf(model.Paths.ProjectFile);
   model.Paths.CallerTableFile = model.Paths.ProjectFile + "_callertable.txt";
-  NoEventPump pump;
-  LoadListingTables(model, pump);
+  LoadListingTables(model);
   return model;
 }
 

@@ -15,13 +15,14 @@
 #include "source/unit_routines.h"
 #include "support/errors.h"
 #include "system_reasons.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel {
 namespace {
 
 using testing::ExampleDir;
 using testing::FixtureDir;
-using testing::RecordingHost;
+using testing::ReadText;
 using testing::TempProject;
 using Lines = std::vector<std::string>;
 
@@ -42,16 +43,29 @@ class ExampleReload : public ::testing::Test {
  protected:
   TempProject project{ExampleDir()};
   AnalysisModel model = ModelFor(project.Path("Blinker.ppj"), project.Path("Motor.mpas"));
-  RecordingHost host;
+  // The retry pauses asked for, and what a test does in one.
+  std::vector<int> waits;
+  std::function<void(int)> onWait;
 
-  void Startup() { RunStartup(model, host, project.Path("RamSizes_ToHide.txt")); }
+  ReloadOptions Options() {
+    ReloadOptions options;
+    options.Wait = [this](int ms) {
+      waits.push_back(ms);
+      if (onWait) onWait(ms);
+    };
+    return options;
+  }
+  ReloadOutcome Startup() {
+    return RunStartup(model, project.Path("RamSizes_ToHide.txt"), Options());
+  }
+  ReloadOutcome Again() { return Reload(model, Options()); }
 };
 
 TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) {
-  Startup();
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "fill 5",
-                               "normal cursor", "update controls", "update controls"}));
-  EXPECT_TRUE(host.messages.empty());
+  const ReloadOutcome outcome = Startup();
+  EXPECT_TRUE(outcome.Completed());
+  EXPECT_TRUE(outcome.Messages.empty());
+  EXPECT_TRUE(waits.empty());
   EXPECT_EQ(model.HideList.Lines(), (Lines{"__Lib_System_Temp", "FSR_Save"}));
   EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
   ASSERT_EQ(model.Unit.UnitRoutineStarts.size(), 5u);
@@ -87,18 +101,14 @@ TEST_F(ExampleReload, TheAnalysisOfARoutineSeesEveryList) {
   EXPECT_EQ(model.Results.CalledRoutines.Lines(), (Lines{"SetSpeed", "WaitTicks"}));
 
   StringList users;
-  NoEventPump pump;
-  FindRoutinesUsingGlobal(model.Listing, model.Unit, "MotorSpeed", users, model.Results, pump);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "MotorSpeed", users, model.Results);
   EXPECT_EQ(users.Lines(), (Lines{"Init", "Ramp", "SetSpeed"}));
 }
 
 TEST_F(ExampleReload, ASecondReloadGivesTheSameResult) {
   Startup();
   const AnalysisModel first = model;
-  host.calls.clear();
-  Reload(model, host);
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "fill 5",
-                               "normal cursor", "update controls"}));
+  EXPECT_TRUE(Again().Completed());
   EXPECT_EQ(model.Listing.RoutineTable, first.Listing.RoutineTable);
   EXPECT_EQ(model.Listing.ModuleList, first.Listing.ModuleList);
   EXPECT_EQ(model.Listing.VariableTable, first.Listing.VariableTable);
@@ -113,11 +123,12 @@ TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
   Startup();
   const AnalysisModel before = model;
   project.Remove("Blinker.lst");
-  host.calls.clear();
-  Reload(model, host);
+  const ReloadOutcome outcome = Again();
   const std::string message =
       "\"" + project.Path("Blinker.lst") + "\" does not exist, compile the project first";
-  EXPECT_EQ(host.calls, (Lines{"normal cursor", "message: " + message, "update controls"}));
+  EXPECT_TRUE(outcome.ListingMissing);
+  EXPECT_EQ(outcome.Messages, (Lines{message}));
+  EXPECT_FALSE(outcome.Error);
   EXPECT_EQ(model.ListingLines, before.ListingLines);
   EXPECT_EQ(model.Listing.RoutineTable, before.Listing.RoutineTable);
   EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
@@ -127,8 +138,9 @@ TEST_F(ExampleReload, AMissingCallerTableLeavesEverythingElse) {
   // Some projects are built without a caller table: the unit, its routines and the listing's
   // tables are all there to be shown, and no message is raised.
   project.Remove("Blinker.ppj_callertable.txt");
-  Startup();
-  EXPECT_TRUE(host.messages.empty());
+  const ReloadOutcome outcome = Startup();
+  EXPECT_TRUE(outcome.Completed());
+  EXPECT_TRUE(outcome.Messages.empty());
   EXPECT_TRUE(model.CallerTableMissing);
   EXPECT_TRUE(model.CallerTableLines.Empty());
   EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
@@ -136,30 +148,30 @@ TEST_F(ExampleReload, AMissingCallerTableLeavesEverythingElse) {
 
   // The table written by the next build is read again, and the mark goes.
   project.Write("Blinker.ppj_callertable.txt", "main\n\tInit\n");
-  Reload(model, host);
+  EXPECT_TRUE(Again().Completed());
   EXPECT_FALSE(model.CallerTableMissing);
   EXPECT_EQ(model.CallerTableLines.Lines(), (Lines{"main", "\tInit"}));
 }
 
 TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage) {
   std::filesystem::rename(project.Path("Motor.mpas"), project.Path("Motor.away"));
-  host.onPause = [&](int ms) {
-    if (ms == kSourceRetryPauseMs) {
-      std::filesystem::rename(project.Path("Motor.away"), project.Path("Motor.mpas"));
-    }
+  onWait = [&](int) {
+    std::filesystem::rename(project.Path("Motor.away"), project.Path("Motor.mpas"));
   };
-  Startup();
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
-                               "fill 5", "normal cursor", "update controls", "update controls"}));
+  const ReloadOutcome outcome = Startup();
+  EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_TRUE(outcome.Completed());
+  EXPECT_TRUE(outcome.Messages.empty());
   EXPECT_EQ(model.Unit.UnitRoutines.Count(), 5u);
 }
 
 TEST_F(ExampleReload, ASourceMissingAtBothAttemptsFailsTheReload) {
   project.Remove("Motor.mpas");
-  EXPECT_THROW(Startup(), FileOpenError);
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
-                               "normal cursor", "message: No procedures or Functions in this file",
-                               "update controls"}));
+  const ReloadOutcome outcome = Startup();
+  ASSERT_TRUE(outcome.Error);
+  EXPECT_EQ(outcome.Error->Message.rfind("Cannot open file \"", 0), 0u);
+  EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
   // The listing analysis completed before the source failed.
   EXPECT_FALSE(model.Listing.RoutineTable.empty());
   EXPECT_TRUE(model.Unit.SourceLines.Empty());
@@ -173,13 +185,11 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviou
                 "//** Routines locations **\r\n//\r\n//\r\n0x0000 [2] Lone_Routine\r\n"
                 "//** Variables locations **\r\n//\r\n//\r\n"
                 "0x0010 [1] Lone_first\r\n0x0011 [abc] Lone_bad\r\n0x0012 [1] Lone_never\r\n");
-  host.calls.clear();
-  try {
-    Reload(model, host);
-    FAIL() << "the reload did not fail";
-  } catch (const ConversionError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-  }
+  const ReloadOutcome outcome = Again();
+  ASSERT_TRUE(outcome.Error);
+  EXPECT_EQ(outcome.Error->Message, "'abc' is not a valid integer value");
+  // Line 11 of the listing, the size in brackets.
+  EXPECT_EQ(outcome.Error->Location, (ErrorLocation{project.Path("Blinker.lst"), 11, "size"}));
   // Completed steps: new listing lines and routine table.
   EXPECT_EQ(model.Listing.RoutineTable, (TProcedureList{{"Routine", "Lone"}}));
   // The failed step as it left it: unsorted, unresolved, no global names.
@@ -192,8 +202,35 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviou
   EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
   EXPECT_EQ(model.Unit.UnitRoutineStarts, before.Unit.UnitRoutineStarts);
   // UnitRoutines still holds entries, so no message comes before the error.
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "normal cursor",
-                               "update controls"}));
+  EXPECT_TRUE(outcome.Messages.empty());
+}
+
+// A compiler writes its listing from the top: one cut short lacks its variables section, or both.
+TEST_F(ExampleReload, AListingCutShortIsTurnedDownWhenAskedAndTheModelStaysAsItWas) {
+  Startup();
+  const AnalysisModel before = model;
+  const std::string whole = ReadText(project.Path("Blinker.lst"));
+  ReloadOptions refuse = Options();
+  refuse.RefuseIncompleteListing = true;
+  for (const char* cutBefore : {"//** Variables locations **", "//** Routines locations **"}) {
+    SCOPED_TRACE(cutBefore);
+    project.Write("Blinker.lst", whole.substr(0, whole.find(cutBefore)));
+    const ReloadOutcome outcome = Reload(model, refuse);
+    EXPECT_TRUE(outcome.ListingIncomplete);
+    EXPECT_FALSE(outcome.Completed());
+    EXPECT_TRUE(outcome.Messages.empty());
+    EXPECT_FALSE(outcome.Error);
+    EXPECT_EQ(model.ListingLines, before.ListingLines);
+    EXPECT_EQ(model.Listing.VariableTable, before.Listing.VariableTable);
+    EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
+  }
+  // The user's own reload reads what is there, as designed.
+  EXPECT_FALSE(Again().ListingIncomplete);
+
+  project.Write("Blinker.lst", whole);
+  const ReloadOutcome completed = Reload(model, refuse);
+  EXPECT_TRUE(completed.Completed());
+  EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
 }
 
 TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
@@ -205,8 +242,7 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
   }
   project.Write("Calc.mpas", "\r\n \t\r\n\r\n" + source + "\r\n\t\r\n");
   AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
-  RecordingHost host;
-  RunStartup(model, host, project.Path("Hide.txt"));
+  EXPECT_TRUE(RunStartup(model, project.Path("Hide.txt")).Completed());
   EXPECT_EQ(model.Unit.SourceLines.Count(), 27u);
   EXPECT_EQ(model.Unit.SourceLines[0], "unit Calc;");
   EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{10, 20}));
@@ -222,8 +258,7 @@ TEST(Reload, ASourceOfBlankLinesOnlyCountsThemAll) {
   project.Write("Calc.mpas", "\r\n \r\n\t\r\n");
   AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
   model.Unit.LeadingBlankLines = 99;
-  RecordingHost host;
-  RunStartup(model, host, project.Path("Hide.txt"));
+  RunStartup(model, project.Path("Hide.txt"));
   EXPECT_TRUE(model.Unit.SourceLines.Empty());
   EXPECT_EQ(model.Unit.LeadingBlankLines, 3u);
 }
@@ -232,9 +267,8 @@ TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {
   TempProject project(FixtureDir("Tiny"));
   project.Write("Other.mpas", "unit Other;\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\n");
   AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Other.mpas"));
-  RecordingHost host;
-  RunStartup(model, host, project.Path("Hide.txt"));
-  EXPECT_EQ(host.messages, (Lines{"No procedures or Functions in this file"}));
+  const ReloadOutcome outcome = RunStartup(model, project.Path("Hide.txt"));
+  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
   EXPECT_TRUE(model.Unit.UnitRoutines.Empty());
 }
 
@@ -242,10 +276,9 @@ TEST(Reload, AnEmptyUnitPathLeavesTheSourceUntouched) {
   TempProject project(FixtureDir("Tiny"));
   AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), "");
   model.Unit.SourceLines.Add("kept");
-  RecordingHost host;
-  RunStartup(model, host, project.Path("Hide.txt"));
+  const ReloadOutcome outcome = RunStartup(model, project.Path("Hide.txt"));
   EXPECT_EQ(model.Unit.SourceLines.Lines(), (Lines{"kept"}));
-  EXPECT_EQ(host.messages, (Lines{"No procedures or Functions in this file"}));
+  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
 }
 
 TEST(HideList, TheDevicesSectionValuesInFileOrder) {
@@ -253,23 +286,20 @@ TEST(HideList, TheDevicesSectionValuesInFileOrder) {
   project.Write("hide.txt",
                 "top=ForNoDevice\r\n[Other]\r\n1=X\r\n[testchip]\r\n1=FOO\r\n2=BAR\r\n3=\r\n");
   AnalysisModel model;
-  NoEventPump pump;
-  LoadHideList(model.HideList, project.Path("hide.txt"), "TestChip", pump);
+  LoadHideList(model.HideList, project.Path("hide.txt"), "TestChip");
   EXPECT_EQ(model.HideList.Lines(), (Lines{"FOO", "BAR", ""}));
 
   // Without a device name the section with the empty name is read; the entries before the
   // first section belong to no section and are never read.
   model.HideList.Add("stale");
-  LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")),
-               pump);
+  LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")));
   EXPECT_TRUE(model.HideList.Empty());
   project.Write("hide.txt", "top=NotRead\r\n[TestChip]\r\n1=FOO\r\n[ ]\r\n1=ForNoDevice\r\n");
-  LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")),
-               pump);
+  LoadHideList(model.HideList, project.Path("hide.txt"), ReadDeviceName(project.Path("none.ppj")));
   EXPECT_EQ(model.HideList.Lines(), (Lines{"ForNoDevice"}));
 
   model.HideList.Add("stale");
-  LoadHideList(model.HideList, project.Path("missing.txt"), "TestChip", pump);
+  LoadHideList(model.HideList, project.Path("missing.txt"), "TestChip");
   EXPECT_TRUE(model.HideList.Empty());
 
   EXPECT_EQ(ReadDeviceName(project.Path("Tiny.ppj")), "TestChip");

@@ -16,7 +16,6 @@
 #include "report_run.h"
 #include "source/routine_analysis.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 #include "system_reasons.h"
 #include "testing/generator.h"
 #include "testing/temp_folder.h"
@@ -152,6 +151,40 @@ TEST(Report, AMissingCallerTableIsNoFailure) {
   EXPECT_EQ(text.err, "");
 }
 
+TEST(Report, AListingThatFailsToParseSaysWhereInTextJsonAndStderr) {
+  TempProject project(FixtureDir("Tiny"));
+  std::string listing = testing::ReadText(project.Path("Tiny.lst"));
+  const std::string sound = "0x0043 [1] FARG_Twice_v";
+  listing.replace(listing.find(sound), sound.size(), "0x0043 [zz] FARG_Twice_v");
+  project.Write("Tiny.lst", listing);
+
+  const ReportRun text =
+      RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  EXPECT_EQ(text.status, 1);
+  // The designed message, the place beside it, then the period.
+  const std::string line = "'zz' is not a valid integer value (Tiny.lst, line 21).";
+  EXPECT_NE(text.out.find("Error:             " + line + "\n"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "vantrel-report: " + line + "\n");
+
+  const ReportRun asJson = RunIn(
+      project.Root(), {"--format", "json", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  const json report = json::parse(asJson.out);
+  EXPECT_EQ(report["error"], "'zz' is not a valid integer value");
+  // The path as the run was given it (here relative to its folder).
+  EXPECT_EQ(report["errorLocation"],
+            (json{{"file", "Tiny.lst"}, {"line", 21}, {"field", "size"}}));
+}
+
+TEST(Report, AFailureWithoutAPlaceInAFileHasNoErrorLocation) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Remove("Calc.mpas");
+  const ReportRun run = RunIn(
+      project.Root(), {"--format", "json", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  const json report = json::parse(run.out);
+  EXPECT_FALSE(report["error"].is_null());
+  EXPECT_FALSE(report.contains("errorLocation"));
+}
+
 TEST(Report, AMissingUnitShowsItsErrorInTheText) {
   TempProject project(FixtureDir("Tiny"));
   project.Remove("Calc.mpas");
@@ -264,8 +297,7 @@ TEST(Report, ManyRoutinesReportWhatAnalysingThemOneAfterAnotherGives) {
   AnalysisModel model;
   model.Paths = {folder.Path("Bench.ppj"), folder.Path("Bench.mpas"), folder.Path("Bench.lst"),
                  folder.Path("Bench.ppj_callertable.txt")};
-  testing::RecordingHost host;
-  RunStartup(model, host, folder.Path("none.txt"));
+  RunStartup(model, folder.Path("none.txt"));
   ASSERT_EQ(model.Unit.UnitRoutines.Count(), 150u);
   ASSERT_EQ(report["routines"].size(), 150u);
   const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model.Listing);
@@ -292,9 +324,8 @@ TEST(Report, ManyRoutinesReportWhatAnalysingThemOneAfterAnotherGives) {
   EXPECT_EQ(failures, 2u);
 
   StringList users;
-  NoEventPump pump;
   const std::optional<std::string> searchError = FailureOf([&] {
-    FindRoutinesUsingGlobal(model.Listing, model.Unit, unit.sharedGlobal, users, results, pump,
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, unit.sharedGlobal, users, results, {},
                             *lookup);
   });
   ASSERT_TRUE(searchError);

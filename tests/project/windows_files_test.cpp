@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ExampleDir;
-using testing::RecordingHost;
 using testing::TempProject;
 using Lines = std::vector<std::string>;
 
@@ -155,47 +155,51 @@ class LockedUnit : public ::testing::Test {
     m.Paths = DerivePaths(CommandLineFromArgs(2, argv));
     return m;
   }();
-  RecordingHost host;
+  // The retry pauses asked for, and what a test does in one.
+  std::vector<int> waits;
+  std::function<void(int)> onWait;
+
+  ReloadOptions Options() {
+    ReloadOptions options;
+    options.Wait = [this](int ms) {
+      waits.push_back(ms);
+      if (onWait) onWait(ms);
+    };
+    return options;
+  }
 };
 
 TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessage) {
   Writer writer(model.Paths.UnitFile);
-  host.onPause = [&](int ms) {
+  onWait = [&](int ms) {
     if (ms != kSourceRetryPauseMs) return;
     // The writer finishes within the pause, from its own thread; the pause ends once it has,
     // however long a loaded machine takes to run that thread.
     std::thread releaser([&writer] { writer.Close(); });
     releaser.join();
   };
-  Reload(model, host);
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
-                               "fill 5", "normal cursor", "update controls"}));
-  EXPECT_TRUE(host.messages.empty());
+  const ReloadOutcome outcome = Reload(model, Options());
+  EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_TRUE(outcome.Completed());
+  EXPECT_TRUE(outcome.Messages.empty());
   EXPECT_EQ(model.Unit.UnitRoutines.Count(), 5u);
 }
 
 TEST_F(LockedUnit, AWriterHoldingOnPastThePauseFailsTheReloadWithTheSystemsReason) {
   Writer writer(model.Paths.UnitFile);
-  try {
-    Reload(model, host);
-    ADD_FAILURE() << "the reload read a unit held open for writing";
-  } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.UnitFile, ERROR_SHARING_VIOLATION));
-  }
-  EXPECT_EQ(host.calls, (Lines{"reload off", "wait cursor", "clear lists", "pause 100", "pause 200",
-                               "normal cursor", "message: No procedures or Functions in this file",
-                               "update controls"}));
+  const ReloadOutcome outcome = Reload(model, Options());
+  ASSERT_TRUE(outcome.Error) << "the reload read a unit held open for writing";
+  EXPECT_EQ(outcome.Error->Message, CannotOpen(model.Paths.UnitFile, ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
 }
 
 TEST_F(LockedUnit, AListingHeldOpenForWritingFailsAtOnce) {
   Writer writer(model.Paths.ListingFile);
-  try {
-    Reload(model, host);
-    ADD_FAILURE() << "the reload read a listing held open for writing";
-  } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), CannotOpen(model.Paths.ListingFile, ERROR_SHARING_VIOLATION));
-  }
-  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "pause 200"), 0);
+  const ReloadOutcome outcome = Reload(model, Options());
+  ASSERT_TRUE(outcome.Error) << "the reload read a listing held open for writing";
+  EXPECT_EQ(outcome.Error->Message, CannotOpen(model.Paths.ListingFile, ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(waits.empty());
 }
 
 }  // namespace

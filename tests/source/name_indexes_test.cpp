@@ -135,14 +135,13 @@ TEST(NameIndexesTest, IndexedAnalysisEqualsLinearOnGeneratedUnits) {
       EXPECT_GT(list->size(), 5u) << "seed " << seed << " reaches too few entries";
     }
 
-    NoEventPump pump;
     for (int k = 0; k < 10; ++k) {
       const std::string global = generator.Any();
       StringList linear;
-      FindRoutinesUsingGlobal(model.Listing, model.Unit, global, linear, model.Results, pump,
+      FindRoutinesUsingGlobal(model.Listing, model.Unit, global, linear, model.Results, {},
                               LinearNameLookup(model.Listing));
       StringList indexed;
-      FindRoutinesUsingGlobal(model.Listing, model.Unit, global, indexed, model.Results, pump);
+      FindRoutinesUsingGlobal(model.Listing, model.Unit, global, indexed, model.Results);
       ASSERT_EQ(indexed.Lines(), linear.Lines()) << "seed " << seed << ", global " << global;
     }
   }

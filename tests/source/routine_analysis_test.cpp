@@ -8,7 +8,6 @@
 
 #include "source_test_support.h"
 #include "support/errors.h"
-#include "testing/counting_pump.h"
 #include "testing/linear_name_lookup.h"
 
 namespace vantrel {
@@ -336,8 +335,7 @@ TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
   }
   for (const char* global : {"count", "s", "x"}) {
     StringList users;
-    NoEventPump pump;
-    FindRoutinesUsingGlobal(model.Listing, model.Unit, global, users, model.Results, pump);
+    FindRoutinesUsingGlobal(model.Listing, model.Unit, global, users, model.Results);
     output.push_back(std::string("Users of ") + global + ": " + Joined(users.Lines()));
   }
   testing::ExpectMatchesGolden(output, testing::SourceFixture("motor.analysis.golden"));
@@ -351,15 +349,13 @@ TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
   model.Unit.UnitRoutineStarts = {4, 2, 0, 4, 4};
   model.Listing.GlobalNames = testing::ListOf({"g", "x"});
   StringList result = testing::ListOf({"Zed"});
-  testing::CountingPump pump;
-  FindRoutinesUsingGlobal(model.Listing, model.Unit, "G", result, model.Results, pump);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "G", result, model.Results);
   EXPECT_EQ(result.Lines(), (std::vector<std::string>{"Zed", "C", "A"}));
-  EXPECT_EQ(pump.calls, 5);
   // The six lists hold the last routine's results.
   EXPECT_EQ(model.Results.UsedIdentifiers.Lines(), std::vector<std::string>{"G"});
 
   StringList none;
-  FindRoutinesUsingGlobal(model.Listing, model.Unit, "y", none, model.Results, pump);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "y", none, model.Results);
   EXPECT_TRUE(none.Empty());
 }
 
@@ -383,8 +379,7 @@ TEST(FindRoutinesUsingGlobalTest, MissingRoutineNameIsARangeError) {
   AnalysisModel model = testing::ModelWithLines({"procedure A;"});
   model.Unit.UnitRoutineStarts = {0};
   StringList result;
-  NoEventPump pump;
-  EXPECT_THROW(FindRoutinesUsingGlobal(model.Listing, model.Unit, "g", result, model.Results, pump),
+  EXPECT_THROW(FindRoutinesUsingGlobal(model.Listing, model.Unit, "g", result, model.Results),
                RangeError);
 }
 

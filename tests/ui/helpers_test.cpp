@@ -1,5 +1,5 @@
-// The small pieces under the windows: text positions, anchors, the wait cursor, the event
-// pump and the handler guard.
+// The small pieces under the windows: text positions, anchors, the wait cursor and the handler
+// guard.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include "ui/anchors.h"
 #include "ui/dialogs.h"
 #include "ui/memo_text.h"
-#include "ui/qt_event_pump.h"
 #include "ui/ui_text.h"
 #include "ui/wait_cursor.h"
 #include "ui/widgets.h"
@@ -137,26 +136,6 @@ TEST(WaitCursorTest, IsOneStateNotAStack) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   RestoreCursor();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST(QtEventPumpTest, ProcessesEventsAtMostEveryFifteenMilliseconds) {
-  QtEventPump pump;
-  int delivered = 0;
-  QTimer::singleShot(0, [&] { ++delivered; });
-  pump.ProcessEvents();  // the first call always processes
-  EXPECT_EQ(delivered, 1);
-
-  QTimer::singleShot(0, [&] { ++delivered; });
-  QElapsedTimer clock;
-  clock.start();
-  pump.ProcessEvents();
-  if (clock.elapsed() < QtEventPump::kIntervalMs) {
-    EXPECT_EQ(delivered, 1);
-  }
-
-  QThread::msleep(QtEventPump::kIntervalMs + 5);
-  pump.ProcessEvents();
-  EXPECT_EQ(delivered, 2);
 }
 
 struct FailureCase {

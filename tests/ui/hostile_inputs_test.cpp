@@ -54,12 +54,17 @@ const HostileCase kCases[] = {
        ReplaceInFile(f.Path("Blinker.lst"), "0x0000      [12]    Utils_Clamp",
                      "0x0000" + std::string(250, ' ') + "[12]    Utils_Clamp");
      },
-     nullptr, [](const ExampleCopy&) { return Fixed("Range check error."); }},
+     nullptr,
+     [](const ExampleCopy&) { return Fixed("Range check error.\nBlinker.lst, line 109"); }},
     {"JunkVariableAddress", "Blinker.lst",
      [](const ExampleCopy& f) {
        ReplaceInFile(f.Path("Blinker.lst"), "0x0000      [1]    R0", "0xZZ      [1]    R0");
      },
-     nullptr, [](const ExampleCopy&) { return Fixed("'0xZZ' is not a valid integer value."); }},
+     nullptr,
+     [](const ExampleCopy&) {
+       // The location follows on a line of its own.
+       return Fixed("'0xZZ' is not a valid integer value.\nBlinker.lst, line 125");
+     }},
     {"UnitIsAFolder", "Motor.mpas",
      [](const ExampleCopy& f) {
        fs::remove(f.Path("Motor.mpas"));
@@ -110,6 +115,7 @@ TEST_P(HostileInputs, AreReportedAndTheWindowWorksOnceTheFilesAreSound) {
 
   c.damage(example);
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  WaitIdle();
   if (c.clickRoutine != nullptr) {
     ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
     ClickRoutine(c.clickRoutine);
@@ -128,6 +134,7 @@ TEST_P(HostileInputs, AreReportedAndTheWindowWorksOnceTheFilesAreSound) {
   example.Restore(c.file);
   const std::size_t errorsBefore = dialogs.errors.size();
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  WaitIdle();
   EXPECT_EQ(dialogs.errors.size(), errorsBefore);
   EXPECT_EQ(controls.ListBox1->Entries(), routines);
   ClickRoutine("Ramp");

@@ -78,6 +78,7 @@ TEST_F(MainWindowTest, EachListsMenuOffersWhatItsEntriesName) {
   StartExample();
   ClickRoutine("Ramp");
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   struct MenuCase {
     TListBox* list;
     QStringList expected;  // with NAME for the entry under the mouse
@@ -119,6 +120,7 @@ TEST_F(MainWindowTest, CopyPutsTheSelectedEntriesOnTheClipboard) {
 
   // The multi-select list gives its selected entries, one a line, in list order.
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   ASSERT_GE(controls.ListBox6->Count(), 2);
   controls.ListBox6->item(1)->setSelected(true);
   controls.ListBox6->item(0)->setSelected(true);
@@ -220,6 +222,7 @@ TEST_F(MainWindowTest, ARebuildReloadsAndSelectsTheRoutineAndGlobalAgain) {
   ASSERT_GE(RowOf(*controls.ListBox1, "Stop"), 0);
   ClickRoutine("Ramp");
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   const std::string global = form->State().SelectedGlobal;
   const auto lists = RoutineLists();
   const std::vector<std::string> users = controls.ListBox6->Entries();
@@ -227,7 +230,7 @@ TEST_F(MainWindowTest, ARebuildReloadsAndSelectsTheRoutineAndGlobalAgain) {
 
   const std::string listing = example.Path("Blinker.lst");
   WriteAll(listing, ListingWithoutStop(ReadAll(listing)));
-  ASSERT_TRUE(WaitUntil([&] { return ReloadedAfterRebuild(*form); }));
+  ASSERT_TRUE(WaitUntil([&] { return ReloadedAfterRebuild(*form) && testing::Idle(*form); }));
   EXPECT_EQ(RowOf(*controls.ListBox1, "Stop"), -1);
   EXPECT_EQ(controls.ListBox1->SelectedIndex(), RowOf(*controls.ListBox1, "Ramp"));
   EXPECT_EQ(RoutineLists(), lists);
@@ -270,11 +273,11 @@ TEST_F(MainWindowTest, ARebuildDuringASearchWaitsForIt) {
     listsReloadedDuringSearch = controls.ListBox1->Count() != routinesDuringSearch;
   });
   ClickEntry(*controls.ListBox4, 0);
+  // Right after the search the reload runs, and selects the routine and global again.
+  ASSERT_TRUE(WaitUntil([&] { return ReloadedAfterRebuild(*form) && testing::Idle(*form); }));
   EXPECT_TRUE(pendingDuringSearch);
   EXPECT_FALSE(listsReloadedDuringSearch);
   ASSERT_GT(routinesDuringSearch, 0);
-  // Right after the search the reload runs, and selects the routine and global again.
-  ASSERT_TRUE(WaitUntil([&] { return ReloadedAfterRebuild(*form); }));
   EXPECT_FALSE(form->RebuildPending());
   EXPECT_EQ(form->State().SelectedRoutine, "Ramp");
   EXPECT_EQ(controls.ListBox4->SelectedIndex(), 0);
@@ -282,15 +285,27 @@ TEST_F(MainWindowTest, ARebuildDuringASearchWaitsForIt) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(MainWindowTest, AFailedReloadAfterARebuildShowsTheErrorBox) {
+TEST_F(MainWindowTest, AFailedReloadAfterARebuildSaysSoInTheStatusLineWithoutABox) {
   ExampleCopy example;
   Start(example.CommandLine());
-  example.DamageListing();
-  ASSERT_TRUE(WaitUntil([&] { return !dialogs.errors.empty(); }));
-  EXPECT_EQ(dialogs.errors.front().rfind("'zz' is not a valid integer value", 0), 0u)
-      << dialogs.errors.front();
+  const QString figures = form->Status().Text();
+  const std::string listing = example.Path("Blinker.lst");
+  std::string damaged = ReadAll(listing);
+  const std::string sound = "0x0000      [1]    R0";
+  damaged.replace(damaged.find(sound), sound.size(), "0xZZ      [1]    R0");
+  WriteAll(listing, damaged);
+  ASSERT_TRUE(WaitUntil([&] {
+    return form->Status().Text().contains(QStringLiteral("failed")) && testing::Idle(*form);
+  }));
+  // The last good figures stay, marked stale; the failure says where it lay.
+  EXPECT_EQ(form->Status().Text(),
+            QStringLiteral("stale: ") + figures +
+                QStringLiteral(" \u00b7 reload after rebuild failed: '0xZZ' is not a valid "
+                               "integer value (Blinker.lst, line 125)."));
   EXPECT_FALSE(ReloadedAfterRebuild(*form));
   EXPECT_FALSE(IsWaitCursorShown());
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(controls.Button4->isEnabled());
 }
 
 TEST_F(MainWindowTest, NoWatchLeavesTheFilesAloneAndThePathsAsTheyWere) {

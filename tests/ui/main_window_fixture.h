@@ -18,7 +18,6 @@
 
 #include "model/analysis_model.h"
 #include "source/routine_analysis.h"
-#include "support/event_pump.h"
 #include "support/string_list.h"
 #include "ui/content_screen.h"
 #include "ui/main_window.h"
@@ -73,6 +72,9 @@ struct Controls {
   }
 };
 
+// No reload and no search runs: the window has drawn all it was asked to.
+inline bool Idle(const TForm1& form) { return !form.Reloading() && !form.Busy(); }
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -108,9 +110,13 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::string> SearchResult(const std::string& global) {
     AnalysisModel copy = form->Model();
     StringList found;
-    NoEventPump pump;
-    FindRoutinesUsingGlobal(copy.Listing, copy.Unit, global, found, copy.Results, pump);
+    FindRoutinesUsingGlobal(copy.Listing, copy.Unit, global, found, copy.Results);
     return found.Lines();
+  }
+
+  // Waits until no reload and no search runs: what the user sees once the wait cursor is gone.
+  void WaitIdle() {
+    ASSERT_TRUE(WaitUntil([&] { return Idle(*form); }));
   }
 
   // The per-routine lists in list box order: 2, 3, 7, 4, 5.

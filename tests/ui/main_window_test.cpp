@@ -209,8 +209,8 @@ TEST_F(MainWindowTest, AFailingReloadShowsItsMessagesThenTheErrorBox) {
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[0], "message: No procedures or Functions in this file");
   const std::string error = dialogs.shown[1];
-  EXPECT_EQ(error.rfind("error: 'zz' is not a valid integer value", 0), 0u) << error;
-  EXPECT_EQ(error.back(), '.');
+  // The message with its period, then where it lay on a line of its own.
+  EXPECT_EQ(error, "error: 'zz' is not a valid integer value.\nBlinker.lst, line 129");
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_EQ(controls.ListBox1->Count(), 0);
@@ -238,6 +238,7 @@ TEST_F(MainWindowTest, ReloadAfterTheListingWasDeletedKeepsTheLists) {
 
   std::filesystem::remove(example.Path("Blinker.lst"));
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  WaitIdle();
   EXPECT_EQ(dialogs.shown,
             (std::vector<std::string>{"message: \"" + example.Path("Blinker.lst") +
                                       "\" does not exist, compile the project first"}));
@@ -251,6 +252,7 @@ TEST_F(MainWindowTest, ReloadRefillsTheRoutinesAndEmptiesTheSelectionLists) {
   ClickRoutine("Ramp");
   ASSERT_GT(controls.ListBox5->Count(), 0);
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  WaitIdle();
   EXPECT_EQ(controls.ListBox1->Entries(), routines);
   for (const auto& list : RoutineLists()) EXPECT_TRUE(list.empty());
   EXPECT_TRUE(controls.ToClipBoardButton6->isHidden());
@@ -264,6 +266,7 @@ TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) 
   StartExample();
   ClickRoutine("Ramp");
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   ASSERT_GT(controls.ListBox6->Count(), 0);
   EXPECT_FALSE(controls.ToClipBoardButton7->isHidden());
 
@@ -302,6 +305,7 @@ TEST_F(MainWindowTest, ClickingAUsedGlobalListsTheRoutinesUsingIt) {
   const auto lists = RoutineLists();
 
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   EXPECT_EQ(form->State().SelectedGlobal, global);
   EXPECT_EQ(controls.ListBox6->Entries(), expected);
   EXPECT_FALSE(expected.empty());
@@ -345,6 +349,7 @@ TEST_F(MainWindowTest, ParameterLocalAndResultClicksClearTheirSelection) {
   StartExample();
   ClickRoutine("Ramp");
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   for (TListBox* list : {controls.ListBox2, controls.ListBox3, controls.ListBox6}) {
     SCOPED_TRACE(list->objectName().toStdString());
     ASSERT_GT(list->Count(), 0);
@@ -395,6 +400,7 @@ TEST_F(MainWindowTest, AClickBelowTheLastEntryKeepsTheSelectionAndWhatIsShown) {
   ClickRoutine("Ramp");
   ASSERT_GT(controls.ListBox4->Count(), 0);
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   const int rampRow = controls.ListBox1->SelectedIndex();
   const auto lists = RoutineLists();
   const std::vector<std::string> users = controls.ListBox6->Entries();
@@ -424,6 +430,7 @@ TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
 
   form->Model().Unit.UnitRoutines.Delete(form->Model().Unit.UnitRoutines.Count() - 1);
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Range check error."}));
   EXPECT_FALSE(IsWaitCursorShown());
   EXPECT_TRUE(controls.Button4->isEnabled());
@@ -476,6 +483,7 @@ TEST_F(MainWindowTest, DuringASearchReloadStaysDisabledAndOtherSelectionsAreRefu
     record();
   });
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
 
   ASSERT_TRUE(ran);
   EXPECT_FALSE(reloadEnabled);
@@ -508,6 +516,7 @@ TEST_F(MainWindowTest, CopyButtonsShowTheirListUnderATitleInTheViewer) {
   StartExample();
   ClickRoutine("Ramp");
   ClickEntry(*controls.ListBox4, 0);
+  WaitIdle();
   const std::string global = form->State().SelectedGlobal;
   const CopyCase cases[] = {
       {"ToClipBoardButton1", "ListBox1", "Routines of Unit \"Motor\""},

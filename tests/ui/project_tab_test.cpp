@@ -375,6 +375,7 @@ TEST_F(ProjectTabTest, AReloadMakesTheResultStaleAndItRunsAgainWhenShown) {
   // Out of sight: dropped, and not run again until the tab is shown.
   overview->Tabs().setCurrentIndex(OverviewWindow::kCallsTab);
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  WaitIdle();
   ASSERT_TRUE(WaitUntil([&] { return !IsWaitCursorShown(); }));
   EXPECT_EQ(overview->Project(), nullptr);
   EXPECT_FALSE(overview->Runner().Running());
@@ -383,6 +384,7 @@ TEST_F(ProjectTabTest, AReloadMakesTheResultStaleAndItRunsAgainWhenShown) {
   // In sight: run again right after the reload.
   const ProjectOutcome* before = overview->Project();
   form->Button4Click();
+  WaitIdle();
   EXPECT_NE(overview->Project(), before);
   ASSERT_TRUE(WaitForProject());
   EXPECT_EQ(overview->Project()->Analysis.Units, CoreAnalysis().Units);
@@ -394,6 +396,7 @@ TEST_F(ProjectTabTest, AReloadDuringARunStopsItAndStartsAfresh) {
   ShowProjectTab();
   ASSERT_TRUE(WaitUntil([&] { return held->reached.load(); }));
   form->Button4Click();
+  WaitIdle();
   // The held run was stopped and joined before the tables changed under it.
   EXPECT_TRUE(held->sawStop);
   ASSERT_TRUE(WaitForProject());
@@ -406,6 +409,7 @@ TEST_F(ProjectTabTest, AFailedReloadStillShowsTheRestOfTheProject) {
   StartOn(copy.Path("Blinker.ppj"), copy.Path("Motor.mpas"));
   std::filesystem::remove(copy.Path("Motor.mpas"));
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
+  WaitIdle();
   ASSERT_EQ(dialogs.errors.size(), 1U);
   ShowProjectTab();
   ASSERT_TRUE(WaitForProject());
