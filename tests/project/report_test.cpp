@@ -105,7 +105,8 @@ TEST(Report, AFailedReloadReportsTheErrorAndTheModelAsItIs) {
   EXPECT_EQ(report["routineTable"],
             json::parse(R"([{"module":"Calc","name":"Add"},{"module":"Calc","name":"Twice"},)"
                         R"({"module":"Lib","name":"Show"}])"));
-  EXPECT_EQ(run.err, "vantrel-report: " + ErrorBoxText(error) + "\n");
+  // The place follows the message on stderr.
+  EXPECT_EQ(run.err, "vantrel-report: " + error + " (Tiny.lst, line 18).\n");
 }
 
 TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
@@ -114,7 +115,7 @@ TEST(Report, AFailedReloadShowsItsErrorInTheTextToo) {
   const ReportRun run = RunIn(
       project.Root(), {"--hide-file", "Hide.txt", "--global", "Total", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
-  const std::string error = ErrorBoxText("'zz' is not a valid integer value");
+  const std::string error = "'zz' is not a valid integer value (Tiny.lst, line 18).";
   // The error closes the header block, after the messages; nothing follows it.
   const std::string tail =
       "Message:           No procedures or Functions in this file\n"
