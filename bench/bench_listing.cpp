@@ -154,8 +154,7 @@ BENCHMARK(BM_LargeResolveOwnership)->Unit(benchmark::kMillisecond);
 // BM_LargeAnalyseListing, the cost the reader adds to it.
 void BM_LargeReadCompiledCode(benchmark::State& state) {
   AnalysisModel model = ModelWith(LargeListing());
-  NoEventPump pump;
-  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   std::size_t blocks = 0;
   for (auto _ : state) {
     const vantrel::CompiledCode code = vantrel::ReadCompiledCode(model.ListingLines, model.Listing);
@@ -193,8 +192,7 @@ const std::vector<std::string>& OneBlockListing() {
 
 void BM_LargeReadCompiledCodeOneBlock(benchmark::State& state) {
   AnalysisModel model = ModelWith(OneBlockListing());
-  NoEventPump pump;
-  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   std::size_t blocks = 0;
   for (auto _ : state) {
     const vantrel::CompiledCode code = vantrel::ReadCompiledCode(model.ListingLines, model.Listing);

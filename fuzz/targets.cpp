@@ -671,10 +671,9 @@ int FuzzCompiledCode(const std::uint8_t* data, std::size_t size) {
   AnalysisModel model;
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
   model.HideList = FuzzHideList();
-  NoEventPump pump;
   // A failed analysis leaves the tables it had filled; the code part is read all the same.
   Allowing("AnalyseListing", [&] {
-    AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+    AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   });
   CompiledCode code;
   NoFailure("ReadCompiledCode", [&] { code = ReadCompiledCode(model.ListingLines, model.Listing); });

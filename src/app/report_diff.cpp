@@ -611,7 +611,7 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   } else {
     lines.LoadFromFile(listingFile);
   }
-  const ListingSections sections = LocateListingSections(lines, pump);
+  const ListingSections sections = LocateListingSections(lines);
   if (sections.Routines.FirstDataLine == 0 || sections.Variables.FirstDataLine == 0) {
     throw VantrelError("not a compiler listing: " + listingFile);
   }

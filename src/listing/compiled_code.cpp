@@ -13,7 +13,6 @@
 #include "listing/variable_owners.h"
 #include "listing/data_line.h"
 #include "support/errors.h"
-#include "support/event_pump.h"
 #include "support/name_table.h"
 #include "support/tuv_strings.h"
 
@@ -294,8 +293,7 @@ class Reader {
   // Both sections in one pass that reads only the first bytes of most lines: a small part of
   // the listing analysis's cost.
   static ListingSections SectionsOf(const ListingTables&, const StringList& lines) {
-    NoEventPump pump;
-    return LocateListingSections(lines, pump);
+    return LocateListingSections(lines);
   }
 
   // The first of the two section headers (three lines above its first data line), else the end

@@ -397,14 +397,15 @@ TEST_P(Boundary, FailsBeyondTheWidthWithItsMessageAndTheReportGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Hardening, Boundary, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// What the user reads: the error box's text, with its period, after the report.
+// What the user reads: the error box's text after the report, the place it failed before the
+// period.
 TEST(BoundaryText, TheFailureIsReportedWithThePeriodOfTheErrorBox) {
   ScratchProject project;
   WithListing(project, [](Listing& l) { l.routines.push_back(DataLine(256, 258, "Motor_Stop")); });
   const ReportRun run = RunReportWith(
       {"--hide-file", project.Path("none"), project.Project(), project.Path("Motor.mpas")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vantrel-report: Range check error.\n");
+  EXPECT_EQ(run.err, "vantrel-report: Range check error (P.lst, line 8).\n");
   EXPECT_NE(run.out.find("Message:           No procedures or Functions in this file"),
             std::string::npos)
       << run.out;

@@ -8,7 +8,6 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
-#include "support/event_pump.h"
 
 namespace vantrel {
 namespace {
@@ -72,8 +71,7 @@ std::string Dump(const CompiledCode& code) {
 
 CompiledCode Read(const std::vector<std::string>& lines) {
   AnalysisModel model = ModelOf(lines);
-  NoEventPump pump;
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   return ReadCompiledCode(model.ListingLines, model.Listing);
 }
 
@@ -267,8 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompiledCodeTest, ::testing::ValuesIn(kCases));
 TEST(CompiledCodeExampleTest, ReadsTheBundledExample) {
   AnalysisModel model;
   model.ListingLines.LoadFromFile(std::string(VANTREL_EXAMPLES_DIR) + "/Blinker/Blinker.lst");
-  NoEventPump pump;
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   const CompiledCode code = ReadCompiledCode(model.ListingLines, model.Listing);
   const std::string dump = Dump(code);
   // Every routine of the section has its block, named as the routine table names it.
@@ -291,8 +288,7 @@ TEST(CompiledCodeTablesTest, HiddenVariablesAreNoGlobals) {
       {"M_A:", ";M.mpas,1 :: begin", "0x0000	0x0000		MOVWF      M_count+0", "0x0002	0x0000		MOVWF      STATUS+0"},
       {"0x0000      [4]    M_A"}, {"0x0000      [1]    M_count", "0x0FD8      [1]    STATUS"}));
   model.HideList = StringList(std::vector<std::string>{"STATUS"});
-  NoEventPump pump;
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   const CompiledCode code = ReadCompiledCode(model.ListingLines, model.Listing);
   ASSERT_EQ(code.Routines.size(), 1u);
   EXPECT_EQ(code.Routines[0].Globals, (std::vector<std::string>{"count"}));

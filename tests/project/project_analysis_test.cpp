@@ -432,8 +432,7 @@ TEST(ProjectUnitsTest, RealProjectFindsItsConstantsUnitThroughUsesAndTheSearchPa
   // The build left no caller table: the listing is read on its own.
   AnalysisModel model;
   model.ListingLines.LoadFromFile((folder / "NetStack.lst").string());
-  NoEventPump pump;
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing, pump);
+  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   const ProjectUnitSettings settings = ReadProjectUnitSettings(project.string());
   EXPECT_EQ(settings.SearchPaths, std::vector<std::string>{"lib"});
   const std::vector<ProjectUnit> units = FindProjectUnits(
