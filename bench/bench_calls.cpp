@@ -1,5 +1,6 @@
 // The call graph of a large expanded caller table and the memory summary of the largest
-// listing, each against reading and splitting the same lines (the floor).
+// listing, each against reading and splitting the same lines (the floor); device-name patterns
+// that would cost name x pattern, against the same bytes that fail at once.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
 #include "project/call_graph.h"
+#include "project/device_table.h"
 #include "project/memory_summary.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
@@ -146,15 +148,62 @@ BENCHMARK(BM_LargestListingReadAndSplit)->Unit(benchmark::kMillisecond);
 
 void BM_MemorySummary(benchmark::State& state) {
   const AnalysisModel& model = LargestModel();
+  // A device with its data RAM, registers and data space known: every row is classified.
+  vantrel::DeviceInfo device;
+  device.RamBytes = 2048;
+  device.DataRam = {{0x000, 0x7FF}};
+  device.DataSpaceEnd = 0x1000;
+  device.Unit = vantrel::RomUnit::Byte;
+  device.RomSize = 32768;
   for (auto _ : state) {
-    const vantrel::RamSummary ram = vantrel::SummariseRam(model.Listing.VariableTable);
+    const vantrel::RamSummary ram = vantrel::SummariseRam(model.Listing.VariableTable, device);
     const vantrel::RomSummary rom = vantrel::SummariseRom(
-        model.Listing.RoutineTable, vantrel::ReadRoutineLocations(model.ListingLines));
-    benchmark::DoNotOptimize(ram.DistinctBytes + rom.Bytes);
+        model.Listing.RoutineTable, vantrel::ReadRoutineLocations(model.ListingLines), device);
+    benchmark::DoNotOptimize(ram.Data.DistinctBytes + rom.Units);
   }
   state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());
   state.counters["variables"] = static_cast<double>(model.Listing.VariableTable.size());
 }
 BENCHMARK(BM_MemorySummary)->Unit(benchmark::kMillisecond);
+
+// --- Device patterns -----------------------------------------------------------------------
+
+// A long literal after a '*' that almost matches everywhere in a long name (each place fails
+// at the literal's last byte), against the same bytes where each place fails at the first.
+constexpr std::size_t kNameLength = 1 << 20;
+constexpr std::size_t kLiteralLength = 1 << 12;
+
+void BM_DevicePatternHostile(benchmark::State& state) {
+  const std::string name(kNameLength, 'A');
+  const std::string pattern = "*" + std::string(kLiteralLength, 'A') + "B*";
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::MatchesDevicePattern(pattern, name));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kNameLength));
+}
+BENCHMARK(BM_DevicePatternHostile)->Unit(benchmark::kMillisecond);
+
+void BM_DevicePatternBenign(benchmark::State& state) {
+  const std::string name(kNameLength, 'A');
+  const std::string pattern = "*B" + std::string(kLiteralLength, 'A') + "*";
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::MatchesDevicePattern(pattern, name));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kNameLength));
+}
+BENCHMARK(BM_DevicePatternBenign)->Unit(benchmark::kMillisecond);
+
+// The table's own form, one '*' and a long literal after it: a suffix compared once.
+void BM_DevicePatternOneStarHostile(benchmark::State& state) {
+  const std::string name(kNameLength, 'A');
+  const std::string pattern = "A*" + std::string(kLiteralLength, 'A') + "B";
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::MatchesDevicePattern(pattern, name));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kNameLength));
+}
+BENCHMARK(BM_DevicePatternOneStarHostile)->Unit(benchmark::kMicrosecond);
+
+void BM_DevicePatternOneStarBenign(benchmark::State& state) {
+  const std::string name(kNameLength, 'A');
+  const std::string pattern = "A*B" + std::string(kLiteralLength, 'A');
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::MatchesDevicePattern(pattern, name));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kNameLength));
+}
+BENCHMARK(BM_DevicePatternOneStarBenign)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -577,7 +577,7 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   if (!options.diff.empty()) {
     return RunDiff(
         {options.diff[0], options.diff[1], options.format, options.failIfGrows, options.hideFile,
-         options.allowOtherProject},
+         options.allowOtherProject, options.deviceFile},
         out, err);
   }
   const Report report = BuildReport(options, IsTerminalStderr(err) ? &err : nullptr);

@@ -250,8 +250,9 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
     tables = listing.tables;
   }
   // After a failure the tables hold what the analysis had reached.
-  memory.ram = SummariseRam(tables->VariableTable);
-  memory.rom = SummariseRom(tables->RoutineTable, ReadRoutineLocations(*lines));
+  memory.device = inputs.device;
+  memory.ram = SummariseRam(tables->VariableTable, inputs.device);
+  memory.rom = SummariseRom(tables->RoutineTable, ReadRoutineLocations(*lines), inputs.device);
   return memory;
 }
 
@@ -317,11 +318,43 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
 void WriteMemoryJson(JsonWriter& w, const MemorySection& memory) {
   const RamSummary& ram = memory.ram;
   const RomSummary& rom = memory.rom;
+  const auto kindTotal = [&](const char* key, const RamKindTotal& total) {
+    w.Key(key).BeginObject();
+    w.Key("bytes").Number(total.Bytes);
+    w.Key("distinctBytes").Number(total.DistinctBytes);
+    w.Key("variables").Number(total.Variables);
+    w.EndObject();
+  };
+  const auto rows = [&](const char* key, const std::vector<GlobalRam>& list) {
+    w.Key(key).BeginArray();
+    for (const GlobalRam& g : list) {
+      w.BeginObject();
+      w.Key("name").Text(g.Name);
+      w.Key("module").Text(g.Module);
+      w.Key("routine").Text(g.Routine.empty() ? std::nullopt : std::optional(g.Routine));
+      w.Key("size").Number(g.Size);
+      w.Key("address").Number(g.Address);
+      w.EndObject();
+    }
+    w.EndArray();
+  };
   w.BeginObject();
   w.Key("error").Text(memory.error);
+  w.Key("device").BeginObject();
+  w.Key("name").Text(memory.device.Name);
+  w.Key("inTable").Bool(memory.device.Listed);
+  w.Key("notInTable").TextArray(memory.device.NotInTable);
+  w.EndObject();
   w.Key("ram").BeginObject();
   w.Key("bytes").Number(ram.Bytes);
   w.Key("distinctBytes").Number(ram.DistinctBytes);
+  kindTotal("data", ram.Data);
+  kindTotal("workCells", ram.WorkCells);
+  kindTotal("registers", ram.Registers);
+  kindTotal("constants", ram.Constants);
+  w.Key("capacity").Number(ram.Capacity ? std::optional<std::uint64_t>(*ram.Capacity)
+                                        : std::nullopt);
+  w.Key("dataPercent").Number(PercentOf(ram.Data.DistinctBytes, ram.Capacity));
   w.Key("byModule").BeginArray();
   for (const ModuleRam& m : ram.ByModule) {
     w.BeginObject();
@@ -361,14 +394,26 @@ void WriteMemoryJson(JsonWriter& w, const MemorySection& memory) {
     w.EndObject();
   }
   w.EndArray();
+  rows("workCellVariables", ram.CompilerCells);
+  rows("registerVariables", ram.RegisterVariables);
+  rows("constantVariables", ram.ConstantVariables);
   w.EndObject();
   w.Key("rom").BeginObject();
-  w.Key("bytes").Number(rom.Bytes);
+  w.Key("units").Number(rom.Units);
+  w.Key("unit").Text(rom.Unit == RomUnit::Unknown ? std::nullopt
+                                                  : std::optional(std::string(RomUnitName(rom.Unit))));
+  w.Key("bytes").Number(RomBytes(rom.Units, rom.Unit));
+  w.Key("instructions")
+      .Number(rom.Unit == RomUnit::Pc16 ? std::optional(RomInstructions(rom.Units)) : std::nullopt);
+  w.Key("capacity").Number(rom.Capacity ? std::optional<std::uint64_t>(*rom.Capacity)
+                                        : std::nullopt);
+  w.Key("capacityBytes").Number(rom.Capacity ? RomBytes(*rom.Capacity, rom.Unit) : std::nullopt);
   w.Key("byModule").BeginArray();
   for (const ModuleRom& m : rom.ByModule) {
     w.BeginObject();
     w.Key("module").Text(m.Module);
-    w.Key("bytes").Number(m.Bytes);
+    w.Key("units").Number(m.Units);
+    w.Key("bytes").Number(RomBytes(m.Units, rom.Unit));
     w.Key("routines").Number(m.Routines);
     w.EndObject();
   }
@@ -493,25 +538,41 @@ void PrintMemory(std::ostream& out, const MemorySection& memory) {
   if (memory.error) {
     out << "  The listing could not be read whole: " << Shown(ErrorBoxText(*memory.error)) << "\n";
   }
-  std::size_t variables = ram.Globals.size();
-  for (const RoutineRam& r : ram.ByRoutine) variables += r.Variables.size();
-  out << "  RAM: " << Plural(ram.Bytes, "byte", "bytes") << " in "
-      << Plural(variables, "variable", "variables") << ", "
-      << Plural(ram.DistinctBytes, "distinct byte", "distinct bytes") << "\n";
-  out << "  ROM: " << Plural(rom.Bytes, "byte", "bytes") << " in "
-      << Plural(rom.Routines.size(), "routine", "routines");
+  const DeviceInfo& device = memory.device;
+  out << "  Device " << Shown(device.Name);
+  if (device.Listed) {
+    out << ": in the device table\n";
+  } else if (device.NotInTable.empty()) {
+    out << ": by its family's rule\n";
+  } else {
+    out << ": not in the device table for";
+    for (const std::string& key : device.NotInTable) out << " " << key;
+    out << "\n";
+  }
+  out << "  " << DataRamText(ram) << ": " << Plural(ram.Data.Bytes, "byte", "bytes")
+      << " summed in " << Plural(ram.Data.Variables, "variable", "variables") << ", of them "
+      << "compiler work cells " << Plural(ram.WorkCells.Bytes, "byte", "bytes") << " ("
+      << Plural(ram.WorkCells.DistinctBytes, "distinct byte", "distinct bytes") << ")\n";
+  out << "  Registers: " << Plural(ram.Registers.Bytes, "byte", "bytes") << " in "
+      << Plural(ram.Registers.Variables, "variable", "variables") << ", "
+      << Plural(ram.Registers.DistinctBytes, "distinct byte", "distinct bytes") << "\n";
+  out << "  Constants in program memory: " << Plural(ram.Constants.Bytes, "byte", "bytes")
+      << " in " << Plural(ram.Constants.Variables, "variable", "variables") << ", "
+      << Plural(ram.Constants.DistinctBytes, "distinct byte", "distinct bytes") << "\n";
+  out << "  (" << kDistinctExplained << ")\n";
+  out << "  " << RomText(rom) << " in " << Plural(rom.Routines.size(), "routine", "routines");
   if (!rom.Unreadable.empty()) {
     out << "; address or size unreadable, counted nowhere:";
     for (const std::string& name : rom.Unreadable) out << " " << Shown(name);
   }
-  out << "\n\nRAM by module (variables of no routine)\n";
+  out << "\n\nData RAM by module (variables of no routine, largest first)\n";
   if (ram.ByModule.empty()) out << "  (none)\n";
   for (const ModuleRam& m : ram.ByModule) {
     out << "  " << Shown(m.Module) << ": " << Plural(m.Bytes, "byte", "bytes") << ", "
         << Plural(m.DistinctBytes, "distinct byte", "distinct bytes") << ", "
         << Plural(m.Variables, "variable", "variables") << "\n";
   }
-  out << "\nRAM by routine (largest first)\n";
+  out << "\nData RAM by routine (largest first)\n";
   if (ram.ByRoutine.empty()) out << "  (none)\n";
   for (const RoutineRam& r : ram.ByRoutine) {
     out << "  " << Shown(r.Routine) << " (" << Shown(r.Module)
@@ -521,23 +582,30 @@ void PrintMemory(std::ostream& out, const MemorySection& memory) {
           << Plural(v.Size, "byte", "bytes") << " at " << Hex(v.Address) << "\n";
     }
   }
-  out << "\nGlobals\n";
-  if (ram.Globals.empty()) out << "  (none)\n";
-  for (const GlobalRam& g : ram.Globals) {
-    out << "  " << Shown(g.Name) << " (" << Shown(g.Module)
-        << "): " << Plural(g.Size, "byte", "bytes") << " at " << Hex(g.Address) << "\n";
-  }
+  const auto printRows = [&](const char* heading, const std::vector<GlobalRam>& rows) {
+    out << "\n" << heading << "\n";
+    if (rows.empty()) out << "  (none)\n";
+    for (const GlobalRam& g : rows) {
+      out << "  " << Shown(g.Name) << " (" << Shown(g.Module);
+      if (!g.Routine.empty()) out << "." << Shown(g.Routine);
+      out << "): " << Plural(g.Size, "byte", "bytes") << " at " << Hex(g.Address) << "\n";
+    }
+  };
+  printRows("Globals (data RAM, largest first)", ram.Globals);
+  printRows("Compiler work cells (data RAM)", ram.CompilerCells);
+  printRows("Registers", ram.RegisterVariables);
+  printRows("Constants in program memory", ram.ConstantVariables);
   out << "\nROM by module\n";
   if (rom.ByModule.empty()) out << "  (none)\n";
   for (const ModuleRom& m : rom.ByModule) {
-    out << "  " << Shown(m.Module) << ": " << Plural(m.Bytes, "byte", "bytes") << " in "
+    out << "  " << Shown(m.Module) << ": " << RomAmountText(m.Units, rom.Unit) << " in "
         << Plural(m.Routines, "routine", "routines") << "\n";
   }
   out << "\nROM by routine (largest first)\n";
   if (rom.Routines.empty()) out << "  (none)\n";
   for (const RomRoutine& r : rom.Routines) {
     out << "  " << Shown(r.Name) << " (" << Shown(r.Module)
-        << "): " << Plural(r.Size, "byte", "bytes") << " at " << Hex(r.Address) << "\n";
+        << "): " << RomAmountText(r.Size, rom.Unit) << " at " << Hex(r.Address) << "\n";
   }
 }
 

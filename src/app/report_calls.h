@@ -30,6 +30,7 @@ struct CallsSection {
 
 struct MemorySection {
   std::optional<std::string> error;  // why the listing's tables could not be read
+  DeviceInfo device;
   RamSummary ram;
   RomSummary rom;
 };

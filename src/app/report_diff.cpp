@@ -149,9 +149,9 @@ void AddVariable(BuildSnapshot& build, std::string owner, std::string name, std:
 }
 
 void FromSummaries(BuildSnapshot& build, const RamSummary& ram, const RomSummary& rom) {
-  build.ramBytes = ram.Bytes;
-  build.ramDistinctBytes = ram.DistinctBytes;
-  build.romBytes = rom.Bytes;
+  build.ramBytes = ram.Data.Bytes;
+  build.ramDistinctBytes = ram.Data.DistinctBytes;
+  build.romBytes = RomBytes(rom.Units, rom.Unit).value_or(rom.Units);
   for (const RomRoutine& r : rom.Routines)
     build.routines.emplace(r.Name, BuildSnapshot::Routine{r.Module, r.Size});
   for (const RoutineRam& r : ram.ByRoutine) {
@@ -599,7 +599,7 @@ int JsonNestingDepth(std::string_view text, int limit) {
 }
 
 BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,
-                                  const std::string* text) {
+                                  const std::string& deviceFile, const std::string* text) {
   BuildSnapshot build;
   build.file = listingFile;
   const std::string project = ProjectFileOfListing(listingFile);
@@ -617,14 +617,16 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   }
   StringList hideList;
   LoadHideList(hideList, hideFile, build.device);
+  const std::string& deviceName = build.device;
   ListingTables tables;
   try {
     AnalyseListing(lines, hideList, tables);
   } catch (const VantrelError& e) {
     throw VantrelError(listingFile + ": the listing cannot be analysed: " + e.what());
   }
-  FromSummaries(build, SummariseRam(tables.VariableTable),
-                SummariseRom(tables.RoutineTable, ReadRoutineLocations(lines)));
+  const DeviceInfo device = LookUpDevice(ReadDeviceTable(deviceFile), deviceName);
+  FromSummaries(build, SummariseRam(tables.VariableTable, device),
+                SummariseRom(tables.RoutineTable, ReadRoutineLocations(lines), device));
   const std::string callerTable = project + "_callertable.txt";
   // Without a caller table the compiled code alone gives the calls, as in the report.
   StringList callerLines;
@@ -673,10 +675,18 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
   const json& ram = Member(memory, "ram", file, "memory");
   const json& rom = Member(memory, "rom", file, "memory");
   constexpr std::uint64_t kMaxTotal = std::numeric_limits<std::uint64_t>::max() / 2;
-  build.ramBytes =
-      Number(Member(ram, "bytes", file, "memory.ram"), kMaxTotal, file, "memory.ram.bytes");
-  build.romBytes =
-      Number(Member(rom, "bytes", file, "memory.rom"), kMaxTotal, file, "memory.rom.bytes");
+  // Data RAM where the report tells it from registers and constants; ROM in bytes where the
+  // report knows the unit, else in its units (as reports before the device table wrote them).
+  const json* data = OptionalMember(ram, "data");
+  build.ramBytes = data != nullptr
+                       ? Number(Member(*data, "bytes", file, "memory.ram.data"), kMaxTotal, file,
+                                "memory.ram.data.bytes")
+                       : Number(Member(ram, "bytes", file, "memory.ram"), kMaxTotal, file,
+                                "memory.ram.bytes");
+  const json& romBytes = Member(rom, "bytes", file, "memory.rom");
+  build.romBytes = romBytes.is_null() && OptionalMember(rom, "units") != nullptr
+                       ? Number(*OptionalMember(rom, "units"), kMaxTotal, file, "memory.rom.units")
+                       : Number(romBytes, kMaxTotal, file, "memory.rom.bytes");
   std::vector<AddressRange> ranges;  // for a report older than the distinct bytes
   const auto readVariable = [&](const json& v, const std::string& owner, const std::string& where) {
     const std::string name = BytesOf(Member(v, "name", file, where), file, where + ".name");
@@ -706,7 +716,10 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
                  BytesOf(Member(globals[i], "module", file, where), file, where + ".module"),
                  where);
   }
-  if (const json* distinct = OptionalMember(ram, "distinctBytes")) {
+  if (data != nullptr) {
+    build.ramDistinctBytes = Number(Member(*data, "distinctBytes", file, "memory.ram.data"),
+                                    kMaxTotal, file, "memory.ram.data.distinctBytes");
+  } else if (const json* distinct = OptionalMember(ram, "distinctBytes")) {
     build.ramDistinctBytes = Number(*distinct, kMaxTotal, file, "memory.ram.distinctBytes");
   } else {
     build.ramDistinctBytes = DistinctBytes(ranges);
@@ -727,22 +740,23 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
   return build;
 }
 
-BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile) {
+BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile,
+                           const std::string& deviceFile) {
   std::string bytes = ReadFileBytes(file);
   const std::size_t size = bytes.size();
   const std::string text = DecodedInput(std::move(bytes), file);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '{') return SnapshotFromJson(text, file);
   // A listing as it is on disk is read from the file, as the reload reads it.
-  return SnapshotFromListing(file, hideFile, text.size() == size ? nullptr : &text);
+  return SnapshotFromListing(file, hideFile, deviceFile, text.size() == size ? nullptr : &text);
 }
 
 int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
   BuildSnapshot o;
   BuildSnapshot n;
   const std::optional<std::string> failure = FailureOf([&] {
-    o = ReadSnapshot(options.oldFile, options.hideFile);
-    n = ReadSnapshot(options.newFile, options.hideFile);
+    o = ReadSnapshot(options.oldFile, options.hideFile, options.deviceFile);
+    n = ReadSnapshot(options.newFile, options.hideFile, options.deviceFile);
   });
   if (failure) {
     err << "vantrel-report: " << ToTerminalText(*failure) << "\n";

@@ -58,8 +58,10 @@ int JsonNestingDepth(std::string_view text, int limit);
 // Reads a listing, its caller table and the project's device name (for the hide list).
 // Throws VantrelError when the listing cannot be read or is not a compiler listing (either of
 // its routines and variables sections missing); a missing caller table leaves the stack depth
-// unknown. text: the listing's lines when it was decoded; else it is read from the file.
+// unknown. The device table (deviceFile) tells data RAM from registers and gives the ROM's unit.
+// text: the listing's lines when it was decoded; else it is read from the file.
 BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,
+                                  const std::string& deviceFile = {},
                                   const std::string* text = nullptr);
 
 // Reads the text of a JSON report. Throws VantrelError with a clear message for anything that
@@ -67,7 +69,8 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
 BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file);
 
 // A JSON report when its first non-blank byte is '{', else a listing.
-BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile);
+BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile,
+                           const std::string& deviceFile = {});
 
 struct DiffOptions {
   std::string oldFile, newFile;
@@ -76,6 +79,7 @@ struct DiffOptions {
   std::string hideFile;
   // Compares builds of different projects or devices instead of refusing them.
   bool allowOtherProject = false;
+  std::string deviceFile;
 };
 
 // Exit status: 0; 3 when a figure named by failIfGrows grew; 1 when a side cannot be read or

@@ -1,6 +1,8 @@
 #include "app/report_html.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "app/report_data.h"
@@ -90,10 +92,53 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
     out << "<p class=\"error\">The listing could not be read whole: "
         << HtmlText(ErrorBoxText(*memory.error)) << "</p>\n";
   }
-  out << "<table class=\"facts\"><tr><th>RAM</th><td>" << Plural(ram.Bytes, "byte", "bytes")
-      << " summed, " << Plural(ram.DistinctBytes, "distinct byte", "distinct bytes")
-      << "</td></tr><tr><th>ROM</th><td>" << Plural(rom.Bytes, "byte", "bytes") << " in "
-      << Plural(rom.Routines.size(), "routine", "routines") << "</td></tr></table>\n";
+  // One scale for the three kinds: the device's data RAM where known, so that each bar shows
+  // how much of the part it takes.
+  const std::uint64_t ramScale =
+      std::max<std::uint64_t>({ram.Capacity.value_or(0), ram.Data.DistinctBytes,
+                               ram.Registers.DistinctBytes, ram.Constants.DistinctBytes});
+  const auto kindRow = [&](const char* name, const std::string& text, const RamKindTotal& total,
+                           bool over) {
+    out << "<tr><th>" << name << "</th><td>" << HtmlText(text) << "</td><td>"
+        << HtmlBar(total.DistinctBytes, ramScale, over) << "</td></tr>";
+  };
+  out << "<table class=\"facts\">";
+  kindRow("data RAM",
+          DataRamText(ram) + ", " + WithThousands(ram.Data.Bytes) + " B summed; compiler work cells " +
+              WithThousands(ram.WorkCells.DistinctBytes) + " B",
+          ram.Data, ram.Capacity && ram.Data.DistinctBytes > *ram.Capacity);
+  kindRow("registers", WithThousands(ram.Registers.DistinctBytes) + " B", ram.Registers, false);
+  kindRow("constants", WithThousands(ram.Constants.DistinctBytes) + " B in program memory",
+          ram.Constants, false);
+  const std::uint64_t romScale = std::max<std::uint64_t>(rom.Capacity.value_or(0), rom.Units);
+  out << "<tr><th>ROM</th><td>" << HtmlText(RomText(rom)) << " in "
+      << Plural(rom.Routines.size(), "routine", "routines") << "</td><td>"
+      << HtmlBar(rom.Units, romScale, rom.Capacity && rom.Units > *rom.Capacity)
+      << "</td></tr></table>\n<p class=\"none\">" << HtmlText(kDistinctExplained) << "</p>\n";
+  // The modules' data RAM side by side in one bar, largest first, each as wide as its share.
+  std::vector<std::pair<std::string, std::uint64_t>> modules;
+  {
+    std::map<std::string, std::uint64_t> bytes;
+    for (const ModuleRam& m : ram.ByModule) bytes[m.Module] += m.Bytes;
+    for (const RoutineRam& r : ram.ByRoutine) bytes[r.Module] += r.Bytes;
+    modules.assign(bytes.begin(), bytes.end());
+    std::stable_sort(modules.begin(), modules.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+  }
+  std::uint64_t modulesTotal = 0;
+  for (const auto& m : modules) modulesTotal += m.second;
+  if (modulesTotal > 0) {
+    out << "<h3>Data RAM by module</h3>\n<div class=\"tree\">";
+    for (std::size_t i = 0; i < modules.size() && i < kMaxBarRows; ++i) {
+      const auto& [name, size] = modules[i];
+      const double share = 100.0 * static_cast<double>(size) / static_cast<double>(modulesTotal);
+      char width[32];
+      std::snprintf(width, sizeof width, "%.2f", share);
+      out << "<span style=\"width:" << width << "%\" title=\"" << HtmlText(name) << ": "
+          << WithThousands(size) << " B\">" << HtmlText(name) << "</span>";
+    }
+    out << "</div>\n";
+  }
   if (!rom.Unreadable.empty()) {
     out << "<p class=\"message\">Address or size unreadable, counted nowhere:";
     for (const std::string& name : rom.Unreadable) out << " " << HtmlText(name);
@@ -106,7 +151,7 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
                         Plural(m.Variables, "variable", "variables"),
                     m.Bytes});
   }
-  PrintBars(out, "RAM by module (variables of no routine)", rows);
+  PrintBars(out, "Data RAM by module (variables of no routine)", rows);
   rows.clear();
   for (const RoutineRam& r : ram.ByRoutine) {
     std::string detail = HtmlText(r.Module) + ":";
@@ -116,22 +161,37 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
     }
     rows.push_back({HtmlText(r.Routine), std::move(detail), r.Bytes});
   }
-  PrintBars(out, "RAM by routine", rows);
+  PrintBars(out, "Data RAM by routine", rows);
   rows.clear();
   for (const GlobalRam& g : ram.Globals) {
     rows.push_back({HtmlText(g.Name), HtmlText(g.Module), g.Size});
   }
-  PrintBars(out, "Globals", rows);
+  PrintBars(out, "Globals (data RAM)", rows);
+  rows.clear();
+  for (const GlobalRam& g : ram.CompilerCells) {
+    rows.push_back({HtmlText(g.Name), HtmlText(g.Module), g.Size});
+  }
+  PrintBars(out, "Compiler work cells (data RAM)", rows);
+  rows.clear();
+  for (const GlobalRam& g : ram.RegisterVariables) {
+    rows.push_back({HtmlText(g.Name), HtmlText(g.Module), g.Size});
+  }
+  PrintBars(out, "Registers", rows);
+  rows.clear();
+  for (const GlobalRam& g : ram.ConstantVariables) {
+    rows.push_back({HtmlText(g.Name), HtmlText(g.Module), g.Size});
+  }
+  PrintBars(out, "Constants in program memory", rows);
   rows.clear();
   for (const ModuleRom& m : rom.ByModule) {
-    rows.push_back({HtmlText(m.Module), Plural(m.Routines, "routine", "routines"), m.Bytes});
+    rows.push_back({HtmlText(m.Module), Plural(m.Routines, "routine", "routines"), m.Units});
   }
-  PrintBars(out, "ROM by module", rows);
+  PrintBars(out, rom.Unit == RomUnit::Byte ? "ROM by module (bytes)" : "ROM by module (listing units)", rows);
   rows.clear();
   for (const RomRoutine& r : rom.Routines) {
     rows.push_back({HtmlText(r.Name), HtmlText(r.Module), r.Size});
   }
-  PrintBars(out, "ROM by routine", rows);
+  PrintBars(out, rom.Unit == RomUnit::Byte ? "ROM by routine (bytes)" : "ROM by routine (listing units)", rows);
   out << "</section>\n";
 }
 
@@ -412,6 +472,10 @@ void BeginHtmlPage(std::ostream& out, std::string_view title) {
          ".bar{width:16em;height:.9em;background:#eee;border-radius:2px}\n"
          ".bar span{display:block;height:100%;border-radius:2px}\n"
          ".fill{background:#3b7dd8}.over{background:#d83b3b}\n"
+         ".tree{display:flex;width:100%;height:1.6em;overflow:hidden;border-radius:2px}\n"
+         ".tree span{overflow:hidden;white-space:nowrap;font-size:.8em;padding:0 2px;"
+         "color:#fff;background:#3b7dd8;border-right:1px solid #fff}\n"
+         ".tree span:nth-child(even){background:#5a96e3}\n"
          ".stacked{position:relative;display:flex;width:40em;height:1.4em;background:#eee;"
          "border-radius:2px;overflow:hidden;font-size:.85em}\n"
          ".seg{overflow:hidden;white-space:nowrap;color:#fff;padding-left:3px;"

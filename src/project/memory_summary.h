@@ -6,11 +6,13 @@
 // every [address, address + size)) are what it holds.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/listing_tables.h"
+#include "project/device_table.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -22,15 +24,16 @@ struct RamVariable {
   std::uint32_t Address = 0;
 };
 
+// The user's data RAM of one routine: its parameters and locals, largest first.
 struct RoutineRam {
   std::string Routine;
   std::string Module;
   std::uint64_t Bytes = 0;
-  std::vector<RamVariable> Variables;  // table order
+  std::vector<RamVariable> Variables;
 };
 
-// The variables of a module that belong to no routine; "_Global__" and "_Unknown__" count as
-// modules here.
+// The user's data RAM of a module that belongs to no routine; "_Global__" and "_Unknown__"
+// count as modules here.
 struct ModuleRam {
   std::string Module;
   std::uint64_t Bytes = 0;
@@ -38,23 +41,56 @@ struct ModuleRam {
   std::uint32_t Variables = 0;
 };
 
+// A row of the variables section outside any routine's list: a global of the user's, or one
+// of the registers, the compiler's work cells and the constants, which are shown apart.
 struct GlobalRam {
   std::string Name;
   std::string Module;
   std::uint32_t Size = 0;
   std::uint32_t Address = 0;
+  std::string Routine;  // the routine the listing gives it, if any (a W register parameter)
+};
+
+// The rows of one kind: their sizes summed, and the bytes of the union of their ranges.
+struct RamKindTotal {
+  std::uint64_t Bytes = 0;
+  std::uint64_t DistinctBytes = 0;
+  std::uint32_t Variables = 0;
 };
 
 struct RamSummary {
-  std::uint64_t Bytes = 0;            // every variable's size summed
-  std::uint64_t DistinctBytes = 0;    // the bytes of the union of their address ranges
-  std::vector<ModuleRam> ByModule;    // most bytes first; equal ones in first-seen order
-  std::vector<RoutineRam> ByRoutine;  // most bytes first; equal ones in first-seen order
-  std::vector<GlobalRam> Globals;     // the variables of no routine, table order
+  std::uint64_t Bytes = 0;            // every row's size summed, of every kind
+  std::uint64_t DistinctBytes = 0;    // the bytes of the union of every row's address range
+  RamKindTotal Data;                  // data RAM: the user's variables and the work cells
+  RamKindTotal WorkCells;             // the part of Data that the compiler's work cells take
+  RamKindTotal Registers;             // special-function and CPU registers
+  RamKindTotal Constants;             // constants in program memory
+  std::optional<std::uint32_t> Capacity;  // the device's data RAM, when the table knows it
+  std::vector<ModuleRam> ByModule;    // data RAM only; most bytes first, then first-seen order
+  std::vector<RoutineRam> ByRoutine;  // data RAM only; most bytes first, then first-seen order
+  std::vector<GlobalRam> Globals;     // the user's data RAM of no routine, largest first
+  std::vector<GlobalRam> CompilerCells;      // the work cells, largest first
+  std::vector<GlobalRam> RegisterVariables;  // largest first
+  std::vector<GlobalRam> ConstantVariables;  // largest first
 };
 
-// Hidden variables never reach the variable table, so they stay out of every figure.
-RamSummary SummariseRam(const std::vector<VariableItem>& variableTable);
+// Hidden variables never reach the variable table, so they stay out of every figure. A row
+// named twice by one owner at one address (the 16-bit listings name many registers twice)
+// counts once.
+RamSummary SummariseRam(const std::vector<VariableItem>& variableTable,
+                        const DeviceInfo& device = {});
+
+// One line on "distinct", for wherever distinct bytes are shown.
+inline constexpr const char* kDistinctExplained =
+    "distinct bytes: each byte counted once, however many variables share it (the compiler "
+    "overlays the locals of routines that never run at the same time)";
+
+// 3104 -> "3,104".
+std::string WithThousands(std::uint64_t value);
+// used of capacity in whole percent, rounded half up; nothing without a capacity.
+std::optional<std::uint64_t> PercentOf(std::uint64_t used, std::optional<std::uint64_t> capacity);
+// "data RAM 57 of 64 B (89%)", or "data RAM 57 B" when the capacity is unknown.
+std::string DataRamText(const RamSummary& ram);
 
 // The bytes of the union of the ranges [address, address + size).
 struct AddressRange {
@@ -78,15 +114,19 @@ struct RomRoutine {
   std::uint32_t Size = 0;
 };
 
+// Sizes are in the listing's unit: the core's instruction words, bytes or program-counter
+// units (see RomUnit).
 struct ModuleRom {
   std::string Module;
-  std::uint64_t Bytes = 0;
+  std::uint64_t Units = 0;
   std::uint32_t Routines = 0;
 };
 
 struct RomSummary {
-  std::uint64_t Bytes = 0;
-  std::vector<ModuleRom> ByModule;      // most bytes first; equal ones in first-seen order
+  std::uint64_t Units = 0;
+  RomUnit Unit = RomUnit::Unknown;       // from the device table
+  std::optional<std::uint64_t> Capacity;  // the device's program memory, in Unit
+  std::vector<ModuleRom> ByModule;      // most units first; equal ones in first-seen order
   std::vector<RomRoutine> Routines;     // largest first; equal ones in table order
   std::vector<std::string> Unreadable;  // routines whose address or size does not convert
 };
@@ -95,6 +135,20 @@ struct RomSummary {
 // decimal); a negative size or a text that does not convert makes the routine unreadable,
 // counted nowhere, as does a routine without a location.
 RomSummary SummariseRom(const TProcedureList& routineTable,
-                        const std::vector<RoutineLocation>& locations);
+                        const std::vector<RoutineLocation>& locations,
+                        const DeviceInfo& device = {});
+
+// Units of the listing in bytes of program memory: 12- and 14-bit words as the bits they
+// hold, rounded up to whole bytes; three bytes per 24-bit instruction of two program-counter
+// units. Nothing for an unknown unit.
+std::optional<std::uint64_t> RomBytes(std::uint64_t units, RomUnit unit);
+// 1590 units of pc16 -> 795: the instructions of two program-counter units each.
+std::uint64_t RomInstructions(std::uint64_t units);
+// "674 words (14-bit)", "21,014 B", "1,590 units": an amount in the unit's words.
+std::string RomAmountText(std::uint64_t units, RomUnit unit);
+// "ROM 674 words (14-bit) of 1,024 (66%) = 1,180 B", "ROM 21,014 B of 32,768 (64%)",
+// "ROM 1,590 units = 795 instructions = 2,385 B of 49,152 (5%)", "ROM 120 units (unit
+// unknown)".
+std::string RomText(const RomSummary& rom);
 
 }  // namespace vantrel

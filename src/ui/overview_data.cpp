@@ -81,8 +81,9 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
     data.Worst = ComputeWorstCase(data.Graph);
     if (data.Worst.HasRoots) data.Verdict = JudgeStack(data.Worst, data.Stack);
   }
-  data.Ram = SummariseRam(model.Listing.VariableTable);
-  data.Rom = SummariseRom(model.Listing.RoutineTable, ReadRoutineLocations(model.ListingLines));
+  data.Ram = SummariseRam(model.Listing.VariableTable, data.Device);
+  data.Rom = SummariseRom(model.Listing.RoutineTable, ReadRoutineLocations(model.ListingLines),
+                          data.Device);
   return data;
 }
 
@@ -93,9 +94,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
 StatusSummary SummaryOf(const OverviewData& data) {
   StatusSummary summary;
   if (!data.Loaded) return summary;
-  summary.Text = "RAM " + WithThousands(data.Ram.Bytes) + " B (" +
-                 WithThousands(data.Ram.DistinctBytes) + " distinct)" + kDot + "ROM " +
-                 WithThousands(data.Rom.Bytes) + " B" + kDot + StackPart(data);
+  summary.Text = DataRamText(data.Ram) + kDot + RomText(data.Rom) + kDot + StackPart(data);
   const bool recursion = !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
   const bool beyondRoom = data.Worst.Bytes && data.Room && *data.Worst.Bytes > *data.Room;
   summary.Warning = recursion || beyondRoom || data.Verdict.Exceeds.value_or(false);

@@ -41,12 +41,9 @@ struct StatusSummary {
   bool Warning = false;
 };
 
-// One line: RAM, ROM and the worst case of the return stack, e.g.
-// "RAM 412 B (380 distinct) · ROM 3,104 B · stack main 5 + interrupt 2 + 1 = 8 of 31 levels".
+// One line: data RAM, ROM and the worst case of the return stack, e.g. "data RAM 380 of
+// 1,536 B (25%) · ROM 3,104 B of 32,768 (9%) · stack main 5 + interrupt 2 + 1 = 8 of 31 levels".
 StatusSummary SummaryOf(const OverviewData& data);
-
-// 3104 -> "3,104".
-std::string WithThousands(std::uint64_t value);
 
 // What one run of the project analysis found.
 struct ProjectOutcome {

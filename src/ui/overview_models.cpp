@@ -6,8 +6,11 @@
 #include <QFont>
 #include <QStyle>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "support/display_text.h"
 #include "support/errors.h"
 #include "ui/ui_text.h"
 
@@ -131,11 +134,21 @@ std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
     items[kMemoryShare]->setData(shareOf(size, whole), kShareRole);
     return items;
   };
+  // A kind's row sums its rows; its share is of the device's capacity where the table knows
+  // it (held against the distinct bytes: what the device holds).
+  const auto kindRow = [&](const QString& name, std::uint64_t size, std::uint64_t held,
+                           std::optional<std::uint64_t> capacity) {
+    QList<QStandardItem*> items = row(name, QStringLiteral("memory"), size, QString(), size);
+    if (capacity) items[kMemoryShare]->setData(shareOf(held, *capacity), kShareRole);
+    return items;
+  };
 
-  // RAM: module > routine > variable; a module's globals sit directly below it.
+  // Data RAM: module > routine > variable; a module's globals sit directly below it, the
+  // compiler's work cells in a group of their own.
   const RamSummary& ram = data.Ram;
+  const std::uint64_t dataBytes = ram.Data.Bytes;
   QList<QStandardItem*> ramRow =
-      row(QStringLiteral("RAM"), QStringLiteral("memory"), ram.Bytes, QString(), ram.Bytes);
+      kindRow(QStringLiteral("data RAM"), dataBytes, ram.Data.DistinctBytes, ram.Capacity);
   std::map<std::string, QStandardItem*> modules;
   std::map<std::string, std::uint64_t> moduleBytes;
   std::vector<std::string> moduleOrder;
@@ -150,18 +163,18 @@ std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
   for (const RoutineRam& r : ram.ByRoutine) moduleBytes[moduleItem(r.Module)] += r.Bytes;
   for (const std::string& module : moduleOrder) {
     QList<QStandardItem*> m =
-        row(ToDisplay(module), QStringLiteral("module"), moduleBytes[module], QString(), ram.Bytes);
+        row(ToDisplay(module), QStringLiteral("module"), moduleBytes[module], QString(), dataBytes);
     modules[module] = m[kMemoryName];
     ramRow[kMemoryName]->appendRow(m);
   }
   for (const RoutineRam& r : ram.ByRoutine) {
     QList<QStandardItem*> routine =
-        row(ToDisplay(r.Routine), QStringLiteral("routine"), r.Bytes, QString(), ram.Bytes);
+        row(ToDisplay(r.Routine), QStringLiteral("routine"), r.Bytes, QString(), dataBytes);
     routine[kMemoryName]->setData(QByteArray::fromStdString(r.Routine), kRoutineRole);
     for (const RamVariable& v : r.Variables) {
       QList<QStandardItem*> variable =
           row(ToDisplay(v.Name), v.Parameter ? QStringLiteral("parameter") : QStringLiteral("local"),
-              v.Size, Hex(v.Address), ram.Bytes);
+              v.Size, Hex(v.Address), dataBytes);
       variable[kMemoryName]->setData(QByteArray::fromStdString(v.Name), kVariableRole);
       routine[kMemoryName]->appendRow(variable);
     }
@@ -171,26 +184,63 @@ std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
   for (const GlobalRam& g : ram.Globals) {
     QStandardItem* parent = modules[g.Module];
     QList<QStandardItem*> global =
-        row(ToDisplay(g.Name), QStringLiteral("global"), g.Size, Hex(g.Address), ram.Bytes);
+        row(ToDisplay(g.Name), QStringLiteral("global"), g.Size, Hex(g.Address), dataBytes);
     global[kMemoryName]->setData(QByteArray::fromStdString(g.Name), kVariableRole);
     (parent != nullptr ? parent : ramRow[kMemoryName])->appendRow(global);
   }
+  // Rows of no module or routine of the user's: each listed under its group.
+  const auto group = [&](QStandardItem* parent, const QString& name, const QString& kind,
+                         const RamKindTotal& total, const std::vector<GlobalRam>& rows,
+                         std::uint64_t whole) {
+    QList<QStandardItem*> head = row(name, QStringLiteral("group"), total.Bytes, QString(), whole);
+    for (const GlobalRam& g : rows) {
+      head[kMemoryName]->appendRow(
+          row(ToDisplay(g.Name), kind, g.Size, Hex(g.Address), total.Bytes));
+    }
+    parent->appendRow(head);
+  };
+  if (!ram.CompilerCells.empty()) {
+    group(ramRow[kMemoryName], QStringLiteral("compiler work cells"), QStringLiteral("work cell"),
+          ram.WorkCells, ram.CompilerCells, dataBytes);
+  }
   model->appendRow(ramRow);
+  QList<QStandardItem*> registersRow =
+      kindRow(QStringLiteral("registers"), ram.Registers.Bytes, 0, std::nullopt);
+  for (const GlobalRam& g : ram.RegisterVariables) {
+    registersRow[kMemoryName]->appendRow(row(ToDisplay(g.Name), QStringLiteral("register"),
+                                             g.Size, Hex(g.Address), ram.Registers.Bytes));
+  }
+  model->appendRow(registersRow);
+  QList<QStandardItem*> constantsRow =
+      kindRow(QStringLiteral("constants"), ram.Constants.Bytes, 0, std::nullopt);
+  for (const GlobalRam& g : ram.ConstantVariables) {
+    constantsRow[kMemoryName]->appendRow(row(ToDisplay(g.Name), QStringLiteral("constant"),
+                                             g.Size, Hex(g.Address), ram.Constants.Bytes));
+  }
+  model->appendRow(constantsRow);
 
-  // ROM: module > routine.
+  // ROM: module > routine, in bytes where the device's unit is known.
   const RomSummary& rom = data.Rom;
+  const auto bytesOf = [&](std::uint64_t units) { return RomBytes(units, rom.Unit).value_or(units); };
+  // Each routine's words in whole bytes, summed upwards, so that each level adds up.
+  std::uint64_t romBytes = 0;
+  for (const RomRoutine& r : rom.Routines) romBytes += bytesOf(r.Size);
+  std::map<std::string, std::uint64_t> romModuleBytes;
+  for (const RomRoutine& r : rom.Routines) romModuleBytes[r.Module] += bytesOf(r.Size);
   QList<QStandardItem*> romRow =
-      row(QStringLiteral("ROM"), QStringLiteral("memory"), rom.Bytes, QString(), rom.Bytes);
+      kindRow(QStringLiteral("ROM"), romBytes, romBytes,
+              rom.Capacity ? std::optional(bytesOf(*rom.Capacity)) : std::nullopt);
   std::map<std::string, QStandardItem*> romModules;
   for (const ModuleRom& m : rom.ByModule) {
     QList<QStandardItem*> items =
-        row(ToDisplay(m.Module), QStringLiteral("module"), m.Bytes, QString(), rom.Bytes);
+        row(ToDisplay(m.Module), QStringLiteral("module"), romModuleBytes[m.Module], QString(),
+            romBytes);
     romModules[m.Module] = items[kMemoryName];
     romRow[kMemoryName]->appendRow(items);
   }
   for (const RomRoutine& r : rom.Routines) {
-    QList<QStandardItem*> items =
-        row(ToDisplay(r.Name), QStringLiteral("routine"), r.Size, Hex(r.Address), rom.Bytes);
+    QList<QStandardItem*> items = row(ToDisplay(r.Name), QStringLiteral("routine"),
+                                      bytesOf(r.Size), Hex(r.Address), romBytes);
     items[kMemoryName]->setData(QByteArray::fromStdString(r.Name), kRoutineRole);
     const auto module = romModules.find(r.Module);
     (module != romModules.end() ? module->second : romRow[kMemoryName])->appendRow(items);
@@ -207,12 +257,27 @@ QString WorstCaseText(const OverviewData& data) {
 }
 
 QString MemoryTotalsText(const OverviewData& data) {
-  return QStringLiteral(
-             "RAM: %1 B in variables, %2 distinct bytes (locals of routines that never "
-             "run together share addresses)  \u00b7  ROM: %3 B in routines")
-      .arg(QString::fromStdString(WithThousands(data.Ram.Bytes)),
-           QString::fromStdString(WithThousands(data.Ram.DistinctBytes)),
-           QString::fromStdString(WithThousands(data.Rom.Bytes)));
+  const RamSummary& ram = data.Ram;
+  std::string text = DataRamText(ram) + " (" + WithThousands(ram.Data.Bytes) +
+                     " B summed in variables)  \u00b7  registers " +
+                     WithThousands(ram.Registers.DistinctBytes) + " B  \u00b7  constants " +
+                     WithThousands(ram.Constants.DistinctBytes) + " B  \u00b7  " +
+                     RomText(data.Rom);
+  if (!data.Device.Listed && !data.Device.Name.empty()) {
+    std::string missing;
+    for (const std::string& key : data.Device.NotInTable) {
+      if (key == "Stack") continue;
+      missing += (missing.empty() ? "" : ", ") + key;
+    }
+    if (!missing.empty()) {
+      text += "\n" + ToDisplayUtf8(data.Device.Name) + " is not in the device table for " +
+              missing + ".";
+    }
+  }
+  text += "\nRAM figures are distinct bytes: ";
+  text += std::string_view(kDistinctExplained).substr(std::string_view("distinct bytes: ").size());
+  text += ".";
+  return QString::fromStdString(text);
 }
 
 namespace {

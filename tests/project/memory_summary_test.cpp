@@ -69,8 +69,9 @@ TEST(RamSummary, RoutinesLargestFirstWithTheirParametersAndLocals) {
     filter.push_back((v.Parameter ? "parameter " : "local ") + v.Name + " " +
                      std::to_string(v.Size) + "@" + std::to_string(v.Address));
   }
-  EXPECT_EQ(filter, (std::vector<std::string>{"local count 1@36", "local sum 2@34",
-                                              "parameter sample 2@32"}));
+  // Largest first, equal ones in table order.
+  EXPECT_EQ(filter, (std::vector<std::string>{"local sum 2@34", "parameter sample 2@32",
+                                              "local count 1@36"}));
 }
 
 TEST(RamSummary, ModulesAndGlobalsAreTheVariablesOfNoRoutine) {
@@ -102,12 +103,123 @@ TEST(RamSummary, OneRoutineNameInTwoModulesIsTwoRoutines) {
   EXPECT_EQ(ram.ByRoutine[0].Module, "M2");
 }
 
+// A table in the image of a mid-range project: SFRs, the compiler's work cells, a register
+// named twice, a constant past the data space, and locals overlaid at one address.
+TEST(RamSummary, EachKindIsSummedApartAndARowNamedTwiceCountsOnce) {
+  DeviceInfo device;
+  device.RamBytes = 64;
+  device.DataRam = {{0x20, 0x5F}};
+  device.DataSpaceEnd = 0x200;
+  const std::vector<VariableItem> table = {
+      {"TMR0", 1, 0x01, "_Unknown__", ""},
+      {"STATUS", 1, 0x03, "_Unknown__", ""},
+      {"STATUS", 1, 0x03, "_Unknown__", ""},  // named twice at one address: once
+      {"OPTION_REG", 1, 0x81, "_Unknown__", ""},
+      {"R0", 1, 0x20, "_Unknown__", ""},
+      {"R1", 1, 0x21, "_Unknown__", ""},
+      {"__saveSTATUS", 1, 0x5F, "_Global__", ""},
+      {"Tasks", 20, 0x30, "Main", ""},
+      {"Flags", 1, 0x22, "Main", ""},
+      {"i", 2, 0x44, "Main", "Loop"},
+      {"j", 2, 0x44, "Main", "Step"},  // overlaid with i: counted in the sum, once in distinct
+      {"i_FLOC", 1, 0x46, "Main", "Loop"},
+      {"Banner", 12, 0x200, "Main", ""},
+  };
+  const RamSummary ram = SummariseRam(table, device);
+  EXPECT_EQ(ram.Capacity, 64u);
+  // data: R0 R1 __saveSTATUS i_FLOC (work cells), Tasks Flags i j
+  EXPECT_EQ(ram.Data.Bytes, 1u + 1 + 1 + 1 + 20 + 1 + 2 + 2);
+  EXPECT_EQ(ram.Data.DistinctBytes, 1u + 1 + 1 + 1 + 20 + 1 + 2);
+  EXPECT_EQ(ram.Data.Variables, 8u);
+  EXPECT_EQ(ram.WorkCells.Bytes, 4u);
+  EXPECT_EQ(ram.WorkCells.Variables, 4u);
+  EXPECT_EQ(ram.Registers.Bytes, 3u);
+  EXPECT_EQ(ram.Registers.DistinctBytes, 3u);
+  EXPECT_EQ(ram.Constants.Bytes, 12u);
+  EXPECT_EQ(ram.Constants.DistinctBytes, 12u);
+  EXPECT_EQ(ram.Bytes, 29u + 3 + 12);
+  // Only the user's data RAM per module, routine and global, largest first.
+  std::vector<std::string> globals;
+  for (const GlobalRam& g : ram.Globals) globals.push_back(g.Name);
+  EXPECT_EQ(globals, (std::vector<std::string>{"Tasks", "Flags"}));
+  ASSERT_EQ(ram.ByRoutine.size(), 2u);
+  EXPECT_EQ(ram.ByRoutine[0].Routine, "Loop");
+  ASSERT_EQ(ram.ByRoutine[0].Variables.size(), 1u);  // i_FLOC is the compiler's
+  ASSERT_EQ(ram.ByModule.size(), 1u);
+  EXPECT_EQ(ram.ByModule[0].Module, "Main");
+  EXPECT_EQ(ram.ByModule[0].Bytes, 21u);
+  std::vector<std::string> cells;
+  for (const GlobalRam& g : ram.CompilerCells) cells.push_back(g.Name);
+  EXPECT_EQ(cells, (std::vector<std::string>{"R0", "R1", "__saveSTATUS", "i_FLOC"}));
+  std::vector<std::string> registers;
+  for (const GlobalRam& g : ram.RegisterVariables) registers.push_back(g.Name);
+  EXPECT_EQ(registers, (std::vector<std::string>{"TMR0", "STATUS", "OPTION_REG"}));
+  ASSERT_EQ(ram.ConstantVariables.size(), 1u);
+  EXPECT_EQ(ram.ConstantVariables[0].Name, "Banner");
+  EXPECT_EQ(DataRamText(ram), "data RAM 27 of 64 B (42%)");
+}
+
+TEST(RamSummary, TheRegistersHoldingParametersLeaveTheirRoutine) {
+  // A 16-bit listing names the W register that carries a parameter as that routine's.
+  DeviceInfo device;
+  device.DataRam = {{0x800, 0xFFF}};
+  device.DataSpaceEnd = 0x1000;
+  const std::vector<VariableItem> table = {{"value (FARG)", 2, 0x14, "Lcd", "Show"},
+                                           {"count", 2, 0x800, "Lcd", "Show"}};
+  const RamSummary ram = SummariseRam(table, device);
+  ASSERT_EQ(ram.ByRoutine.size(), 1u);
+  ASSERT_EQ(ram.ByRoutine[0].Variables.size(), 1u);
+  EXPECT_EQ(ram.ByRoutine[0].Variables[0].Name, "count");
+  ASSERT_EQ(ram.RegisterVariables.size(), 1u);
+  EXPECT_EQ(ram.RegisterVariables[0].Routine, "Show");
+}
+
+TEST(MemoryTexts, RamAndRomInTheDevicesOwnTerms) {
+  RamSummary ram;
+  ram.Data.DistinctBytes = 57;
+  EXPECT_EQ(DataRamText(ram), "data RAM 57 B");
+  ram.Capacity = 64;
+  EXPECT_EQ(DataRamText(ram), "data RAM 57 of 64 B (89%)");
+  ram.Data.DistinctBytes = 1488;
+  ram.Capacity = 2048;
+  EXPECT_EQ(DataRamText(ram), "data RAM 1,488 of 2,048 B (73%)");
+
+  struct Case {
+    std::uint64_t units;
+    RomUnit unit;
+    std::optional<std::uint32_t> capacity;
+    const char* text;
+  };
+  const Case cases[] = {
+      {674, RomUnit::Word14, 1024, "ROM 674 words (14-bit) of 1,024 (66%) = 1,180 B"},
+      {674, RomUnit::Word14, std::nullopt, "ROM 674 words (14-bit) = 1,180 B"},
+      {1, RomUnit::Word14, std::nullopt, "ROM 1 word (14-bit) = 2 B"},
+      {300, RomUnit::Word12, 512, "ROM 300 words (12-bit) of 512 (59%) = 450 B"},
+      {21014, RomUnit::Byte, 32768, "ROM 21,014 B of 32,768 (64%)"},
+      {1590, RomUnit::Pc16, 32768,
+       "ROM 1,590 units = 795 instructions = 2,385 B of 49,152 (5%)"},
+      {22008, RomUnit::Pc16, std::nullopt, "ROM 22,008 units = 11,004 instructions = 33,012 B"},
+      {120, RomUnit::Unknown, std::nullopt, "ROM 120 units (unit unknown)"},
+      {40000, RomUnit::Byte, 32768, "ROM 40,000 B of 32,768 (122%)"},
+  };
+  for (const Case& c : cases) {
+    RomSummary rom;
+    rom.Units = c.units;
+    rom.Unit = c.unit;
+    rom.Capacity = c.capacity;
+    EXPECT_EQ(RomText(rom), c.text);
+  }
+  // A hostile listing's sum near the top of 64 bits stays a number.
+  EXPECT_EQ(RomBytes(std::uint64_t{1} << 62, RomUnit::Word14), (std::uint64_t{7} << 60));
+  EXPECT_EQ(PercentOf(~std::uint64_t{0}, 3), 100'000'000'000'000u);
+}
+
 TEST(RomSummary, AddressesAndSizesConvertInBothForms) {
   const AnalysisModel& m = CallsModel();
   const RomSummary rom = SummariseRom(m.Listing.RoutineTable, ReadRoutineLocations(m.ListingLines));
   // Tick's size "?" does not convert: counted nowhere.
   EXPECT_EQ(rom.Unreadable, std::vector<std::string>{"Tick"});
-  EXPECT_EQ(rom.Bytes, 24u + 40 + 32 + 18 + 10 + 10 + 64 + 96 + 12 + 30);
+  EXPECT_EQ(rom.Units, 24u + 40 + 32 + 18 + 10 + 10 + 64 + 96 + 12 + 30);
   ASSERT_EQ(rom.Routines.size(), 10u);
   EXPECT_EQ(rom.Routines[0].Name, "Div_16x16_U");
   EXPECT_EQ(rom.Routines[0].Module, "__Lib_Math");
@@ -119,7 +231,7 @@ TEST(RomSummary, AddressesAndSizesConvertInBothForms) {
   EXPECT_EQ(scale->Address, 0x70u);  // "$0070"
   std::vector<std::string> modules;
   for (const ModuleRom& mod : rom.ByModule) {
-    modules.push_back(mod.Module + " " + std::to_string(mod.Bytes) + " in " +
+    modules.push_back(mod.Module + " " + std::to_string(mod.Units) + " in " +
                       std::to_string(mod.Routines));
   }
   EXPECT_EQ(modules,
@@ -134,7 +246,7 @@ TEST(RomSummary, WhatDoesNotConvertIsListedAndCountedNowhere) {
       {" 0xA0000040 ", " 8"}, {"0x50", "0"}};  // G has no location at all
   const RomSummary rom = SummariseRom(table, locations);
   EXPECT_EQ(rom.Unreadable, (std::vector<std::string>{"B", "C", "D", "G"}));
-  EXPECT_EQ(rom.Bytes, 12u);
+  EXPECT_EQ(rom.Units, 12u);
   ASSERT_EQ(rom.Routines.size(), 3u);
   EXPECT_EQ(rom.Routines[0].Name, "E");
   EXPECT_EQ(rom.Routines[0].Address, 0x40u);  // the low 29 bits, as for variables

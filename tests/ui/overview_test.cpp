@@ -105,7 +105,8 @@ TEST_P(StatusSummaryTest, SaysTheWorstCaseAgainstTheDevice) {
   const OverviewData data =
       GatherOverview(model, StackTable(c.stackTable), c.device);
   const StatusSummary summary = SummaryOf(data);
-  EXPECT_EQ(summary.Text, std::string("RAM 0 B (0 distinct) \u00b7 ROM 0 B \u00b7 ") + c.stackPart);
+  EXPECT_EQ(summary.Text,
+            std::string("data RAM 0 B \u00b7 ROM 0 units (unit unknown) \u00b7 ") + c.stackPart);
   EXPECT_EQ(summary.Warning, c.warning);
 
   // The line shows the warning by an icon as well as by its colour.
@@ -155,9 +156,10 @@ class OverviewOnExampleTest : public MainWindowTest {
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return !controls.Timer1->isActive() && !IsWaitCursorShown(); }));
     graph = BuildCallGraph(form->Model().CallerTableLines, form->Model().Listing.RoutineTable);
-    ram = SummariseRam(form->Model().Listing.VariableTable);
+    const DeviceInfo device = LookUpDevice(ReadDeviceTable(kDevices), "P18F45K22");
+    ram = SummariseRam(form->Model().Listing.VariableTable, device);
     rom = SummariseRom(form->Model().Listing.RoutineTable,
-                       ReadRoutineLocations(form->Model().ListingLines));
+                       ReadRoutineLocations(form->Model().ListingLines), device);
   }
 
   CallGraph graph;
@@ -204,14 +206,16 @@ TEST_F(OverviewOnExampleTest, TheCallTreeHasEachRootAtItsDepthWithItsDeepestPath
 
 TEST_F(OverviewOnExampleTest, TheMemoryTreeSumsToTheCoreFigures) {
   const std::unique_ptr<QStandardItemModel> model = BuildMemoryModel(form->OverviewFigures());
-  ASSERT_EQ(model->rowCount(), 2);
+  ASSERT_EQ(model->rowCount(), 4);
   const QStandardItem& ramRow = *model->item(0);
-  const QStandardItem& romRow = *model->item(1);
-  EXPECT_EQ(ramRow.text(), QStringLiteral("RAM"));
-  EXPECT_EQ(model->item(0, kMemorySize)->data(kSortRole).toULongLong(), ram.Bytes);
-  EXPECT_EQ(model->item(1, kMemorySize)->data(kSortRole).toULongLong(), rom.Bytes);
-  EXPECT_GT(ram.Bytes, 0u);
-  EXPECT_GT(rom.Bytes, 0u);
+  const QStandardItem& romRow = *model->item(3);
+  EXPECT_EQ(ramRow.text(), QStringLiteral("data RAM"));
+  EXPECT_EQ(model->item(1)->text(), QStringLiteral("registers"));
+  EXPECT_EQ(model->item(2)->text(), QStringLiteral("constants"));
+  EXPECT_EQ(model->item(0, kMemorySize)->data(kSortRole).toULongLong(), ram.Data.Bytes);
+  EXPECT_EQ(model->item(3, kMemorySize)->data(kSortRole).toULongLong(), rom.Units);  // bytes
+  EXPECT_GT(ram.Data.Bytes, 0u);
+  EXPECT_GT(rom.Units, 0u);
   // Each level adds up to the one above it.
   const auto sizeOf = [&](const QStandardItem& item) {
     return model->itemFromIndex(item.index().siblingAtColumn(kMemorySize))
@@ -240,8 +244,9 @@ TEST_F(OverviewOnExampleTest, TheMemoryTreeSumsToTheCoreFigures) {
     }
   }
   EXPECT_EQ(routines, ram.ByRoutine.size());
-  // Shares are of the whole.
-  EXPECT_DOUBLE_EQ(model->item(0, kMemoryShare)->data(kShareRole).toDouble(), 1.0);
+  // The data RAM's share is of the device's 1,536 bytes.
+  EXPECT_DOUBLE_EQ(model->item(0, kMemoryShare)->data(kShareRole).toDouble(),
+                   static_cast<double>(ram.Data.DistinctBytes) / 1536.0);
 }
 
 TEST_F(OverviewOnExampleTest, TheStatusLineSumsUpTheReload) {
@@ -249,6 +254,11 @@ TEST_F(OverviewOnExampleTest, TheStatusLineSumsUpTheReload) {
       SummaryOf(GatherOverview(form->Model(), ReadDeviceTable(kDevices), "P18F45K22"));
   EXPECT_EQ(form->Status().Text().toStdString(), expected.Text);
   EXPECT_NE(expected.Text.find("of 31 levels"), std::string::npos) << expected.Text;
+  EXPECT_EQ(expected.Text.rfind("data RAM " + std::to_string(ram.Data.DistinctBytes) +
+                                    " of 1,536 B (",
+                                0),
+            0u)
+      << expected.Text;
   EXPECT_FALSE(form->Status().Warning());
 }
 
