@@ -75,7 +75,7 @@ BENCHMARK(BM_AnalyseTwoListings)->Unit(benchmark::kMillisecond);
 void BM_DiffTwoListings(benchmark::State& state) {
   const TwoBuilds& builds = Builds();
   const vantrel::DiffOptions options{
-      builds.Listings()[0], builds.Listings()[1], "json", {}, "no hide file"};
+      builds.Listings()[0], builds.Listings()[1], "json", {}, "no hide file", false, {}};
   for (auto _ : state) {
     std::ostringstream out;
     std::ostringstream err;

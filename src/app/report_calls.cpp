@@ -623,12 +623,11 @@ void PrintSummaryLines(std::ostream& out, const CallsSection& calls, const Memor
         << Shown(ErrorBoxText(*memory.error)) << "\n";
     return;
   }
-  std::size_t variables = ram.Globals.size();
+  std::size_t variables = ram.Globals.size() + ram.CompilerCells.size();
   for (const RoutineRam& r : ram.ByRoutine) variables += r.Variables.size();
-  out << "RAM:               " << Plural(ram.Bytes, "byte", "bytes") << " in "
-      << Plural(variables, "variable", "variables") << ", "
-      << Plural(ram.DistinctBytes, "distinct byte", "distinct bytes") << "\n";
-  out << "ROM:               " << Plural(rom.Bytes, "byte", "bytes") << " in "
+  out << "RAM:               " << DataRamText(ram) << " in "
+      << Plural(variables, "variable", "variables") << "\n";
+  out << "ROM:               " << RomText(rom) << " in "
       << Plural(rom.Routines.size(), "routine", "routines") << "\n";
 }
 

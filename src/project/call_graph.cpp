@@ -531,12 +531,6 @@ WorstCase ComputeWorstCase(const CallGraph& graph) {
   return worst;
 }
 
-std::string WithThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
-
 std::string StackBytesText(const CallGraph& graph, std::optional<std::uint64_t> room) {
   const WorstCase worst = ComputeWorstCase(graph);
   if (!worst.Bytes) return {};

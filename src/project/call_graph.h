@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/integer_parse.h"
 #include "listing/compiled_code.h"
 #include "model/listing_tables.h"
 #include "support/name_table.h"
@@ -156,8 +157,6 @@ struct WorstCase {
 };
 WorstCase ComputeWorstCase(const CallGraph& graph);
 
-// 3104 -> "3,104".
-std::string WithThousands(std::uint64_t value);
 
 // The worst case in bytes with its terms, against the room when it is known:
 // "stack (in RAM): main 1,042 B + Interrupt_Timer2 18 B = 1,060 B of 47,696 B free". Empty

@@ -191,12 +191,6 @@ RamSummary SummariseRam(const std::vector<VariableItem>& variableTable, const De
   return summary;
 }
 
-std::string WithThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
-
 std::optional<std::uint64_t> PercentOf(std::uint64_t used, std::optional<std::uint64_t> capacity) {
   if (!capacity || *capacity == 0 || *capacity > 0xFFFFFFFFu) return std::nullopt;
   // Whole times and the rest apart, so that no product leaves 64 bits: the capacity has at

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/integer_parse.h"
 #include "model/listing_tables.h"
 #include "project/device_table.h"
 #include "support/string_list.h"
@@ -85,8 +86,6 @@ inline constexpr const char* kDistinctExplained =
     "distinct bytes: each byte counted once, however many variables share it (the compiler "
     "overlays the locals of routines that never run at the same time)";
 
-// 3104 -> "3,104".
-std::string WithThousands(std::uint64_t value);
 // used of capacity in whole percent, rounded half up; nothing without a capacity.
 std::optional<std::uint64_t> PercentOf(std::uint64_t used, std::optional<std::uint64_t> capacity);
 // "data RAM 57 of 64 B (89%)", or "data RAM 57 B" when the capacity is unknown.

@@ -69,4 +69,10 @@ Signed ParseInteger(std::string_view text) {
 std::int32_t StrToInt32(std::string_view text) { return ParseInteger<std::int32_t>(text); }
 std::int64_t StrToInt64(std::string_view text) { return ParseInteger<std::int64_t>(text); }
 
+std::string WithThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
 }  // namespace vantrel

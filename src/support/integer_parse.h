@@ -6,11 +6,15 @@
 // beyond the signed range fails. Failures throw ConversionError with the text as given.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vantrel {
 
 std::int32_t StrToInt32(std::string_view text);
 std::int64_t StrToInt64(std::string_view text);
+
+// 3104 -> "3,104": figures shown to people, grouped by thousands.
+std::string WithThousands(std::uint64_t value);
 
 }  // namespace vantrel
