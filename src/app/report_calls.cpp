@@ -623,11 +623,12 @@ void PrintSummaryLines(std::ostream& out, const CallsSection& calls, const Memor
         << Shown(ErrorBoxText(*memory.error)) << "\n";
     return;
   }
-  std::size_t variables = ram.Globals.size() + ram.CompilerCells.size();
-  for (const RoutineRam& r : ram.ByRoutine) variables += r.Variables.size();
   out << "RAM:               " << DataRamText(ram) << " in "
-      << Plural(variables, "variable", "variables") << "\n";
-  out << "ROM:               " << RomText(rom) << " in "
+      << Plural(ram.Data.Variables, "variable", "variables") << "\n";
+  // "ROM 120 B of 32,768 (0%)" after a label that already says ROM.
+  std::string romText = RomText(rom);
+  if (romText.starts_with("ROM ")) romText.erase(0, 4);
+  out << "ROM:               " << romText << " in "
       << Plural(rom.Routines.size(), "routine", "routines") << "\n";
 }
 

@@ -158,6 +158,14 @@ void FromSummaries(BuildSnapshot& build, const RamSummary& ram, const RomSummary
     for (const RamVariable& v : r.Variables) AddVariable(build, r.Routine, v.Name, v.Size);
   }
   for (const GlobalRam& g : ram.Globals) AddVariable(build, g.Module, g.Name, g.Size);
+  // Registers, work cells and constants change with a build too; their owner is the routine
+  // the listing gives them, else their module, as in a report.
+  for (const std::vector<GlobalRam>* rows :
+       {&ram.CompilerCells, &ram.RegisterVariables, &ram.ConstantVariables}) {
+    for (const GlobalRam& g : *rows) {
+      AddVariable(build, g.Routine.empty() ? g.Module : g.Routine, g.Name, g.Size);
+    }
+  }
 }
 
 const char* ChangeClass(std::int64_t change) {
@@ -226,11 +234,18 @@ DiffResult Compare(const BuildSnapshot& o, const BuildSnapshot& n,
       d.variablesRemoved.push_back({key.first, key.second, size, std::nullopt});
     }
   }
-  d.totals = {{"RAM summed", "ramBytes", o.ramBytes, n.ramBytes},
-              {"RAM distinct bytes", "ramDistinctBytes", o.ramDistinctBytes, n.ramDistinctBytes},
-              {"ROM", "romBytes", o.romBytes, n.romBytes}};
+  d.totals = {{"data RAM summed", "ramBytes", o.ramBytes, n.ramBytes},
+              {"data RAM distinct bytes", "ramDistinctBytes", o.ramDistinctBytes,
+               n.ramDistinctBytes},
+              {"ROM bytes", "romBytes", o.romBytes, n.romBytes}};
 
   for (const BuildSnapshot* b : {&o, &n}) {
+    if (o.ramKindsApart != n.ramKindsApart && !b->ramKindsApart) {
+      d.notes.push_back("RAM of " + b->file +
+                        " is every row of its variables section: the report was written before "
+                        "data RAM was told apart from registers and constants, so its RAM "
+                        "figures count them too");
+    }
     if (b->stackUnknownWhy) {
       d.notes.push_back("Stack depth of " + b->file + " is unknown: " + *b->stackUnknownWhy);
     }
@@ -678,6 +693,7 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
   // Data RAM where the report tells it from registers and constants; ROM in bytes where the
   // report knows the unit, else in its units (as reports before the device table wrote them).
   const json* data = OptionalMember(ram, "data");
+  build.ramKindsApart = data != nullptr;
   build.ramBytes = data != nullptr
                        ? Number(Member(*data, "bytes", file, "memory.ram.data"), kMaxTotal, file,
                                 "memory.ram.data.bytes")
@@ -715,6 +731,23 @@ BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file) {
     readVariable(globals[i],
                  BytesOf(Member(globals[i], "module", file, where), file, where + ".module"),
                  where);
+  }
+  // Reports that tell the kinds apart list the registers, work cells and constants beside the
+  // globals.
+  for (const char* key : {"workCellVariables", "registerVariables", "constantVariables"}) {
+    const json* rows = OptionalMember(ram, key);
+    if (rows == nullptr) continue;
+    const std::string list = std::string("memory.ram.") + key;
+    const json& items = Array(*rows, file, list);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string where = At(list, i);
+      const json* routine = OptionalMember(items[i], "routine");
+      const std::string owner =
+          routine != nullptr && !routine->is_null()
+              ? BytesOf(*routine, file, where + ".routine")
+              : BytesOf(Member(items[i], "module", file, where), file, where + ".module");
+      readVariable(items[i], owner, where);
+    }
   }
   if (data != nullptr) {
     build.ramDistinctBytes = Number(Member(*data, "distinctBytes", file, "memory.ram.data"),

@@ -30,6 +30,9 @@ struct BuildSnapshot {
   std::map<std::pair<std::string, std::string>, std::uint32_t> variables;
   std::uint64_t ramBytes = 0;
   std::uint64_t ramDistinctBytes = 0;
+  // The RAM figures are data RAM alone; a report written before the device table counted the
+  // registers and constants in them too.
+  bool ramKindsApart = true;
   std::uint64_t romBytes = 0;
   // The worst case in return-stack levels; nothing when unknown or unbounded.
   std::optional<std::uint32_t> stackLevels;

@@ -102,16 +102,21 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
     out << "<tr><th>" << name << "</th><td>" << HtmlText(text) << "</td><td>"
         << HtmlBar(total.DistinctBytes, ramScale, over) << "</td></tr>";
   };
+  // The row's heading names the figure, so its text starts with the amount.
+  const auto afterLabel = [](std::string text, std::string_view label) {
+    if (text.starts_with(label)) text.erase(0, label.size());
+    return text;
+  };
   out << "<table class=\"facts\">";
   kindRow("data RAM",
-          DataRamText(ram) + ", " + WithThousands(ram.Data.Bytes) + " B summed; compiler work cells " +
+          afterLabel(DataRamText(ram), "data RAM ") + ", " + WithThousands(ram.Data.Bytes) + " B summed; compiler work cells " +
               WithThousands(ram.WorkCells.DistinctBytes) + " B",
           ram.Data, ram.Capacity && ram.Data.DistinctBytes > *ram.Capacity);
   kindRow("registers", WithThousands(ram.Registers.DistinctBytes) + " B", ram.Registers, false);
   kindRow("constants", WithThousands(ram.Constants.DistinctBytes) + " B in program memory",
           ram.Constants, false);
   const std::uint64_t romScale = std::max<std::uint64_t>(rom.Capacity.value_or(0), rom.Units);
-  out << "<tr><th>ROM</th><td>" << HtmlText(RomText(rom)) << " in "
+  out << "<tr><th>ROM</th><td>" << HtmlText(afterLabel(RomText(rom), "ROM ")) << " in "
       << Plural(rom.Routines.size(), "routine", "routines") << "</td><td>"
       << HtmlBar(rom.Units, romScale, rom.Capacity && rom.Units > *rom.Capacity)
       << "</td></tr></table>\n<p class=\"none\">" << HtmlText(kDistinctExplained) << "</p>\n";

@@ -55,15 +55,17 @@ TEST(RamSummary, OverlaidLocalsCountOnceInTheDistinctBytes) {
 
 TEST(RamSummary, RoutinesLargestFirstWithTheirParametersAndLocals) {
   const RamSummary ram = SummariseRam(CallsModel().Listing.VariableTable);
-  ASSERT_EQ(ram.ByRoutine.size(), 4u);
+  // main's only variable is the compiler's work cell FLOC_main_i, listed with the work cells.
+  ASSERT_EQ(ram.ByRoutine.size(), 3u);
   EXPECT_EQ(ram.ByRoutine[0].Routine, "Average");
   EXPECT_EQ(ram.ByRoutine[0].Module, "Calc");
   EXPECT_EQ(ram.ByRoutine[0].Bytes, 5u);
   EXPECT_EQ(ram.ByRoutine[1].Routine, "Filter");  // 5 bytes too: table order
   EXPECT_EQ(ram.ByRoutine[1].Bytes, 5u);
   EXPECT_EQ(ram.ByRoutine[2].Routine, "Scale");
-  EXPECT_EQ(ram.ByRoutine[3].Routine, "main");
-  EXPECT_EQ(ram.ByRoutine[3].Module, "Calls");
+  ASSERT_EQ(ram.CompilerCells.size(), 1u);
+  EXPECT_EQ(ram.CompilerCells[0].Routine, "main");
+  EXPECT_EQ(ram.CompilerCells[0].Size, 2u);
   std::vector<std::string> filter;
   for (const RamVariable& v : ram.ByRoutine[1].Variables) {
     filter.push_back((v.Parameter ? "parameter " : "local ") + v.Name + " " +
@@ -85,8 +87,9 @@ TEST(RamSummary, ModulesAndGlobalsAreTheVariablesOfNoRoutine) {
                                                "Calls 1/1 in 1", "_Unknown__ 1/1 in 1"}));
   std::vector<std::string> globals;
   for (const GlobalRam& g : ram.Globals) globals.push_back(g.Module + "." + g.Name);
-  EXPECT_EQ(globals, (std::vector<std::string>{"Calc.LastTemp", "Calc.Samples", "Calls.Flags",
-                                               "_Unknown__.Stray", "_Global__.TickCount"}));
+  // Largest first, equal ones in table order.
+  EXPECT_EQ(globals, (std::vector<std::string>{"Calc.LastTemp", "_Global__.TickCount",
+                                               "Calc.Samples", "Calls.Flags", "_Unknown__.Stray"}));
 }
 
 TEST(RamSummary, AnEmptyTableGivesZeroes) {

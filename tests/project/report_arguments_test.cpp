@@ -144,8 +144,8 @@ TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
             "Caller table file: Blinker.ppj_callertable.txt\n"
             "Device:            P18F45K22\n"
             "Stack:             4 of 31 levels (device pattern P18*)\n"
-            "RAM:               31 bytes in 20 variables, 31 distinct bytes\n"
-            "ROM:               120 bytes in 13 routines\n");
+            "RAM:               data RAM 28 of 1,536 B (2%) in 18 variables\n"
+            "ROM:               120 B of 32,768 (0%) in 13 routines\n");
 
   // With a unit: the same lines; the unit's routines are not analysed.
   const ReportRun withUnit = RunReportIn(
@@ -153,7 +153,7 @@ TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
                      testing::kShippedDevices, "Blinker.ppj", "Motor.mpas"});
   EXPECT_EQ(withUnit.status, 0);
   EXPECT_EQ(Lines(withUnit.out).size(), 8u) << withUnit.out;
-  EXPECT_EQ(Lines(withUnit.out).back(), "ROM:               120 bytes in 13 routines");
+  EXPECT_EQ(Lines(withUnit.out).back(), "ROM:               120 B of 32,768 (0%) in 13 routines");
 }
 
 TEST(ReportArguments, SummaryAfterAFailedReloadSaysWhatCouldStillBeRead) {

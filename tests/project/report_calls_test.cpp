@@ -393,17 +393,22 @@ TEST(ReportMemory, JsonOfTheFixture) {
   EXPECT_EQ(memory["ram"]["distinctBytes"], 16);
   EXPECT_EQ(memory["ram"]["byModule"][0],
             json::parse(R"({"module": "Calc", "bytes": 3, "distinctBytes": 3, "variables": 2})"));
+  // Largest first, each list.
   EXPECT_EQ(memory["ram"]["byRoutine"][1], json::parse(R"({
     "routine": "Filter", "module": "Calc", "bytes": 5, "variables": [
-      {"name": "count", "kind": "local", "size": 1, "address": 36},
       {"name": "sum", "kind": "local", "size": 2, "address": 34},
-      {"name": "sample", "kind": "parameter", "size": 2, "address": 32}]})"));
+      {"name": "sample", "kind": "parameter", "size": 2, "address": 32},
+      {"name": "count", "kind": "local", "size": 1, "address": 36}]})"));
   EXPECT_EQ(
-      memory["ram"]["globals"][4],
+      memory["ram"]["globals"][1],
       json::parse(R"({"name": "TickCount", "module": "_Global__", "size": 2, "address": 51})"));
-  EXPECT_EQ(memory["rom"]["bytes"], 336);
+  // A mid-range part counts its ROM in 14-bit words: 336 words hold 588 bytes.
+  EXPECT_EQ(memory["rom"]["units"], 336);
+  EXPECT_EQ(memory["rom"]["unit"], "word14");
+  EXPECT_EQ(memory["rom"]["bytes"], 588);
   EXPECT_EQ(memory["rom"]["byModule"][0],
-            json::parse(R"({"module": "__Lib_Math", "bytes": 160, "routines": 2})"));
+            json::parse(
+                R"({"module": "__Lib_Math", "units": 160, "bytes": 280, "routines": 2})"));
   EXPECT_EQ(memory["rom"]["routines"][0],
             json::parse(
                 R"({"name": "Div_16x16_U", "module": "__Lib_Math", "address": 214, "size": 96})"));

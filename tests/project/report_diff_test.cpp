@@ -30,8 +30,9 @@ fs::path DiffDir() { return fs::path(VANTREL_FIXTURES_DIR) / "diff"; }
 
 ReportRun Diff(const std::string& oldFile, const std::string& newFile,
                std::vector<std::string> options = {}) {
-  std::vector<std::string> args = {"--hide-file", "old/RamSizes_ToHide.txt", "--diff", oldFile,
-                                   newFile};
+  // The shipped device table, as a user's report reads it: data RAM told from registers.
+  std::vector<std::string> args = {"--hide-file", "old/RamSizes_ToHide.txt", "--devices",
+                                   "../../../data/Devices.ini", "--diff", oldFile, newFile};
   args.insert(args.end(), options.begin(), options.end());
   return RunReportIn(DiffDir(), args);
 }
@@ -79,16 +80,28 @@ TEST(ReportDiff, EachKindOfInputFindsTheSameChanges) {
     EXPECT_EQ(d["variables"]["added"], json::array());
     EXPECT_EQ(d["variables"]["removed"], json::array({variableRemoved}));
     EXPECT_EQ(d["variables"]["changed"], json::array({variableChanged}));
-    EXPECT_EQ(d["totals"]["ramBytes"], json({{"old", 31}, {"new", 31}, {"change", 0}}));
-    // The older run's distinct bytes are worked out from the variables' addresses.
-    EXPECT_EQ(d["totals"]["ramDistinctBytes"], json({{"old", 31}, {"new", 29}, {"change", -2}}));
+    // Data RAM: the 3 bytes of registers (PRODL, STATUS) are not in it, except in the older run,
+    // which counted every row (its distinct bytes worked out from the variables' addresses).
+    if (std::string(c.oldFile) == "old_older_run.json") {
+      EXPECT_EQ(d["totals"]["ramBytes"], json({{"old", 31}, {"new", 28}, {"change", -3}}));
+      EXPECT_EQ(d["totals"]["ramDistinctBytes"],
+                json({{"old", 31}, {"new", 26}, {"change", -5}}));
+      EXPECT_NE(d["notes"].dump().find("RAM of old_older_run.json is every row"),
+                std::string::npos)
+          << d["notes"];
+    } else {
+      EXPECT_EQ(d["totals"]["ramBytes"], json({{"old", 28}, {"new", 28}, {"change", 0}}));
+      EXPECT_EQ(d["totals"]["ramDistinctBytes"],
+                json({{"old", 28}, {"new", 26}, {"change", -2}}));
+    }
     EXPECT_EQ(d["totals"]["romBytes"], json({{"old", 120}, {"new", 124}, {"change", 4}}));
     EXPECT_EQ(d["totals"]["stackDepth"], json({{"old", 4}, {"new", 5}, {"change", 1}}));
     if (c.knowsEliminated) {
       EXPECT_EQ(d["eliminatedLocals"],
                 json({{"became", {{{"routine", "SetSpeed"}, {"name", "scaled"}}}},
                       {"stoppedBeing", json::array()}}));
-      EXPECT_EQ(d["notes"], json::array());
+      // Only the older run's RAM note.
+      EXPECT_EQ(d["notes"].size(), std::string(c.oldFile) == "old_older_run.json" ? 1u : 0u);
     } else {
       EXPECT_TRUE(d["eliminatedLocals"].is_null());
       ASSERT_EQ(d["notes"].size(), 1u);
@@ -159,7 +172,7 @@ TEST(ReportDiff, HtmlShowsTheChangesAsText) {
   const ReportRun run = Diff("old/Blinker.lst", "new.json", {"--format", "html"});
   EXPECT_EQ(run.status, 0);
   for (const char* part :
-       {"<section id=\"totals\">", "<th>ROM</th><td class=\"num\">120 &rarr; 124",
+       {"<section id=\"totals\">", "<th>ROM bytes</th><td class=\"num\">120 &rarr; 124",
         "<section id=\"routines\">", "<th>Brake</th>", "<section id=\"variables\">",
         "<th>TickCount</th>"}) {
     EXPECT_NE(run.out.find(part), std::string::npos) << part;

@@ -57,7 +57,7 @@ TEST(ReportHtml, ExampleHasEverySectionAndNeedsNothingElse) {
        {"<section id=\"header\">", "<th>Device</th><td>P18F45K22</td>", "<section id=\"calls\">",
         "deepest: main &gt; Ramp &gt; SetSpeed &gt; Clamp",
         "<th>main</th><td class=\"num\">3 / 31</td>", "<section id=\"memory\">",
-        "<h3>RAM by module (variables of no routine)</h3>", "<h3>ROM by routine</h3>",
+        "<h3>Data RAM by module (variables of no routine)</h3>", "<h3>ROM by routine (bytes)</h3>",
         "<section id=\"routines\">", "<summary>SetSpeed <small>",
         "<h4>Eliminated Local Vars of Routine</h4>", "<section id=\"globals\">",
         "Routines using Global Identifier &quot;MotorSpeed&quot;",
@@ -103,7 +103,9 @@ TEST(ReportHtml, FailedReloadShowsTheFailureAndWhatIsKnown) {
   EXPECT_TRUE(Has(page, "<section id=\"calls\"><h2>Call depth</h2>\n")) << page;
   EXPECT_FALSE(Has(page, "No call graph")) << page;
   // The listing is still there, so the memory is known.
-  EXPECT_TRUE(Has(page, "<th>RAM</th><td>31 bytes summed, 31 distinct bytes</td>")) << page;
+  EXPECT_TRUE(Has(page, "<th>data RAM</th><td>28 of 1,536 B (2%), 28 B summed; compiler work "
+                        "cells 4 B</td>"))
+      << page;
   EXPECT_FALSE(Has(page, "<section id=\"routines\">"));
 }
 
