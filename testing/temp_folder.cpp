@@ -64,6 +64,9 @@ std::string TempFolder::Path(std::string_view name) const { return (root_ / name
 
 std::string TempFolder::Write(std::string_view name, std::string_view bytes) const {
   const std::string path = Path(name);
+  // A name with folders ("src/Unit.mpas") gets them.
+  std::error_code error;
+  fs::create_directories((root_ / name).parent_path(), error);
   std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

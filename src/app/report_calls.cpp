@@ -194,6 +194,10 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   const bool countBytes = calls.stack.Kind == StackKind::Software;
   // Without a caller table the compiled code alone gives the calls and the roots.
   std::optional<std::string> noTable;
+  // After a failed reload the listing may be read again; its tables live as long as the section
+  // is built.
+  ListingReadAgain again;
+  const std::vector<VariableItem>* variables = &model.Listing.VariableTable;
   if (inputs.reloadCompleted) {
     if (model.CallerTableMissing) noTable.emplace();
     calls.graph = BuildProgramCallGraph(noTable ? nullptr : &model.CallerTableLines,
@@ -205,7 +209,6 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     } catch (const std::exception& e) {
       noTable = e.what();
     }
-    ListingReadAgain again;
     const ListingAfterFailure listing = ListingOf(inputs, again);
     // Neither source of calls can be read: the listing's failure is the one the user can mend
     // (a caller table may be missing for good).
@@ -215,6 +218,7 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     }
     calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, *listing.lines,
                                         *listing.tables, countBytes);
+    variables = &listing.tables->VariableTable;
     if (listing.error && !calls.graph.Error) {
       calls.graph.Warnings.insert(
           calls.graph.Warnings.begin(),
@@ -233,6 +237,7 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     return calls;
   }
   calls.worst = ComputeWorstCase(calls.graph);
+  if (countBytes) calls.room = StackRoom(SummariseRam(*variables, inputs.device));
   // Without a root there is nothing to hold against the stack.
   if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);
   return calls;

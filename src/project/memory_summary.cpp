@@ -200,6 +200,11 @@ std::optional<std::uint64_t> PercentOf(std::uint64_t used, std::optional<std::ui
   return whole * 100 + (rest * 200 + *capacity) / (2 * *capacity);
 }
 
+std::optional<std::uint64_t> StackRoom(const RamSummary& ram) {
+  if (!ram.Capacity) return std::nullopt;
+  return *ram.Capacity > ram.Data.DistinctBytes ? *ram.Capacity - ram.Data.DistinctBytes : 0;
+}
+
 std::string DataRamText(const RamSummary& ram) {
   std::string text = "data RAM " + WithThousands(ram.Data.DistinctBytes);
   if (const auto percent = PercentOf(ram.Data.DistinctBytes, ram.Capacity)) {

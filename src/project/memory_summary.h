@@ -91,6 +91,11 @@ std::optional<std::uint64_t> PercentOf(std::uint64_t used, std::optional<std::ui
 // "data RAM 57 of 64 B (89%)", or "data RAM 57 B" when the capacity is unknown.
 std::string DataRamText(const RamSummary& ram);
 
+// Where the stack lives in RAM, the bytes left to it: the device's data RAM less what the
+// variables take of it (nothing when the device's data RAM is unknown; 0 when the variables
+// already take it all).
+std::optional<std::uint64_t> StackRoom(const RamSummary& ram);
+
 // The bytes of the union of the ranges [address, address + size).
 struct AddressRange {
   std::uint64_t Address = 0;

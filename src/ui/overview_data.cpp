@@ -82,6 +82,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
     if (data.Worst.HasRoots) data.Verdict = JudgeStack(data.Worst, data.Stack);
   }
   data.Ram = SummariseRam(model.Listing.VariableTable, data.Device);
+  if (data.Stack.Kind == StackKind::Software) data.Room = StackRoom(data.Ram);
   data.Rom = SummariseRom(model.Listing.RoutineTable, ReadRoutineLocations(model.ListingLines),
                           data.Device);
   return data;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report_run.h"
+#include "testing/temp_folder.h"
 
 namespace vantrel {
 namespace {
@@ -109,6 +110,26 @@ TEST(RealStack, BootloaderIsSevenDeepThroughTheDivisionHelpersWithItsBytes) {
   EXPECT_EQ(main["bytes"], 52);
   EXPECT_EQ(main["bytesPath"], main["deepestPath"]);
   EXPECT_EQ(run.graph["worstCase"]["bytes"], 52);
+  // The stack has the data RAM the variables leave: 2,048 - 107 B.
+  EXPECT_EQ(run.graph["room"], 1941);
+  EXPECT_TRUE(Has(run.text, "= 52 B of 1,941 B free")) << run.text;
+}
+
+// A part whose RAM the variables nearly fill: the stack's bytes beyond what is left are a
+// failed --check, as levels beyond a hardware stack are.
+TEST(RealStack, BytesBeyondTheRoomLeftFailTheCheck) {
+  testing::TempFolder folder("vantrel_room");
+  folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader");
+  // The shipped entry, with 150 bytes of RAM: 107 of them the variables'.
+  folder.Write("Small.ini",
+               "[P30F4013]\nStack=software\nRamBytes=150\nDataRam=0x0800-0x0FFF\n"
+               "DataSpaceEnd=0x1000\n");
+  const ReportRun run =
+      RunReportIn(folder.Root(), {"--devices", "Small.ini", "--calls", "--check",
+                                  "Bootloader30F.ppj", "Bootloader30F.mpas"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_TRUE(Has(run.out, "= 52 B of 43 B free: 9 B too many")) << run.out;
+  EXPECT_TRUE(Has(run.err, "check failed")) << run.err;
 }
 
 // 16-bit network stack without a caller table: the code alone gives the roots and the chains,
@@ -126,6 +147,7 @@ TEST(RealStack, NetworkStackWithoutACallerTableIsSixteenDeepFromTheCodeOnly) {
   EXPECT_EQ(Root(run.graph, "Interrupt_Timer2")["bytes"], 18);
   EXPECT_EQ(Root(run.graph, "Interrupt_PinChange")["bytes"], 14);
   EXPECT_EQ(run.graph["worstCase"]["bytes"], 1074);
+  EXPECT_EQ(run.graph["room"], 53248 - 5552);
   EXPECT_TRUE(Has(run.text, "  From the compiled code only")) << run.text;
   EXPECT_TRUE(Has(run.text, "stack (in RAM): main 1,042 B + Interrupt_Timer2 18 B + "
                             "Interrupt_PinChange 14 B = 1,074 B"))
