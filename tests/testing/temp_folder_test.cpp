@@ -55,13 +55,21 @@ TEST(TempFolder, WriteKeepsTheBytesReplacesTheFileAndReturnsItsPath) {
 
 TEST(TempFolder, AFileThatCannotBeWrittenThrowsWithItsPath) {
   const TempFolder folder;
+  // A file stands where its folder would be.
+  folder.Write("plain", "x");
   try {
-    folder.Write("no_such_folder/f.txt", "x");
+    folder.Write("plain/f.txt", "x");
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(folder.Path("no_such_folder/f.txt")), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find(folder.Path("plain/f.txt")), std::string::npos)
         << e.what();
   }
+}
+
+TEST(TempFolder, ANameWithFoldersGetsThem) {
+  const TempFolder folder;
+  folder.Write("src/lib/Unit.mpas", "unit Unit;");
+  EXPECT_EQ(ReadText(folder.Root() / "src" / "lib" / "Unit.mpas"), "unit Unit;");
 }
 
 TEST(TempFolder, CopyFromCopiesFilesAndFolders) {
