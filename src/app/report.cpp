@@ -489,16 +489,24 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_flag("--with-source", options.withSource,
                "JSON only: add the normalised source lines and their comment states");
   app.add_flag("--calls", options.calls,
-               "add the call graph from the caller table: each root's depth and deepest path, "
-               "the worst case against the device's return stack, recursion, and the callers "
-               "and callees of the unit's routines");
+               "add the call graph of the caller table and the compiled code (each call marked "
+               "where it was seen; without a caller table the code alone, from main and the "
+               "Interrupt routines): each root's depth and deepest path, the worst case against "
+               "the device's return stack (or, for a stack in RAM, its bytes against the data "
+               "RAM the variables leave), recursion, and the callers and callees of the unit's "
+               "routines");
   app.add_flag("--check", options.check,
                "exit 3 when the stack may overflow: the worst case exceeds the device's "
-               "hardware stack, recursion was found, or there is no call graph to judge; the "
-               "reasons go to stderr (JSON: check); implies --calls");
+               "hardware stack, a stack in RAM needs more bytes than the variables leave, "
+               "recursion was found, or there is no call graph to judge; the reasons go to "
+               "stderr (JSON: check); implies --calls");
   app.add_flag("--memory", options.memory,
-               "add where RAM and ROM go: totals, per module and per routine, with each "
-               "variable's address and size");
+               "add where RAM and ROM go, in the device's terms: data RAM (against the part's, "
+               "the compiler's work cells apart), registers and constants in program memory, "
+               "each summed and in distinct bytes (each byte counted once, however many "
+               "variables share it: the compiler overlays the locals of routines that never run "
+               "at the same time); ROM in the core's unit and in bytes; per module, routine and "
+               "variable, largest first");
   app.add_option("--devices,--device-stacks", options.deviceFile,
                  "device table (INI, a section per device or name pattern with Stack, "
                  "RamBytes, DataRam, DataSpaceEnd, Registers, RomSize, RomUnit; default: "
@@ -515,8 +523,9 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       ->type_name("OLD NEW")
       ->expected(2);
   app.add_option("--fail-if-grows", options.failIfGrows,
-                 "with --diff: exit 3 when that figure grew (ram: the distinct bytes; rom; "
-                 "stack: the worst-case depth); repeatable")
+                 "with --diff: exit 3 when that figure grew (ram: the data RAM's distinct bytes; "
+                 "rom: the ROM bytes; stack: the worst-case depth, or its bytes for a stack in "
+                 "RAM); repeatable")
       ->check(CLI::IsMember({"ram", "rom", "stack"}))
       ->type_name("ram|rom|stack")
       ->allow_extra_args(false);
@@ -544,7 +553,8 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
       ->excludes("--memory")
       ->excludes("--project")
       ->excludes("--global")
-      ->excludes("--with-source");
+      ->excludes("--with-source")
+      ->excludes("--compiled");
   app.set_version_flag("--version", std::string("vantrel-report ") + VANTREL_VERSION);
 
   try {

@@ -113,6 +113,10 @@ void ReadStack(const json& report, BuildSnapshot& build) {
     }
     return;
   }
+  if (const json* bytes = OptionalMember(worst, "bytes"); bytes != nullptr && !bytes->is_null()) {
+    build.stackBytes = Number(*bytes, std::numeric_limits<std::uint64_t>::max() / 2, file,
+                              "callGraph.worstCase.bytes");
+  }
   const json& levels = Member(worst, "levels", file, "callGraph.worstCase");
   if (!levels.is_null()) {
     build.stackLevels = Size(levels, file, "callGraph.worstCase.levels");
@@ -277,8 +281,10 @@ DiffResult Compare(const BuildSnapshot& o, const BuildSnapshot& n,
     if (figure == "ram") grew = n.ramDistinctBytes > o.ramDistinctBytes;
     if (figure == "rom") grew = n.romBytes > o.romBytes;
     if (figure == "stack") {
+      // Levels, and the bytes where the stack lives in RAM: either growing is the stack's.
       grew = (n.stackUnbounded && !o.stackUnbounded && !o.stackUnknownWhy) ||
-             (n.stackLevels && o.stackLevels && *n.stackLevels > *o.stackLevels);
+             (n.stackLevels && o.stackLevels && *n.stackLevels > *o.stackLevels) ||
+             (n.stackBytes && o.stackBytes && *n.stackBytes > *o.stackBytes);
       if (o.stackUnknownWhy || n.stackUnknownWhy) {
         d.notes.push_back(
             "--fail-if-grows stack: the depth of one build is unknown, so it is "
@@ -324,6 +330,15 @@ void PrintDiffText(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
   if (o.stackLevels && n.stackLevels)
     out << " (" << Signed(Change(*o.stackLevels, *n.stackLevels)) << ")";
   out << "\n";
+  if (o.stackBytes || n.stackBytes) {
+    const auto bytes = [](const BuildSnapshot& b) {
+      return b.stackBytes ? std::to_string(*b.stackBytes) : std::string("unknown");
+    };
+    out << "  Worst-case stack bytes (stack in RAM): " << bytes(o) << " -> " << bytes(n);
+    if (o.stackBytes && n.stackBytes)
+      out << " (" << Signed(Change(*o.stackBytes, *n.stackBytes)) << ")";
+    out << "\n";
+  }
   PrintSizes(out, "Routines added (module: routine)", d.routinesAdded, ": ");
   PrintSizes(out, "Routines removed", d.routinesRemoved, ": ");
   PrintSizes(out, "Routines with a new ROM size", d.routinesChanged, ": ");
@@ -402,6 +417,16 @@ void WriteDiffJson(JsonWriter& w, const BuildSnapshot& o, const BuildSnapshot& n
                              ? std::optional(Change(*o.stackLevels, *n.stackLevels))
                              : std::nullopt);
   w.EndObject();
+  // Only where a side's stack lives in RAM, so that other diffs keep their shape.
+  if (o.stackBytes || n.stackBytes) {
+    w.Key("stackBytes").BeginObject();
+    w.Key("old").Number(o.stackBytes);
+    w.Key("new").Number(n.stackBytes);
+    w.Key("change").Number(o.stackBytes && n.stackBytes
+                               ? std::optional(Change(*o.stackBytes, *n.stackBytes))
+                               : std::nullopt);
+    w.EndObject();
+  }
   w.EndObject();
   WriteChanges(w.Key("routines"), d.routinesAdded, d.routinesRemoved, d.routinesChanged, "module");
   WriteChanges(w.Key("variables"), d.variablesAdded, d.variablesRemoved, d.variablesChanged,
@@ -462,7 +487,15 @@ void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
         << "</td></tr>\n";
   }
   out << "<tr><th>Worst-case stack depth</th><td class=\"num\">" << StackText(o) << " &rarr; "
-      << StackText(n) << "</td><td></td></tr>\n</table></section>\n";
+      << StackText(n) << "</td><td></td></tr>\n";
+  if (o.stackBytes || n.stackBytes) {
+    const auto bytes = [](const BuildSnapshot& b) {
+      return b.stackBytes ? std::to_string(*b.stackBytes) : std::string("unknown");
+    };
+    out << "<tr><th>Worst-case stack bytes (stack in RAM)</th><td class=\"num\">" << bytes(o)
+        << " &rarr; " << bytes(n) << "</td><td></td></tr>\n";
+  }
+  out << "</table></section>\n";
   out << "<section id=\"routines\"><h2>Routines (ROM)</h2>\n";
   HtmlSizes(out, "Added", d.routinesAdded);
   HtmlSizes(out, "Removed", d.routinesRemoved);
@@ -647,8 +680,8 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   StringList callerLines;
   const bool hasTable = FileExists(callerTable);
   if (hasTable) callerLines.LoadFromFile(callerTable);
-  const CallGraph graph =
-      BuildProgramCallGraph(hasTable ? &callerLines : nullptr, lines, tables, false);
+  const CallGraph graph = BuildProgramCallGraph(hasTable ? &callerLines : nullptr, lines, tables,
+                                                device.Stack.Kind == StackKind::Software);
   if (graph.Error) {
     build.stackUnknownWhy = *graph.Error;
     return build;
@@ -660,6 +693,7 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   }
   build.stackLevels = worst.Levels;
   build.stackUnbounded = !worst.Levels;
+  build.stackBytes = worst.Bytes;
   return build;
 }
 

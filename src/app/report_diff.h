@@ -37,6 +37,8 @@ struct BuildSnapshot {
   // The worst case in return-stack levels; nothing when unknown or unbounded.
   std::optional<std::uint32_t> stackLevels;
   bool stackUnbounded = false;
+  // Where the stack lives in RAM: the worst case's bytes (main's and each interrupt's).
+  std::optional<std::uint64_t> stackBytes;
   std::optional<std::string> stackUnknownWhy;
   // The unit's routines and their eliminated locals; only a JSON report holds them.
   std::optional<std::map<std::string, std::vector<std::string>>> eliminated;

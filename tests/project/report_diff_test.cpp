@@ -418,6 +418,42 @@ TEST(ReportDiff, EachListingFindsItsCallerTableWhateverTheProjectExtension) {
 
 // The depth is checked by a scan of the text before the parse: brackets inside strings do not
 // count, escaped quotes do not end a string.
+// A 16-bit part keeps its stack in RAM: the diff compares the worst case's bytes too, and a
+// stack that needs more bytes fails the gate though its depth stayed.
+TEST(ReportDiff, AStackInRamIsComparedInBytes) {
+  TempFolder folder("vantrel_diff_bytes");
+  folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader");
+  // Relative paths: on Windows an absolute POSIX path would be taken for an option.
+  folder.Write("Devices.ini", ReadText(fs::path(VANTREL_SOURCE_DIR) / "data" / "Devices.ini"));
+  const ReportRun report = RunReportIn(
+      folder.Root(), {"--format", "json", "--calls", "--memory", "--devices", "Devices.ini",
+                      "Bootloader30F.ppj", "Bootloader30F.mpas"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  json grown = json::parse(report.out);
+  ASSERT_EQ(grown["callGraph"]["worstCase"]["bytes"], 52);
+  grown["callGraph"]["worstCase"]["bytes"] = 62;
+  folder.Write("old.json", report.out);
+  folder.Write("new.json", grown.dump());
+  const ReportRun diff =
+      RunReportIn(folder.Root(), {"--diff", "old.json", "new.json", "--fail-if-grows", "stack"});
+  EXPECT_EQ(diff.status, 3) << diff.err;
+  EXPECT_NE(diff.out.find("  Worst-case stack depth: 7 -> 7 (0)\n"
+                          "  Worst-case stack bytes (stack in RAM): 52 -> 62 (+10)\n"),
+            std::string::npos)
+      << diff.out;
+  const ReportRun asJson =
+      RunReportIn(folder.Root(), {"--diff", "old.json", "new.json", "--format", "json"});
+  EXPECT_EQ(json::parse(asJson.out)["diff"]["totals"]["stackBytes"],
+            json({{"old", 52}, {"new", 62}, {"change", 10}}));
+  // Two listings of it: the bytes come from the code, the same on both sides.
+  const ReportRun listings =
+      RunReportIn(folder.Root(), {"--diff", "Bootloader30F.lst", "Bootloader30F.lst",
+                                  "--devices", "Devices.ini"});
+  EXPECT_NE(listings.out.find("  Worst-case stack bytes (stack in RAM): 52 -> 52 (0)\n"),
+            std::string::npos)
+      << listings.out << listings.err;
+}
+
 TEST(ReportDiff, NestingDepthCountsOnlyStructure) {
   struct Case {
     const char* text;
