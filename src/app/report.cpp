@@ -261,11 +261,6 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
   // The page always shows the call depth and the memory.
   const bool html = options.format == "html";
   if (!projectExists) return report;
-  if (options.calls || options.check || html || options.summary) {
-    report.calls = BuildCallsSection(inputs);
-  }
-  if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
-  if (options.memory || html || options.summary) report.memory = BuildMemorySection(inputs);
   if (options.project && listingExists && outcome.ListingFailure) {
     // The listing failed the reload: the project has nothing to be analysed against, and
     // reading it again would fail the same way.
@@ -276,6 +271,19 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
     report.project = BuildProjectSection(model, report.reloadCompleted || outcome.ListingTablesRead,
                                          options.globals, progress);
   }
+  // The units' declared interrupt entries are roots of a graph without a caller table.
+  if (report.project) {
+    for (const UnitAnalysis& unit : report.project->analysis.Units) {
+      for (const ProjectRoutine& routine : unit.Routines) {
+        if (routine.InterruptEntry) inputs.interruptEntries.push_back(routine.Name);
+      }
+    }
+  }
+  if (options.calls || options.check || html || options.summary) {
+    report.calls = BuildCallsSection(inputs);
+  }
+  if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
+  if (options.memory || html || options.summary) report.memory = BuildMemorySection(inputs);
   // The project holds every unit's routines against the code; without it, the unit's own.
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
     report.compiled = CompiledSectionOfProject(report.project->analysis);

@@ -201,7 +201,8 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   if (inputs.reloadCompleted) {
     if (model.CallerTableMissing) noTable.emplace();
     calls.graph = BuildProgramCallGraph(noTable ? nullptr : &model.CallerTableLines,
-                                        model.ListingLines, model.Listing, countBytes);
+                                        model.ListingLines, model.Listing, countBytes,
+                                        inputs.interruptEntries);
   } else {
     StringList lines;
     try {
@@ -217,7 +218,7 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
       return calls;
     }
     calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, *listing.lines,
-                                        *listing.tables, countBytes);
+                                        *listing.tables, countBytes, inputs.interruptEntries);
     variables = &listing.tables->VariableTable;
     if (listing.error && !calls.graph.Error) {
       calls.graph.Warnings.insert(

@@ -48,6 +48,8 @@ struct SectionInputs {
   std::string deviceName;
   DeviceInfo device;                        // from the device table
   std::vector<std::string> deviceWarnings;  // the table's malformed entries
+  // With --project: the routines the units declare with "iv" (roots without a caller table).
+  std::vector<std::string> interruptEntries;
 };
 
 CallsSection BuildCallsSection(const SectionInputs& inputs);

@@ -498,13 +498,15 @@ CallGraph BuildCallGraph(const CallGraphSources& sources) {
 #endif
 
 CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const StringList& listingLines,
-                                const ListingTables& tables, bool countBytes) {
+                                const ListingTables& tables, bool countBytes,
+                                const std::vector<std::string>& interruptEntries) {
   const CompiledCode code = ReadCompiledCode(listingLines, tables);
   CallGraphSources sources;
   sources.CallerTable = callerTableLines;
   sources.RoutineTable = &tables.RoutineTable;
   sources.Code = &code;
   sources.CountBytes = countBytes;
+  sources.InterruptEntries = interruptEntries;
   return BuildCallGraph(sources);
 }
 

@@ -142,8 +142,11 @@ CallGraph BuildCallGraph(const CallGraphSources& sources);
 
 // The program's graph from what a build left: its caller table, when there is one, and its
 // listing's compiled code.
+// interruptEntries: the routines the project's units declare with "iv", roots when there is no
+// caller table (the project must have been analysed to know them).
 CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const StringList& listingLines,
-                                const ListingTables& tables, bool countBytes);
+                                const ListingTables& tables, bool countBytes,
+                                const std::vector<std::string>& interruptEntries = {});
 
 // The return-stack levels the program may need at worst: main's depth plus, for each interrupt
 // root, its depth + 1 (the interrupt's own return address).

@@ -72,6 +72,7 @@ void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const 
     routine.Name = unit.UnitRoutines[i];
     routine.Failed = true;
     routine.HeadingLine = HeadingLineInFile(unit, i);
+    routine.InterruptEntry = DeclaresInterruptVector(unit, i);
     try {
       AnalyseRoutine(listing, unit, unit.UnitRoutineStarts.at(i), routine.Name, results, lookup);
       routine.UsedGlobals = ClassesOf(results.UsedGlobals, globalClasses);

@@ -41,6 +41,7 @@ struct ProjectRoutine {
   std::vector<std::uint32_t> CalledRoutines;
   bool Failed = false;  // its analysis failed: the lists hold nothing
   std::optional<std::uint64_t> HeadingLine;  // in the file on disk (HeadingLineInFile)
+  bool InterruptEntry = false;  // its heading declares an interrupt vector ("iv")
   friend bool operator==(const ProjectRoutine&, const ProjectRoutine&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -185,6 +186,33 @@ void SortUnitRoutines(UnitState& unit) {
         names.Exchange(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
         std::swap(starts[static_cast<std::size_t>(a)], starts[static_cast<std::size_t>(b)]);
       });
+}
+
+bool DeclaresInterruptVector(const UnitState& unit, std::size_t k) {
+  if (k >= unit.UnitRoutineStarts.size()) return false;
+  const std::size_t start = unit.UnitRoutineStarts[k];
+  if (start == 0) return false;
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  // The heading's line and the next as one text, each without its "//" comment.
+  std::string text;
+  for (std::size_t line = start; line < start + 2 && line < unit.SourceLines.Count(); ++line) {
+    std::string_view part = unit.SourceLines[line];
+    if (const std::size_t comment = part.find("//"); comment != std::string_view::npos) {
+      part = part.substr(0, comment);
+    }
+    text.append(part).push_back(' ');
+  }
+  for (std::size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 1)) {
+    std::size_t word = at + 1;
+    while (word < text.size() && isBlank(text[word])) ++word;
+    if (word + 2 > text.size()) continue;
+    const bool iv = (text[word] == 'i' || text[word] == 'I') &&
+                    (text[word + 1] == 'v' || text[word + 1] == 'V');
+    if (iv && (word + 2 == text.size() || isBlank(text[word + 2]) || text[word + 2] == ';')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::uint64_t> HeadingLineInFile(const UnitState& unit, std::size_t k) {

@@ -28,4 +28,9 @@ void SortUnitRoutines(UnitState& unit);
 // headings are looked for only after the line that tells the kind of file).
 std::optional<std::uint64_t> HeadingLineInFile(const UnitState& unit, std::size_t k);
 
+// Whether the k-th unit routine's heading declares it an interrupt entry: the word "iv" after
+// a ';' of the heading's line or the next ("procedure Timer2_ISR(); iv IVT_ADDR_T2INTERRUPT;"),
+// ignoring case and what follows "//".
+bool DeclaresInterruptVector(const UnitState& unit, std::size_t k);
+
 }  // namespace vantrel

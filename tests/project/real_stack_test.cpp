@@ -155,5 +155,33 @@ TEST(RealStack, NetworkStackWithoutACallerTableIsSixteenDeepFromTheCodeOnly) {
   EXPECT_FALSE(Has(run.text, "0 levels")) << run.text;
 }
 
+// Without a caller table a routine that is no "Interrupt..." is a root when its unit declares
+// it with iv, once the project was analysed: the network stack with its timer's interrupt
+// renamed Timer2_Tick.
+TEST(RealStack, AnInterruptDeclaredWithIvIsARootWhenTheProjectWasAnalysed) {
+  testing::TempFolder folder("vantrel_iv");
+  folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "netstack");
+  for (const char* file : {"NetStack.lst", "Net_Timer.mpas"}) {
+    std::string text = testing::ReadText(folder.Root() / file);
+    for (std::size_t at = text.find("Interrupt_Timer2"); at != std::string::npos;
+         at = text.find("Interrupt_Timer2", at)) {
+      text.replace(at, std::string("Interrupt_Timer2").size(), "Timer2_Tick");
+    }
+    folder.Write(file, text);
+  }
+  const auto roots = [&](std::vector<std::string> options) {
+    options.insert(options.end(), {"--format", "json", "--calls", "NetStack.ppj", "NetStack.mpas"});
+    const ReportRun run = RunReportIn(folder.Root(), options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const json report = json::parse(run.out);
+    std::vector<std::string> names;
+    for (const json& root : report["callGraph"]["roots"]) names.push_back(root["name"]);
+    return names;
+  };
+  EXPECT_EQ(roots({}), (std::vector<std::string>{"main", "Interrupt_PinChange"}));
+  EXPECT_EQ(roots({"--project"}),
+            (std::vector<std::string>{"main", "Interrupt_PinChange", "Timer2_Tick"}));
+}
+
 }  // namespace
 }  // namespace vantrel

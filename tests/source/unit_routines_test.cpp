@@ -154,6 +154,32 @@ TEST(HeadingLineInFileTest, CountsTheRemovedBlankLinesAndTakesMainAsTheListingGi
   EXPECT_EQ(HeadingLineInFile(unit, 4), std::nullopt);  // beyond the routines
 }
 
+TEST(DeclaresInterruptVectorTest, TheWordIvAfterASemicolonOfTheHeading) {
+  struct Case {
+    const char* heading;
+    const char* next;
+    bool entry;
+  };
+  const Case cases[] = {
+      {"procedure Timer2_ISR(); iv IVT_ADDR_T2INTERRUPT; ics ICS_AUTO;", "", true},
+      {"procedure Timer2_ISR();IV IVT_ADDR_T2INTERRUPT;", "", true},
+      {"procedure Timer2_ISR();", "  iv IVT_ADDR_T2INTERRUPT;", true},  // on the next line
+      {"procedure Timer2_ISR(); // iv IVT_ADDR_T2INTERRUPT;", "", false},  // a comment
+      {"procedure Ivy(ivory : byte);", "", false},
+      {"procedure Tick(); ivt_table;", "", false},  // another word
+      {"procedure Tick();", "var iv : byte;", false},
+  };
+  for (const Case& c : cases) {
+    UnitState unit;
+    unit.SourceLines = StringList(std::vector<std::string>{"unit U;", c.heading, c.next});
+    unit.UnitRoutines = StringList(std::vector<std::string>{"R"});
+    unit.UnitRoutineStarts = {1};
+    EXPECT_EQ(DeclaresInterruptVector(unit, 0), c.entry) << c.heading << " / " << c.next;
+  }
+  UnitState none;
+  EXPECT_FALSE(DeclaresInterruptVector(none, 0));  // beyond the routines
+}
+
 TEST(HeadingLineInFileTest, MainTakesItsLineFromTheListingOnlyWhenTheListingGivesOne) {
   const AnalysisModel fromListing = LocatedFixture(
       "project.mpas", {{"Blink", "Project"}, {"main", "Project"}},
