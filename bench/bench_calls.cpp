@@ -128,6 +128,36 @@ void BM_CallGraphManyCalleesOfOneRoot(benchmark::State& state) {
 }
 BENCHMARK(BM_CallGraphManyCalleesOfOneRoot)->Unit(benchmark::kMillisecond);
 
+// The program's graph as a reload builds it: the caller table's calls and the largest
+// listing's compiled code (read from the listing's lines) merged, against reading and splitting
+// both files.
+void BM_ProgramCallGraphWithCode(benchmark::State& state) {
+  const StringList lines(CallerTable());
+  const AnalysisModel& model = LargestModel();
+  for (auto _ : state) {
+    const vantrel::CallGraph graph =
+        vantrel::BuildProgramCallGraph(&lines, model.ListingLines, model.Listing, false);
+    benchmark::DoNotOptimize(vantrel::ComputeWorstCase(graph).Levels);
+  }
+  state.counters["lines"] =
+      static_cast<double>(kCallerTableLines + model.ListingLines.Count());
+}
+BENCHMARK(BM_ProgramCallGraphWithCode)->Unit(benchmark::kMillisecond);
+
+const std::string& LargestListingPath();
+
+void BM_CallerTableAndListingReadAndSplit(benchmark::State& state) {
+  const std::string& table = CallerTablePath();
+  const std::string& listing = LargestListingPath();
+  for (auto _ : state) {
+    std::vector<std::string> a = vantrel::SplitLines(vantrel::ReadFileBytes(table));
+    std::vector<std::string> b = vantrel::SplitLines(vantrel::ReadFileBytes(listing));
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+BENCHMARK(BM_CallerTableAndListingReadAndSplit)->Unit(benchmark::kMillisecond);
+
 // --- Memory summary ------------------------------------------------------------------------
 
 const std::string& LargestListingPath() {

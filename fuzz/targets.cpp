@@ -17,6 +17,7 @@
 #include "model/analysis_model.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
+#include "project/device_table.h"
 #include "project/project_units.h"
 #include "project/reload.h"
 #include "source/comment_states.h"
@@ -667,6 +668,35 @@ void CheckCompiledCode(const CompiledCode& code, const StringList& lines,
   }
 }
 
+int FuzzDeviceTable(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  DeviceTable table;
+  NoFailure("ParseDeviceTable", [&] { table = ParseDeviceTable(bytes); });
+  Expect(table.Warnings.size() <= kMaxDeviceTableWarnings + 1, "ParseDeviceTable",
+         "more warnings than the cap and its count");
+  Expect(table.WarningCount >= std::min(table.Warnings.size(), kMaxDeviceTableWarnings),
+         "ParseDeviceTable", "fewer malformed entries counted than warned about");
+  // Every section's name as a device, and a few names of the families, are looked up; each
+  // variable kind is then decided for addresses across the 16-bit data space.
+  std::vector<std::string> names = {"P16F877A", "P18F45K22", "P30F4013", "P33EP512MU810",
+                                    "PIC32MX795F512L", ""};
+  for (const IniSection& section : table.Document.Sections()) {
+    if (names.size() >= 64) break;
+    names.emplace_back(section.name);
+  }
+  for (const std::string& name : names) {
+    DeviceInfo device;
+    NoFailure("LookUpDevice", [&] { device = LookUpDevice(table, name); });
+    for (const std::uint32_t address : {0u, 0x20u, 0x7FFu, 0x800u, 0xF60u, 0x1000u, 0xFFFFu}) {
+      VariableItem variable;
+      variable.Name = "R1";
+      variable.Address = address;
+      NoFailure("ClassifyVariable", [&] { (void)ClassifyVariable(device, variable); });
+    }
+  }
+  return 0;
+}
+
 int FuzzCompiledCode(const std::uint8_t* data, std::size_t size) {
   AnalysisModel model;
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
@@ -856,7 +886,7 @@ int FuzzDiffInput(const std::uint8_t* data, std::size_t size) {
 std::span<const Target> Targets() {
   // The lengths keep an input's runs fast enough for many executions a second while leaving
   // room for a whole small listing or unit.
-  static constexpr std::array<Target, 8> kTargets = {{
+  static constexpr std::array<Target, 9> kTargets = {{
       {"listing", FuzzListing, 8192},
       {"unit_source", FuzzUnitSource, 8192},
       {"command_line", FuzzCommandLine, 1024},
@@ -865,6 +895,7 @@ std::span<const Target> Targets() {
       {"report_json", FuzzReportJson, 16384},
       {"diff_input", FuzzDiffInput, 32768},
       {"compiled_code", FuzzCompiledCode, 8192},
+      {"device_table", FuzzDeviceTable, 4096},
   }};
   return kTargets;
 }

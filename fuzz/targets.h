@@ -46,6 +46,10 @@ int FuzzDiffInput(const std::uint8_t* data, std::size_t size);
 // row, calls, globals, stack steps and lookup held to the tables and the lines.
 int FuzzCompiledCode(const std::uint8_t* data, std::size_t size);
 
+// A device table's bytes into ParseDeviceTable, which never fails and caps its warnings; every
+// section's name (and the families') looked up and the kind of a variable decided for each.
+int FuzzDeviceTable(const std::uint8_t* data, std::size_t size);
+
 struct Target {
   std::string_view name;  // also the folder of its corpus: fuzz/corpus/<name>
   int (*run)(const std::uint8_t* data, std::size_t size);
