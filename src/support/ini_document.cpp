@@ -67,6 +67,13 @@ void IniDocument::Build() {
 
   std::optional<std::uint32_t> current;  // none until the first section header
   for (std::size_t at = 0; at < text.size();) {
+    // Blank lines are skipped a byte at a time, not a line at a time: a file of nothing but
+    // line breaks costs what one long line costs.
+    while (at < text.size() &&
+           (text[at] == '\n' || text[at] == '\r' || text[at] == ' ' || text[at] == '\t')) {
+      ++at;
+    }
+    if (at == text.size()) break;
     const std::string_view line = TrimView(NextLine(text, at));
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
