@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -101,7 +102,10 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   }
   const std::string routineName = Find<TListBox>(form, "ListBox1").Entry(routine);
   form.OpenOverview(OverviewWindow::kCallsTab, routineName);
-  for (int tab = 0; tab < overview.Tabs().count(); ++tab) {
+  // One picture a tab, each under its own name.
+  const int named = static_cast<int>(std::size(kOverviewScreenshots));
+  if (overview.Tabs().count() != named) throw std::logic_error("a tab without a picture name");
+  for (int tab = 0; tab < named; ++tab) {
     overview.Tabs().setCurrentIndex(tab);
     QCoreApplication::processEvents();
     if (!Save(overview, folder, kOverviewScreenshots[tab])) return 1;

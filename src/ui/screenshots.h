@@ -16,7 +16,8 @@ inline constexpr const char* kMainWindowScreenshot = "vantrel-main-window.png";
 inline constexpr const char* kViewerScreenshot = "vantrel-text-viewer.png";
 // The overview's tabs, in tab order.
 inline constexpr const char* kOverviewScreenshots[] = {
-    "vantrel-overview-calls.png", "vantrel-overview-memory.png", "vantrel-overview-project.png"};
+    "vantrel-overview-calls.png", "vantrel-overview-memory.png", "vantrel-overview-project.png",
+    "vantrel-overview-compiled.png"};
 
 void ScheduleScreenshots(TForm1& form, TContentForm& viewer, const QString& folder);
 
