@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
@@ -81,6 +83,19 @@ int Render(TForm1& form, TContentForm& viewer, const QString& folder) {
   }
   QCoreApplication::processEvents();
   if (!Save(form, folder, kMainWindowScreenshot)) return 1;
+  {
+    // A tooltip is a window of its own, which grabbing the main window leaves out: its text is
+    // drawn the way the tooltip draws it.
+    QLabel tip(form.Status().toolTip());
+    tip.setWindowFlags(Qt::ToolTip);
+    tip.setPalette(QToolTip::palette());
+    tip.setFont(QToolTip::font());
+    tip.setMargin(4);
+    tip.resize(tip.sizeHint());  // adjustSize would cut a long line at part of the screen
+    tip.show();
+    QCoreApplication::processEvents();
+    if (!Save(tip, folder, kStatusTipScreenshot)) return 1;
+  }
   form.ToClipBoardButton1Click();
   viewer.Button1Click();
   QCoreApplication::processEvents();

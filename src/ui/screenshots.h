@@ -14,6 +14,8 @@ class TContentForm;
 
 inline constexpr const char* kMainWindowScreenshot = "vantrel-main-window.png";
 inline constexpr const char* kViewerScreenshot = "vantrel-text-viewer.png";
+// The status line's tooltip as the pointer resting on it shows it.
+inline constexpr const char* kStatusTipScreenshot = "vantrel-status-tooltip.png";
 // The overview's tabs, in tab order.
 inline constexpr const char* kOverviewScreenshots[] = {
     "vantrel-overview-calls.png", "vantrel-overview-memory.png", "vantrel-overview-project.png",
