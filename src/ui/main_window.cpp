@@ -639,6 +639,8 @@ void TForm1::OpenOverview(int tab, const std::string& name, const std::string& o
     overview_ = std::make_unique<OverviewWindow>();
     overview_->SetData(overviewData_);
     overview_->SetProjectJob(ProjectJobOf(reloadCompleted_));
+    overview_->SetFacts(status_->Facts());
+    connect(status_, &StatusLine::FactsChanged, overview_.get(), &OverviewWindow::SetFacts);
     connect(overview_.get(), &OverviewWindow::RoutineChosen, this,
             [this](const std::string& routine) { Guarded([&] { SelectRoutine(routine); }); });
   }

@@ -132,6 +132,12 @@ OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   SetUpProxy(unitProxy_);
   SetUpProxy(globalProxy_);
   auto* layout = new QVBoxLayout(this);
+  // The status line's whole text, which the main window's line may have to cut.
+  facts_ = Named(new QLabel(this), "Facts");
+  facts_->setTextFormat(Qt::PlainText);
+  facts_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  facts_->setVisible(false);
+  layout->addWidget(facts_);
   tabs_ = Named(new QTabWidget(this), "OverviewTabs");
   tabs_->addTab(CreateCallsTab(), QStringLiteral("Calls"));
   tabs_->addTab(CreateMemoryTab(), QStringLiteral("Memory"));
@@ -466,6 +472,13 @@ void OverviewWindow::closeEvent(QCloseEvent* event) {
   }
   QWidget::closeEvent(event);
 }
+
+void OverviewWindow::SetFacts(const QString& facts) {
+  facts_->setText(facts);
+  facts_->setVisible(!facts.isEmpty());
+}
+
+QString OverviewWindow::FactsShown() const { return facts_->text(); }
 
 void OverviewWindow::SetData(const OverviewData& figures) {
   data_ = figures;

@@ -47,6 +47,9 @@ class OverviewWindow : public QWidget {
 
   // What the last reload found; every tab is built again from it.
   void SetData(const OverviewData& figures);
+  // The status line's facts, one a line, shown whole above the tabs.
+  void SetFacts(const QString& facts);
+  QString FactsShown() const;
   // How the project is analysed from now on (none: nothing to analyse). What an earlier run
   // found is dropped; the analysis runs again once the project tab is shown.
   void SetProjectJob(ProjectJob job);
@@ -141,6 +144,7 @@ class OverviewWindow : public QWidget {
  private:
   OverviewData data_;
   QTabWidget* tabs_ = nullptr;
+  QLabel* facts_ = nullptr;
 
   QLabel* worstCase_ = nullptr;
   QLineEdit* callSearch_ = nullptr;

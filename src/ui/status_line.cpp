@@ -68,6 +68,7 @@ void StatusLine::Show() {
   const QString facts = Facts();
   setToolTip((facts.isEmpty() ? QString() : facts + QStringLiteral("\n\n")) +
              QString::fromUtf8(kClickHint));
+  emit FactsChanged(facts);
   icon_->setVisible(warning_);
   QPalette colours = parentWidget() != nullptr ? parentWidget()->palette() : palette();
   if (warning_) {

@@ -38,6 +38,8 @@ class StatusLine : public QFrame {
 
  signals:
   void Clicked();
+  // The whole text changed: its facts, one a line (Facts()).
+  void FactsChanged(const QString& facts);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

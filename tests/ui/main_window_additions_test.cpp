@@ -216,6 +216,27 @@ std::string ListingWithoutStop(const std::string& listing) {
   return changed;
 }
 
+// The overview's header gives the status line's whole text, one fact a line, and follows it.
+TEST_F(MainWindowTest, TheOverviewsHeaderGivesTheStatusLinesFactsOneALine) {
+  ExampleCopy example;
+  Start(example.CommandLine());
+  form->OpenOverview(OverviewWindow::kCallsTab, "");
+  OverviewWindow* overview = form->Overview();
+  ASSERT_NE(overview, nullptr);
+  const QString facts = overview->FactsShown();
+  EXPECT_EQ(facts, form->Status().Facts());
+  // (No device table beside the test program: the figures in the listing's own terms.)
+  EXPECT_EQ(facts.split(QLatin1Char('\n')).size(), 3) << facts.toStdString();
+  EXPECT_TRUE(facts.startsWith(QStringLiteral("data RAM 31 B\nROM 120 units"))) << facts.toStdString();
+  // A rebuild adds its note to the line, and so to the header.
+  const std::string listing = example.Path("Blinker.lst");
+  WriteAll(listing, ListingWithoutStop(ReadAll(listing)));
+  ASSERT_TRUE(WaitUntil([&] { return ReloadedAfterRebuild(*form) && testing::Idle(*form); }));
+  EXPECT_EQ(overview->FactsShown(), form->Status().Facts());
+  EXPECT_TRUE(overview->FactsShown().contains(QStringLiteral("\nreloaded after rebuild at ")))
+      << overview->FactsShown().toStdString();
+}
+
 TEST_F(MainWindowTest, ARebuildReloadsAndSelectsTheRoutineAndGlobalAgain) {
   ExampleCopy example;
   Start(example.CommandLine());
