@@ -8,6 +8,18 @@ namespace vantrel {
 
 namespace {
 
+// A routine becomes a root once, however often it is named as one: isRoot holds a flag per
+// routine (grown for a routine interned after it was sized).
+void AddRootOnce(CallGraph& graph, std::vector<bool>& isRoot, std::uint32_t routine) {
+  if (routine >= isRoot.size()) isRoot.resize(std::size_t{routine} + 1, false);
+  if (isRoot[routine]) return;
+  isRoot[routine] = true;
+  CallRoot root;
+  root.Routine = routine;
+  root.IsMain = EqualsUpper(graph.Routines[routine].Name, "main");
+  graph.Roots.push_back(root);
+}
+
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string LineLabel(std::size_t index) { return "line " + std::to_string(index + 1); }
@@ -163,14 +175,7 @@ class CallerTableReader {
 
   // A root written again is the same root: one flag per routine keeps this one step however
   // many roots the table has.
-  void AddRoot(std::uint32_t routine) {
-    if (isRoot_[routine]) return;
-    isRoot_[routine] = true;
-    CallRoot root;
-    root.Routine = routine;
-    root.IsMain = EqualsUpper(graph_.Routines[routine].Name, "main");
-    graph_.Roots.push_back(root);
-  }
+  void AddRoot(std::uint32_t routine) { AddRootOnce(graph_, isRoot_, routine); }
 
   const StringList& lines_;
   CallGraph& graph_;
@@ -221,15 +226,7 @@ bool StartsWithInterrupt(std::string_view name) {
 void AddCodeRoots(CallGraph& graph, GraphParts& parts,
                   const std::vector<std::string>& interruptEntries) {
   std::vector<bool> isRoot(graph.Routines.size(), false);
-  const auto add = [&](std::uint32_t routine) {
-    if (routine >= isRoot.size()) isRoot.resize(std::size_t{routine} + 1, false);
-    if (isRoot[routine]) return;
-    isRoot[routine] = true;
-    CallRoot root;
-    root.Routine = routine;
-    root.IsMain = EqualsUpper(graph.Routines[routine].Name, "main");
-    graph.Roots.push_back(root);
-  };
+  const auto add = [&](std::uint32_t routine) { AddRootOnce(graph, isRoot, routine); };
   if (const std::optional<std::uint32_t> main = graph.Find("main")) add(*main);
   const std::size_t known = graph.Routines.size();
   for (std::uint32_t r = 0; r < known; ++r) {

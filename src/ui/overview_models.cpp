@@ -204,20 +204,20 @@ std::unique_ptr<QStandardItemModel> BuildMemoryModel(const OverviewData& data) {
           ram.WorkCells, ram.CompilerCells, dataBytes);
   }
   model->appendRow(ramRow);
-  QList<QStandardItem*> registersRow =
-      kindRow(QStringLiteral("registers"), ram.Registers.Bytes, 0, std::nullopt);
-  for (const GlobalRam& g : ram.RegisterVariables) {
-    registersRow[kMemoryName]->appendRow(row(ToDisplay(g.Name), QStringLiteral("register"),
-                                             g.Size, Hex(g.Address), ram.Registers.Bytes));
-  }
-  model->appendRow(registersRow);
-  QList<QStandardItem*> constantsRow =
-      kindRow(QStringLiteral("constants"), ram.Constants.Bytes, 0, std::nullopt);
-  for (const GlobalRam& g : ram.ConstantVariables) {
-    constantsRow[kMemoryName]->appendRow(row(ToDisplay(g.Name), QStringLiteral("constant"),
-                                             g.Size, Hex(g.Address), ram.Constants.Bytes));
-  }
-  model->appendRow(constantsRow);
+  // Registers and constants: a row of their own each, their variables under it.
+  const auto kindWithRows = [&](const QString& name, const QString& kind,
+                                const RamKindTotal& total, const std::vector<GlobalRam>& rows) {
+    QList<QStandardItem*> head = kindRow(name, total.Bytes, 0, std::nullopt);
+    for (const GlobalRam& g : rows) {
+      head[kMemoryName]->appendRow(
+          row(ToDisplay(g.Name), kind, g.Size, Hex(g.Address), total.Bytes));
+    }
+    model->appendRow(head);
+  };
+  kindWithRows(QStringLiteral("registers"), QStringLiteral("register"), ram.Registers,
+               ram.RegisterVariables);
+  kindWithRows(QStringLiteral("constants"), QStringLiteral("constant"), ram.Constants,
+               ram.ConstantVariables);
 
   // ROM: module > routine, in bytes where the device's unit is known.
   const RomSummary& rom = data.Rom;
