@@ -1,6 +1,7 @@
 #include "listing/compiled_code.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -23,10 +24,17 @@ namespace {
 constexpr std::string_view kEndOfBlock = "; end of ";
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '?' || c == '$';
-}
+// Every operand byte is tested: a table, not a chain of comparisons.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                         (c >= '0' && c <= '9') || c == '_' || c == '?' || c == '$';
+  }
+  return table;
+}();
+
+inline bool IsWordChar(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -86,8 +94,14 @@ bool IsWorkingRegister(std::string_view word) {
   return std::all_of(word.begin() + 1, word.end(), IsDigit);
 }
 
+// A source marker as read: the file views the listing's line.
+struct MarkView {
+  std::string_view File;
+  std::uint32_t Line = 0;
+};
+
 // ";Thermo.mpas,545 :: text": the file and the line, or nothing for any other comment.
-std::optional<SourceMark> ReadMarker(std::string_view trimmed) {
+std::optional<MarkView> ReadMarker(std::string_view trimmed) {
   const std::string_view body = trimmed.substr(1);
   const std::size_t comma = body.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
@@ -101,7 +115,7 @@ std::optional<SourceMark> ReadMarker(std::string_view trimmed) {
   for (std::size_t i = 0; i < digits; ++i) line = line * 10 + static_cast<std::uint32_t>(rest[i] - '0');
   rest = TrimLeftView(rest.substr(digits));
   if (!StartsWith(rest, "::")) return std::nullopt;
-  return SourceMark{std::string(file), line};
+  return MarkView{file, line};
 }
 
 // A label line: one word and its colon ("_main:", "L_main0:"); the word, or empty.
@@ -124,6 +138,45 @@ std::string_view NextToken(std::string_view text, std::size_t& at) {
   const std::size_t start = at;
   while (at < text.size() && !IsBlank(text[at])) ++at;
   return text.substr(start, at - start);
+}
+
+// An instruction line's mnemonic and its operands, less a comment after them.
+struct InstructionParts {
+  std::string_view mnemonic;
+  std::string_view operands;
+};
+
+InstructionParts SplitInstruction(std::string_view trimmed) {
+  // Address and opcode words come first ("0x0024 0x00FC CALL _Utils_Clamp, 0").
+  std::size_t at = 0;
+  std::string_view mnemonic = NextToken(trimmed, at);
+  for (int skipped = 0; skipped < 2 && IsHexWord(mnemonic); ++skipped) {
+    mnemonic = NextToken(trimmed, at);
+  }
+  std::string_view operands = trimmed.substr(at);
+  operands = operands.substr(0, operands.find(';'));  // a comment after the instruction
+  return {mnemonic, operands};
+}
+
+// Calls visit(word) for every word of the operands that could name a variable: not a number
+// ("0x1F" too) and not a function of the assembler ("hi_addr(", "BitPos (").
+template <class Visit>
+void ForEachOperandWord(std::string_view operands, Visit&& visit) {
+  std::size_t i = 0;
+  while (i < operands.size()) {
+    if (!IsWordChar(operands[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < operands.size() && IsWordChar(operands[i])) ++i;
+    const std::string_view word = operands.substr(start, i - start);
+    if (IsDigit(word.front())) continue;
+    std::size_t next = i;
+    while (next < operands.size() && IsBlank(operands[next])) ++next;
+    if (next < operands.size() && operands[next] == '(') continue;
+    visit(word);
+  }
 }
 
 enum class Mnemonic { kOther, kCall, kLink, kUnlink, kPush, kPushDouble, kPushShadow, kPop, kPopDouble, kPopShadow, kAdd, kSub };
@@ -162,6 +215,8 @@ class RoutineRows {
   RoutineRows(const std::vector<std::string_view>& lines, const SectionRange& range,
               std::size_t tableSize) {
     if (range.FirstDataLine == 0) return;
+    std::vector<std::pair<std::string_view, std::uint32_t>> found;
+    std::size_t bytes = 0;
     std::uint32_t row = 0;
     for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine && i < lines.size(); ++i) {
       std::optional<DataLine> data;
@@ -172,10 +227,22 @@ class RoutineRows {
       }
       if (!data) continue;
       if (row >= tableSize) break;
-      rows_.try_emplace(data->name, row);
+      found.emplace_back(data->name, row);
+      bytes += data->name.size();
       ++row;
     }
+    // Copied side by side, as the globals' names are: every label is looked up here.
+    names_.reserve(bytes);  // never grows past this: the keys stay valid
+    rows_.reserve(found.size());
+    for (const auto& [name, index] : found) {
+      const std::string_view key(names_.data() + names_.size(), name.size());
+      names_.append(name);
+      rows_.try_emplace(key, index);
+    }
   }
+
+  RoutineRows(const RoutineRows&) = delete;  // the keys view names_
+  RoutineRows& operator=(const RoutineRows&) = delete;
 
   std::optional<std::uint32_t> Find(std::string_view name) const {
     const auto found = rows_.find(name);
@@ -184,65 +251,82 @@ class RoutineRows {
   }
 
  private:
+  std::string names_;  // the section's names one after the other: the keys of rows_
   NameViewMap<std::uint32_t, Latin1Fold> rows_;
 };
 
-// The variables section's names as written, each resolved to a global of the variable table
-// the first time an operand names it. Resolving takes the ownership search's own tables, which
-// are only built once an operand needs them.
+// The variables section's names as written that are globals of the variable table, each with
+// its index in Names(). The section is resolved as a whole when an operand first needs it: the
+// ownership search's tables are built only then.
+//
+// Only the globals are kept, their names side by side in one buffer that the keys view: nearly
+// every instruction looks a word up, most words name locals and parameters, and a small table
+// answers those from its control bytes alone, while a table of every name, keyed by views of the
+// listing's lines spread over the whole file, missed the cache twice per lookup.
 class GlobalOperands {
  public:
   GlobalOperands(const std::vector<std::string_view>& lines, const SectionRange& range,
                  const ListingTables& tables)
-      : tables_(tables) {
-    if (range.FirstDataLine == 0) return;
-    for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine && i < lines.size(); ++i) {
-      std::optional<DataLine> data;
-      try {
-        data = SplitDataLine(lines[i]);
-      } catch (const VantrelError&) {
-        break;
-      }
-      if (data && !data->name.empty()) slots_.try_emplace(data->name, kUnresolved);
-    }
-  }
+      : lines_(lines), range_(range), tables_(tables) {}
+
+  GlobalOperands(const GlobalOperands&) = delete;  // the keys view names_
+  GlobalOperands& operator=(const GlobalOperands&) = delete;
 
   // The index of the global the word names (in Names()), or kNone.
   std::uint32_t Find(std::string_view word) {
+    if (!resolved_) ResolveSection();
     const auto found = slots_.find(word);
-    if (found == slots_.end()) return kNone;
-    if (found->second == kUnresolved) found->second = Resolve(word);
-    return found->second;
+    return found == slots_.end() ? kNone : found->second;
   }
 
-  const std::vector<std::string>& Names() const { return names_; }
+  const std::vector<std::string>& Names() const { return globalNames_; }
 
  private:
-  static constexpr std::uint32_t kUnresolved = kNone - 1;
-
-  std::uint32_t Resolve(std::string_view word) {
-    if (!owners_) {
-      owners_ = std::make_unique<VariableOwners>(tables_);
-      // The globals of the table as (module, name): a name the hide list left out of the
-      // table, or a local, is no global here either.
-      for (const VariableItem& variable : tables_.VariableTable) {
-        if (variable.Routine.empty()) InsertName(globals_, Key(variable.Module, variable.Name));
+  void ResolveSection() {
+    resolved_ = true;
+    if (range_.FirstDataLine == 0) return;
+    const VariableOwners owners(tables_);
+    // The globals of the table as (module, name): a name the hide list left out of the table,
+    // or a local, is no global here either.
+    NameSet<> globals;
+    for (const VariableItem& variable : tables_.VariableTable) {
+      if (variable.Routine.empty()) InsertName(globals, Key(variable.Module, variable.Name));
+    }
+    NameMap<std::uint32_t, Latin1Fold> indexByName;
+    std::vector<std::pair<std::string_view, std::uint32_t>> found;
+    std::size_t bytes = 0;
+    for (std::size_t i = range_.FirstDataLine; i <= range_.LastDataLine && i < lines_.size();
+         ++i) {
+      std::optional<DataLine> data;
+      try {
+        data = SplitDataLine(lines_[i]);
+      } catch (const VantrelError&) {
+        break;  // the listing analysis failed here too: its table ends before this line
       }
+      if (!data || data->name.empty()) continue;
+      VariableItem variable;
+      try {
+        variable = owners.Resolve(data->name);
+      } catch (const VantrelError&) {
+        continue;
+      }
+      if (!variable.Routine.empty() || !globals.contains(Key(variable.Module, variable.Name))) {
+        continue;
+      }
+      // Globals of one name in two modules are one name to the source analysis.
+      const auto [index, isNew] = InsertName(indexByName, variable.Name,
+                                             static_cast<std::uint32_t>(globalNames_.size()));
+      if (isNew) globalNames_.push_back(variable.Name);
+      found.emplace_back(data->name, *index);
+      bytes += data->name.size();
     }
-    VariableItem resolved;
-    try {
-      resolved = owners_->Resolve(word);
-    } catch (const VantrelError&) {
-      return kNone;
+    names_.reserve(bytes);  // never grows past this: the keys stay valid
+    slots_.reserve(found.size());
+    for (const auto& [name, index] : found) {
+      const std::string_view key(names_.data() + names_.size(), name.size());
+      names_.append(name);
+      slots_.try_emplace(key, index);  // the first of equal names wins
     }
-    if (!resolved.Routine.empty() || !globals_.contains(Key(resolved.Module, resolved.Name))) {
-      return kNone;
-    }
-    // Globals of one name in two modules are one name to the source analysis.
-    const auto [index, isNew] =
-        InsertName(indexByName_, resolved.Name, static_cast<std::uint32_t>(names_.size()));
-    if (isNew) names_.push_back(resolved.Name);
-    return *index;
   }
 
   static std::string Key(std::string_view module, std::string_view name) {
@@ -252,12 +336,13 @@ class GlobalOperands {
     return key;
   }
 
+  const std::vector<std::string_view>& lines_;
+  SectionRange range_;
   const ListingTables& tables_;
+  bool resolved_ = false;
+  std::string names_;  // the globals' names as written, one after the other: the keys of slots_
   NameViewMap<std::uint32_t> slots_;
-  std::unique_ptr<VariableOwners> owners_;
-  NameSet<> globals_;
-  NameMap<std::uint32_t, Latin1Fold> indexByName_;
-  std::vector<std::string> names_;
+  std::vector<std::string> globalNames_;
 };
 
 class Reader {
@@ -270,8 +355,8 @@ class Reader {
         globals_(lines_, sections_.Variables, tables) {}
 
   CompiledCode Read() {
-    const std::size_t codeEnd = CodeEnd();
-    for (std::size_t i = 0; i < codeEnd && i < lines_.size(); ++i) {
+    const std::size_t codeEnd = std::min(CodeEnd(), lines_.size());
+    for (std::size_t i = 0; i < codeEnd; ++i) {
       const std::string_view trimmed = TrimView(lines_[i]);
       if (trimmed.empty()) continue;
       if (trimmed.front() == ';') {
@@ -285,6 +370,7 @@ class Reader {
       }
       if (current_ != nullptr) Instruction(trimmed);
     }
+    EndBlock();
     code_.BuildIndex();
     return std::move(code_);
   }
@@ -308,20 +394,40 @@ class Reader {
 
   void Comment(std::string_view trimmed) {
     if (StartsWith(trimmed, kEndOfBlock)) {
-      current_ = nullptr;
+      EndBlock();
       return;
     }
     if (current_ == nullptr) return;
-    std::optional<SourceMark> mark = ReadMarker(trimmed);
+    const std::optional<MarkView> mark = ReadMarker(trimmed);
     if (!mark) return;
-    if (!current_->FirstLine) current_->FirstLine = *mark;
-    current_->LastLine = std::move(mark);
+    // Kept as views until the block ends: most blocks carry many markers, and only the first
+    // and the last are kept.
+    if (!firstMark_) firstMark_ = mark;
+    lastMark_ = mark;
+  }
+
+  // The open block's markers written to it; no block is open afterwards.
+  void EndBlock() {
+    if (current_ != nullptr) {
+      // Named once the block is complete, so that each list is allocated once.
+      current_->Globals.reserve(blockGlobals_.size());
+      for (const std::uint32_t global : blockGlobals_) {
+        current_->Globals.push_back(globals_.Names()[global]);
+      }
+      if (firstMark_) current_->FirstLine = SourceMark{std::string(firstMark_->File), firstMark_->Line};
+      if (lastMark_) current_->LastLine = SourceMark{std::string(lastMark_->File), lastMark_->Line};
+    }
+    current_ = nullptr;
+    firstMark_.reset();
+    lastMark_.reset();
+    blockGlobals_.clear();
   }
 
   void Label(std::string_view label, std::size_t index) {
     const std::optional<std::uint32_t> row = routines_.Find(label);
     // A local label ("L_Motor_Start1") is a jump target inside the routine.
     if (!row && StartsWith(label, "L_")) return;
+    EndBlock();
     CompiledRoutine& routine = code_.Routines.emplace_back();
     routine.Label = std::string(label);
     if (row) {
@@ -340,15 +446,10 @@ class Reader {
   }
 
   void Instruction(std::string_view trimmed) {
-    // Address and opcode words come first ("0x0024 0x00FC CALL _Utils_Clamp, 0").
-    std::size_t at = 0;
-    std::string_view mnemonic = NextToken(trimmed, at);
-    for (int skipped = 0; skipped < 2 && IsHexWord(mnemonic); ++skipped) {
-      mnemonic = NextToken(trimmed, at);
-    }
+    const InstructionParts parts = SplitInstruction(trimmed);
+    const std::string_view mnemonic = parts.mnemonic;
+    const std::string_view operands = parts.operands;
     if (mnemonic.empty()) return;
-    std::string_view operands = trimmed.substr(at);
-    operands = operands.substr(0, operands.find(';'));  // a comment after the instruction
 
     const Mnemonic kind = Classify(mnemonic);
     switch (kind) {
@@ -435,26 +536,14 @@ class Reader {
 
   // Every word of the operands that is a global's name in the variables section.
   void Operands(std::string_view operands) {
-    std::size_t i = 0;
-    while (i < operands.size()) {
-      if (!IsWordChar(operands[i])) {
-        ++i;
-        continue;
-      }
-      const std::size_t start = i;
-      while (i < operands.size() && IsWordChar(operands[i])) ++i;
-      const std::string_view word = operands.substr(start, i - start);
-      if (IsDigit(word.front())) continue;  // a number, "0x1F" too
-      std::size_t next = i;
-      while (next < operands.size() && IsBlank(operands[next])) ++next;
-      if (next < operands.size() && operands[next] == '(') continue;  // hi_addr(, BitPos(
+    ForEachOperandWord(operands, [&](std::string_view word) {
       const std::uint32_t global = globals_.Find(word);
-      if (global == kNone) continue;
+      if (global == kNone) return;
       if (global >= seenIn_.size()) seenIn_.resize(std::size_t{global} + 1, 0);
-      if (seenIn_[global] == block_) continue;
+      if (seenIn_[global] == block_) return;
       seenIn_[global] = block_;
-      current_->Globals.push_back(globals_.Names()[global]);
-    }
+      blockGlobals_.push_back(global);
+    });
   }
 
   const std::vector<std::string_view>& lines_;
@@ -465,9 +554,11 @@ class Reader {
   CompiledCode code_;
   CompiledRoutine* current_ = nullptr;  // the block being read; Routines does not grow under it
                                         // without a new label replacing it
+  std::optional<MarkView> firstMark_, lastMark_;  // the open block's markers so far
+  std::vector<std::uint32_t> blockGlobals_;        // the open block's globals so far (Names())
   std::int32_t openFrame_ = 0;
-  std::uint64_t block_ = 0;              // numbers the blocks for seenIn_
-  std::vector<std::uint64_t> seenIn_;    // per global: the last block that named it
+  std::uint32_t block_ = 0;              // numbers the blocks for seenIn_ (one per label line)
+  std::vector<std::uint32_t> seenIn_;    // per global: the last block that named it
   NameMap<std::uint32_t, Latin1Fold> callsSeen_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,7 @@ template <class Policy>
 struct NameEqual {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if constexpr (std::is_same_v<Policy, ExactFold>) return a == b;  // memcmp, word by word
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (Policy::Fold(static_cast<unsigned char>(a[i])) !=
