@@ -172,19 +172,38 @@ class WarningList {
 
 bool HasStar(std::string_view pattern) { return pattern.find('*') != std::string_view::npos; }
 
-// Case-insensitive search, linear in both lengths (Knuth-Morris-Pratt over upper-case bytes).
-std::size_t FindIgnoringCase(std::string_view text, std::string_view word) {
+// The bytes with the letters a to z in upper case.
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
+// The first place of word in text, linear in both lengths (Knuth-Morris-Pratt). border[k] is
+// the longest proper border of word's first k + 1 bytes; the buffer is the caller's, so that
+// the pieces of one pattern share it.
+std::size_t FindBytes(std::string_view text, std::string_view word,
+                      std::vector<std::size_t>& border) {
   if (word.empty()) return 0;
-  std::vector<std::size_t> border(word.size(), 0);
+  border.assign(word.size(), 0);
   for (std::size_t i = 1, k = 0; i < word.size(); ++i) {
-    while (k > 0 && UpperChar(word[i]) != UpperChar(word[k])) k = border[k - 1];
-    if (UpperChar(word[i]) == UpperChar(word[k])) ++k;
+    while (k > 0 && word[i] != word[k]) k = border[k - 1];
+    if (word[i] == word[k]) ++k;
     border[i] = k;
   }
-  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
-    while (k > 0 && UpperChar(text[i]) != UpperChar(word[k])) k = border[k - 1];
-    if (UpperChar(text[i]) == UpperChar(word[k])) ++k;
-    if (k == word.size()) return i + 1 - k;
+  // One comparison for a byte that extends the match or fails at the word's start; each
+  // fallback shortens the match, so they add up to at most the text's length.
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    while (true) {
+      if (c == word[k]) {
+        if (++k == word.size()) return i + 1 - k;
+        break;
+      }
+      if (k == 0) break;
+      k = border[k - 1];
+    }
   }
   return std::string_view::npos;
 }
@@ -258,18 +277,26 @@ bool MatchesDevicePattern(std::string_view pattern, std::string_view name) {
   if (prefix.size() + suffix.size() > name.size()) return false;
   if (!sameIgnoringCase(prefix, name.substr(0, prefix.size()))) return false;
   if (!sameIgnoringCase(suffix, name.substr(name.size() - suffix.size()))) return false;
-  std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  std::string_view middle = pattern.substr(firstStar + 1, lastStar - firstStar);
-  while (!middle.empty()) {
-    const std::size_t star = middle.find('*');
-    const std::string_view piece = middle.substr(0, star);
+  const std::string_view middle = pattern.substr(firstStar + 1, lastStar - firstStar);
+  if (middle.find_first_not_of('*') == std::string_view::npos) return true;
+  // The pieces are searched for in the rest of the name folded to upper case once, as plain
+  // bytes.
+  const std::string pieces = Upper(middle);
+  const std::string rest =
+      Upper(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+  std::string_view unsearched = rest;
+  std::string_view left = pieces;
+  std::vector<std::size_t> border;
+  while (!left.empty()) {
+    const std::size_t star = left.find('*');
+    const std::string_view piece = left.substr(0, star);
     if (!piece.empty()) {
-      const std::size_t at = FindIgnoringCase(rest, piece);
+      const std::size_t at = FindBytes(unsearched, piece, border);
       if (at == std::string_view::npos) return false;
-      rest.remove_prefix(at + piece.size());
+      unsearched.remove_prefix(at + piece.size());
     }
     if (star == std::string_view::npos) break;
-    middle.remove_prefix(star + 1);
+    left.remove_prefix(star + 1);
   }
   return true;
 }

@@ -127,7 +127,16 @@ TEST(DeviceTable, PatternsMatchWithStarsIgnoringCase) {
       {"P16F628A", "P16F628", false},
       {"**", "abc", true},
       {"a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-      {"*aab*", "aaaaab", true},  // the piece's place found again after a partial match
+      {"*aab*", "aaaaab", true},        // the piece's place found again after a partial match
+      {"*abcabd*", "abcabcabd", true},  // ... falling back to a border longer than one byte
+      {"*ABcaBD*", "xaBCAbcAbdx", true},
+      {"*f4*K2*", "P18F45K22", true},   // the case of the pieces in the middle ignored too
+      {"*ABA*ABA*", "xABABAx", false},  // two pieces never share a byte of the name
+      {"*ABA*ABA*", "xABAABAx", true},
+      {"P*22*22", "P222", false},  // nor a piece and the suffix
+      {"P*22*22", "P2222", true},
+      {"*@*", "`", false},  // only a to z have a case
+      {"*\xE9*", "\xC9", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesDevicePattern(c.pattern, c.name), c.matches)
