@@ -168,6 +168,29 @@ TEST(ReportDiff, TheStackIsReadFromEitherFormOfTheWorstCase) {
   }
 }
 
+// The reading keeps what the snapshot needs and passes over the rest, whatever it holds: members
+// it does not know, inside the objects it reads too, and values it does not read.
+TEST(ReportDiff, AReportIsReadPastWhatTheSnapshotDoesNotNeed) {
+  const BuildSnapshot build = SnapshotFromJson(
+      R"({"padding": [{"memory": 1}, [[["x"]]], "globals", 1.5, null],
+          "memory": 5,
+          "memory": {"ram": {"bytes": 3, "byRoutine": [],
+                             "globals": [{"module": "M", "extra": [1, {"name": 2}],
+                                          "name": "v", "size": 2}]},
+                     "rom": {"bytes": 7, "routines": [{"name": "R", "size": 4, "module": "M"}]}},
+          "deviceName": "P18F45K22"})",
+      "x.json");
+  EXPECT_EQ(build.ramBytes, 3u);
+  EXPECT_EQ(build.romBytes, 7u);
+  EXPECT_EQ(build.device, "P18F45K22");
+  EXPECT_EQ(build.variables,
+            (std::map<std::pair<std::string, std::string>, std::uint32_t>{{{"M", "v"}, 2u}}));
+  ASSERT_EQ(build.routines.size(), 1u);
+  EXPECT_EQ(build.routines.at("R").module, "M");
+  EXPECT_EQ(build.routines.at("R").size, 4u);
+  EXPECT_FALSE(build.eliminated.has_value());
+}
+
 TEST(ReportDiff, HtmlShowsTheChangesAsText) {
   const ReportRun run = Diff("old/Blinker.lst", "new.json", {"--format", "html"});
   EXPECT_EQ(run.status, 0);
@@ -199,6 +222,27 @@ TEST(ReportDiff, InputsThatAreNoReportAreRefusedClearly) {
        "memory.ram.byRoutine[0].routine is not a text"},
       {"{\"memory\": {\"ram\": {\"bytes\": 1, \"byRoutine\": {}}, \"rom\": {\"bytes\": 1}}}",
        "memory.ram.byRoutine is not an array"},
+      {"5", "the report is not an object"},
+      {"{\"memory\": {\"ram\": {\"bytes\": 1.0}, \"rom\": {}}}",
+       "memory.ram.bytes is not a whole number"},
+      // A syntax error where nothing is read is still one.
+      {"{\"padding\": [1, 2,], \"memory\": {}}", "bad JSON: "},
+      // Of two members of one name the last counts.
+      {"{\"memory\": {\"ram\": {}, \"rom\": {}}, \"memory\": 5}", "memory is not an object"},
+      // An object or array where a text or number is read is named by its place.
+      {"{\"memory\": {\"ram\": {\"bytes\": 1, \"byRoutine\": [], \"globals\": [{\"module\": "
+       "\"M\", \"name\": {\"a\": 1}, \"size\": 1}]}, \"rom\": {\"bytes\": 1}}}",
+       "memory.ram.globals[0].name is not a text"},
+      {"{\"memory\": {\"ram\": {\"bytes\": 1, \"byRoutine\": [{\"routine\": \"R\", "
+       "\"variables\": [{\"name\": \"v\", \"size\": 4294967296}]}]}, \"rom\": {\"bytes\": 1}}}",
+       "memory.ram.byRoutine[0].variables[0].size is not a whole number from 0 to 4294967295"},
+      {"{\"memory\": {\"ram\": {\"bytes\": 1, \"byRoutine\": [], \"globals\": []}, \"rom\": "
+       "{\"bytes\": 1, \"routines\": [{\"name\": \"R\", \"size\": [2]}]}}}",
+       "memory.rom.routines[0].size is not a whole number"},
+      {"{\"memory\": {\"ram\": {\"bytes\": 1, \"byRoutine\": [], \"globals\": []}, \"rom\": "
+       "{\"bytes\": 1, \"routines\": []}}, \"routines\": [{\"name\": \"R\", "
+       "\"eliminatedLocals\": [\"a\", 5]}]}",
+       "routines[0].eliminatedLocals[1] is not a text"},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(
@@ -221,6 +265,15 @@ TEST(ReportDiff, InputsThatAreNoReportAreRefusedClearly) {
   // Deep nesting is refused before it costs a deep recursion.
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_THROW(SnapshotFromJson(deep, "deep.json"), VantrelError);
+  // The limit is 32 levels, the report's own object the first, in a part read or not.
+  const std::string report =
+      R"({"memory": {"ram": {"bytes": 1, "byRoutine": [], "globals": []},
+                     "rom": {"bytes": 1, "routines": []}}, "padding": )";
+  EXPECT_NO_THROW(
+      SnapshotFromJson(report + std::string(31, '[') + std::string(31, ']') + "}", "x.json"));
+  EXPECT_THROW(
+      SnapshotFromJson(report + std::string(32, '[') + std::string(32, ']') + "}", "x.json"),
+      VantrelError);
 
   const ReportRun missing = Diff("old/Blinker.lst", "nowhere/Blinker.lst");
   EXPECT_EQ(missing.status, 1);
