@@ -57,7 +57,8 @@ std::string ProjectFileOfListing(std::string_view listingFile);
 std::string DecodedInput(std::string bytes, const std::string& file);
 
 // The deepest nesting of arrays and objects in JSON text, counted outside strings; stops
-// counting once it passes limit.
+// counting once it passes limit. SnapshotFromJson counts the depth as it reads; this scan,
+// apart from any parser, is what the fuzz target holds that count to.
 int JsonNestingDepth(std::string_view text, int limit);
 
 // Reads a listing, its caller table and the project's device name (for the hide list).
