@@ -271,6 +271,20 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
     report.project = BuildProjectSection(model, report.reloadCompleted || outcome.ListingTablesRead,
                                          options.globals, progress);
   }
+  // The code part, read once for the calls and the cross-check: the project's when it was
+  // analysed against the reload's listing, else read here when either needs it.
+  const bool projectCode =
+      report.reloadCompleted && report.project && !report.project->error &&
+      !report.project->analysis.Cancelled;
+  const bool callsWanted = options.calls || options.check || html || options.summary;
+  const bool compiledWanted = options.compiled || options.project;
+  std::optional<CompiledCode> code;
+  if (projectCode) {
+    inputs.code = &report.project->analysis.Compiled;
+  } else if (report.reloadCompleted && (callsWanted || compiledWanted)) {
+    code = ReadCompiledCode(model.ListingLines, model.Listing);
+    inputs.code = &*code;
+  }
   // The units' declared interrupt entries are roots of a graph without a caller table.
   if (report.project) {
     for (const UnitAnalysis& unit : report.project->analysis.Units) {
@@ -279,16 +293,14 @@ Report BuildReport(const ReportOptions& options, std::ostream* progress) {
       }
     }
   }
-  if (options.calls || options.check || html || options.summary) {
-    report.calls = BuildCallsSection(inputs);
-  }
+  if (callsWanted) report.calls = BuildCallsSection(inputs);
   if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
   if (options.memory || html || options.summary) report.memory = BuildMemorySection(inputs);
   // The project holds every unit's routines against the code; without it, the unit's own.
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
     report.compiled = CompiledSectionOfProject(report.project->analysis);
-  } else if ((options.compiled || options.project) && report.reloadCompleted) {
-    report.compiled = CompiledSectionOfUnit(model, report.routines);
+  } else if (compiledWanted && report.reloadCompleted) {
+    report.compiled = CompiledSectionOfUnit(model, *inputs.code, report.routines);
   }
   return report;
 }

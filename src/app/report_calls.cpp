@@ -200,9 +200,12 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   const std::vector<VariableItem>* variables = &model.Listing.VariableTable;
   if (inputs.reloadCompleted) {
     if (model.CallerTableMissing) noTable.emplace();
-    calls.graph = BuildProgramCallGraph(noTable ? nullptr : &model.CallerTableLines,
-                                        model.ListingLines, model.Listing, countBytes,
-                                        inputs.interruptEntries);
+    const StringList* table = noTable ? nullptr : &model.CallerTableLines;
+    calls.graph = inputs.code != nullptr
+                      ? BuildProgramCallGraph(table, *inputs.code, model.Listing, countBytes,
+                                              inputs.interruptEntries)
+                      : BuildProgramCallGraph(table, model.ListingLines, model.Listing, countBytes,
+                                              inputs.interruptEntries);
   } else {
     StringList lines;
     try {

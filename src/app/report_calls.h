@@ -50,6 +50,8 @@ struct SectionInputs {
   std::vector<std::string> deviceWarnings;  // the table's malformed entries
   // With --project: the routines the units declare with "iv" (roots without a caller table).
   std::vector<std::string> interruptEntries;
+  // After a complete reload: its listing's code part, read once for every section that needs it.
+  const CompiledCode* code = nullptr;
 };
 
 CallsSection BuildCallsSection(const SectionInputs& inputs);

@@ -65,10 +65,9 @@ std::string LineOrQuestion(const std::optional<std::uint64_t>& line) {
 
 }  // namespace
 
-CompiledSection CompiledSectionOfUnit(const AnalysisModel& model,
+CompiledSection CompiledSectionOfUnit(const AnalysisModel& model, const CompiledCode& code,
                                       const std::vector<RoutineReport>& routines) {
   CompiledSection section;
-  const CompiledCode code = ReadCompiledCode(model.ListingLines, model.Listing);
   section.blocks = code.Routines.size();
   const std::string unit = UnitBaseNameOf(model.Paths.UnitFile);
   const NameSet<Latin1Fold> setApart = SetApartNames(model.Listing, {});

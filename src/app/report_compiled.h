@@ -29,8 +29,9 @@ struct CompiledSection {
   std::size_t blocks = 0;  // blocks in the code part
 };
 
-// The unit's routines whose analysis completed, against the model's listing.
-CompiledSection CompiledSectionOfUnit(const AnalysisModel& model,
+// The unit's routines whose analysis completed, against the model's listing (code: its code
+// part, read).
+CompiledSection CompiledSectionOfUnit(const AnalysisModel& model, const CompiledCode& code,
                                       const std::vector<RoutineReport>& routines);
 // Every routine of the project's analysed units.
 CompiledSection CompiledSectionOfProject(const ProjectAnalysis& project);

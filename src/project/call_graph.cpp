@@ -497,7 +497,13 @@ CallGraph BuildCallGraph(const CallGraphSources& sources) {
 CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const StringList& listingLines,
                                 const ListingTables& tables, bool countBytes,
                                 const std::vector<std::string>& interruptEntries) {
-  const CompiledCode code = ReadCompiledCode(listingLines, tables);
+  return BuildProgramCallGraph(callerTableLines, ReadCompiledCode(listingLines, tables), tables,
+                               countBytes, interruptEntries);
+}
+
+CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const CompiledCode& code,
+                                const ListingTables& tables, bool countBytes,
+                                const std::vector<std::string>& interruptEntries) {
   CallGraphSources sources;
   sources.CallerTable = callerTableLines;
   sources.RoutineTable = &tables.RoutineTable;

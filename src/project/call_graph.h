@@ -147,6 +147,10 @@ CallGraph BuildCallGraph(const CallGraphSources& sources);
 CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const StringList& listingLines,
                                 const ListingTables& tables, bool countBytes,
                                 const std::vector<std::string>& interruptEntries = {});
+// The same from the listing's code part already read (ReadCompiledCode of the same listing).
+CallGraph BuildProgramCallGraph(const StringList* callerTableLines, const CompiledCode& code,
+                                const ListingTables& tables, bool countBytes,
+                                const std::vector<std::string>& interruptEntries = {});
 
 // The return-stack levels the program may need at worst: main's depth plus, for each interrupt
 // root, its depth + 1 (the interrupt's own return address).

@@ -287,8 +287,9 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
     for (const PaneDesign& design : kPanes) (this->*design.pane).list->ClearEntries();
   }
   const std::string hideFile = hideFile_;
+  const std::string deviceFile = deviceFile_;
   jobs_->Start(
-      [this, kind, startup, rebuild, read, hideFile](
+      [this, kind, startup, rebuild, read, hideFile, deviceFile](
           const std::stop_token& stop, const JobRunner::Post& post) -> std::function<void()> {
         ReloadOptions options;
         options.RefuseIncompleteListing = rebuild;
@@ -303,7 +304,15 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
         options.Wait = [&stop](int milliseconds) { WaitUnlessStopped(stop, milliseconds); };
         auto outcome = std::make_shared<const ReloadOutcome>(
             startup ? RunStartup(*read, hideFile, options) : Reload(*read, options));
-        return [this, kind, read, outcome] { FinishReload(kind, read, *outcome); };
+        // The figures too are read here, off the window's thread: a failed reload leaves the
+        // tables half read, and one that found no listing has none.
+        auto figures = std::make_shared<OverviewData>();
+        if ((outcome->Completed() || outcome->ListingMissing) && !read->ListingLines.Empty()) {
+          *figures = GatherOverview(*read, ReadDeviceTable(deviceFile));
+        }
+        return [this, kind, read, outcome, figures] {
+          FinishReload(kind, read, *outcome, *figures);
+        };
       },
       [this](const std::string& message) {
         // A fault of the program, not of the files: the model is lost with it.
@@ -315,7 +324,7 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
 }
 
 void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>& read,
-                          const ReloadOutcome& outcome) {
+                          const ReloadOutcome& outcome, const OverviewData& figures) {
   model_ = read;
   reloading_ = false;
   const bool rebuild = kind == ReloadKind::kRebuild;
@@ -348,7 +357,7 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>&
                                       : std::string(kNoRoutinesMessage)));
   } else {
     // A missing listing changes nothing: the model read before stays, figures and all.
-    ShowFigures(outcome.Completed() || outcome.ListingMissing);
+    ShowFigures(outcome.Completed() || outcome.ListingMissing, figures);
   }
   if (rebuild && outcome.Completed()) {
     status_->SetNote(QStringLiteral("reloaded after rebuild at ") +
@@ -647,12 +656,8 @@ void TForm1::OpenOverview(int tab, const std::string& name, const std::string& o
   overview_->Open(tab, name, owner);
 }
 
-void TForm1::ShowFigures(bool reloadCompleted) {
-  overviewData_ = OverviewData();
-  // A failed reload leaves tables half read, and one that found no listing has none.
-  if (reloadCompleted && !model_->ListingLines.Empty()) {
-    overviewData_ = GatherOverview(*model_, ReadDeviceTable(deviceFile_));
-  }
+void TForm1::ShowFigures(bool reloadCompleted, const OverviewData& figures) {
+  overviewData_ = figures;
   const StatusSummary summary = SummaryOf(overviewData_);
   status_->SetSummary(QString::fromStdString(summary.Text), summary.Warning);
   reloadCompleted_ = reloadCompleted;

@@ -148,7 +148,7 @@ class TForm1 : public QWidget {
   // list are read first.
   void RunReload(ReloadKind kind, bool startup);
   void FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>& read,
-                    const ReloadOutcome& outcome);
+                    const ReloadOutcome& outcome, const OverviewData& figures);
   void FinishSearch(const std::shared_ptr<const std::optional<Failure>>& failure,
                     const std::shared_ptr<RoutineResults>& results);
   // What the status line says when a rebuild's reload did not complete: the last good figures,
@@ -159,8 +159,9 @@ class TForm1 : public QWidget {
   void ReselectAfterReload(const std::string& routine, const std::string& global);
   // After an analysis, a search or a reload: a rebuild noticed meanwhile gets its reload now.
   void EndOfWork();
-  // The status line and the overview from what the reload read.
-  void ShowFigures(bool reloadCompleted);
+  // The status line and the overview from the figures of what the reload read (worked out by
+  // the reload's job: the call graph reads the whole code part).
+  void ShowFigures(bool reloadCompleted, const OverviewData& figures);
   // The project analysis of the last reload's files; it holds the model it reads, which no
   // later reload changes.
   ProjectJob ProjectJobOf(bool reloadCompleted) const;
