@@ -61,12 +61,7 @@ ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool proj
   // With --project or --summary, one argument without a comma is the project file alone.
   const bool projectAlone = project && files.size() == 1 && files[0].find(',') == std::string::npos;
   if (files.size() == 2 || projectAlone) {
-    ProjectPaths paths;
-    paths.ProjectFile = files[0];
-    paths.UnitFile = projectAlone ? std::string() : files[1];
-    paths.ListingFile = ListingFileOf(paths.ProjectFile);
-    paths.CallerTableFile = paths.ProjectFile + "_callertable.txt";
-    return paths;
+    return PathsOf(files[0], projectAlone ? std::string() : files[1]);
   }
   // One argument "PROJECT,UNIT", read as the program reads its own command line.
   const char* argv[] = {"vantrel-report", files[0].c_str()};

@@ -938,7 +938,7 @@ void PrintDiffHtml(std::ostream& out, const BuildSnapshot& o, const BuildSnapsho
 // does not say). Projects are compared by the project file's name less its extension: the
 // same project is built in other folders, and a report names the file it was given.
 std::optional<std::string> OtherProject(const BuildSnapshot& o, const BuildSnapshot& n) {
-  const auto stem = [](std::string_view name) { return name.substr(0, name.rfind('.')); };
+  const auto stem = [](std::string_view name) { return WithoutExtensionOf(name); };
   const auto differ = [](std::string_view a, std::string_view b) {
     return !a.empty() && !b.empty() && !EqualsIgnoringCaseLatin1(a, b);
   };
@@ -959,9 +959,8 @@ std::string ProjectFileOfListing(std::string_view listingFile) {
   namespace fs = std::filesystem;
   const std::string_view name = FileNameOf(listingFile);
   const std::string folder(listingFile.substr(0, listingFile.size() - name.size()));
-  const std::size_t dot = name.rfind('.');
-  const std::string stem(dot == std::string_view::npos ? name : name.substr(0, dot));
-  constexpr std::string_view kTableSuffix = "_callertable.txt";
+  const std::string stem(WithoutExtensionOf(name));
+  constexpr std::string_view kTableSuffix = kCallerTableSuffix;
   // The caller table names the project: "<stem>.<extension>_callertable.txt".
   std::optional<std::string> best;
   std::error_code error;
@@ -1088,7 +1087,7 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   const DeviceInfo device = LookUpDevice(ReadDeviceTable(deviceFile), deviceName);
   FromSummaries(build, SummariseRam(tables.VariableTable, device),
                 SummariseRom(tables.RoutineTable, ReadRoutineLocations(lines), device));
-  const std::string callerTable = project + "_callertable.txt";
+  const std::string callerTable = CallerTableFileOf(project);
   // Without a caller table the compiled code alone gives the calls, as in the report.
   StringList callerLines;
   const bool hasTable = FileExists(callerTable);

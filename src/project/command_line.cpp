@@ -104,31 +104,30 @@ std::string TakeWindowOptions(std::string_view commandLine, WindowOptions& optio
 }
 
 std::string WithExtension(std::string_view path, std::string_view extension) {
-  std::size_t end = path.size();
-  for (std::size_t i = path.size(); i > 0; --i) {
-    const char c = path[i - 1];
-    if (IsFolderSeparator(c)) break;
-    if (c == '.') {
-      end = i - 1;
-      break;
-    }
-  }
-  return std::string(path.substr(0, end)).append(extension);
+  return std::string(WithoutExtensionOf(path)).append(extension);
 }
 
 std::string ListingFileOf(std::string_view projectFile) {
   return WithExtension(projectFile, ".lst");
 }
 
+std::string CallerTableFileOf(std::string_view projectFile) {
+  return std::string(projectFile).append(kCallerTableSuffix);
+}
+
+ProjectPaths PathsOf(std::string projectFile, std::string unitFile) {
+  ProjectPaths paths;
+  paths.ListingFile = ListingFileOf(projectFile);
+  paths.CallerTableFile = CallerTableFileOf(projectFile);
+  paths.ProjectFile = std::move(projectFile);
+  paths.UnitFile = std::move(unitFile);
+  return paths;
+}
+
 ProjectPaths DerivePaths(std::string_view commandLine) {
   const std::string_view rest = TrimView(WithoutExecutable(commandLine));
   const auto [before, after] = SplitAt(rest, ",");
-  ProjectPaths paths;
-  paths.ProjectFile = StripQuotes(TrimView(before));
-  paths.UnitFile = StripQuotes(TrimView(after));
-  paths.ListingFile = ListingFileOf(paths.ProjectFile);
-  paths.CallerTableFile = paths.ProjectFile + "_callertable.txt";
-  return paths;
+  return PathsOf(StripQuotes(TrimView(before)), StripQuotes(TrimView(after)));
 }
 
 std::string CommandLineFromArgs(int argc, const char* const* argv) {

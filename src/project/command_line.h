@@ -33,6 +33,15 @@ std::string WithExtension(std::string_view path, std::string_view extension);
 // The project path with its extension (after the last folder separator) replaced by ".lst".
 std::string ListingFileOf(std::string_view projectFile);
 
+// What the compiler appends to the project file's whole name for its caller table.
+inline constexpr std::string_view kCallerTableSuffix = "_callertable.txt";
+
+// The project's caller table: the project file's path followed by kCallerTableSuffix.
+std::string CallerTableFileOf(std::string_view projectFile);
+
+// Every path from the project file and the unit, as the command line gives them.
+ProjectPaths PathsOf(std::string projectFile, std::string unitFile);
+
 // The command line rebuilt from arguments handed over one by one: the executable token in double
 // quotes, then the remaining arguments joined by single spaces.
 std::string CommandLineFromArgs(int argc, const char* const* argv);

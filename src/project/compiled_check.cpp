@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/folders.h"
 #include "support/string_list.h"
 #include "support/tuv_strings.h"
 
@@ -24,11 +25,7 @@ std::vector<std::string> Missing(const std::vector<std::string>& from,
 }
 
 // The base name of a marker's file: "Thermo.mpas" gives "Thermo".
-std::string_view FileBase(std::string_view file) {
-  const std::size_t slash = file.find_last_of("/\\");
-  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  return file.substr(0, file.rfind('.'));
-}
+std::string_view FileBase(std::string_view file) { return WithoutExtensionOf(FileNameOf(file)); }
 
 }  // namespace
 

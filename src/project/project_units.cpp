@@ -99,10 +99,7 @@ std::optional<std::string> FileIdentity(const std::string& path) {
 }
 
 bool HasUnitExtension(std::string_view path) {
-  const std::string_view name = FileNameOf(path);
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos &&
-         EqualsIgnoringCaseLatin1(name.substr(dot), kUnitExtension);
+  return EqualsIgnoringCaseLatin1(ExtensionOf(path), kUnitExtension);
 }
 
 bool IsPseudoModule(std::string_view name) {

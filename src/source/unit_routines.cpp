@@ -101,14 +101,7 @@ void SetKindOfFile(UnitState& unit) {
 }  // namespace
 
 std::string UnitBaseNameOf(std::string_view path) {
-  std::size_t nameStart = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsFolderSeparator(path[i])) nameStart = i + 1;
-  }
-  std::string_view name = path.substr(nameStart);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return std::string(name);
+  return std::string(WithoutExtensionOf(FileNameOf(path)));
 }
 
 void LocateUnitRoutines(const ListingTables& listing, const StringList& listingLines,

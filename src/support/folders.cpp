@@ -50,6 +50,17 @@ std::string_view FileNameOf(std::string_view path) {
   return path;
 }
 
+std::string_view WithoutExtensionOf(std::string_view path) {
+  const std::size_t nameStart = path.size() - FileNameOf(path).size();
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot < nameStart) return path;
+  return path.substr(0, dot);
+}
+
+std::string_view ExtensionOf(std::string_view path) {
+  return path.substr(WithoutExtensionOf(path).size());
+}
+
 std::string FolderOf(std::string_view path, bool withSeparator) {
   std::string folder(path.substr(0, path.size() - FileNameOf(path).size()));
   if (withSeparator) {

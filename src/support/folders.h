@@ -32,4 +32,11 @@ std::string ApplicationFolder(bool withSeparator);
 // The file name after the last separator.
 std::string_view FileNameOf(std::string_view path);
 
+// The path less its file name's extension (from the last '.' after the last separator);
+// the path as it is when its file name has no '.'. Every "less the extension" uses this one cut.
+std::string_view WithoutExtensionOf(std::string_view path);
+
+// The file name's extension from its last '.' (".mpas"), or empty.
+std::string_view ExtensionOf(std::string_view path);
+
 }  // namespace vantrel

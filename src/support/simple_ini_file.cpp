@@ -25,10 +25,7 @@ std::string MakeDefaultIniFileName(std::string_view currentDirectory,
                                    std::string_view executablePath) {
   std::string name(currentDirectory);
   if (name.empty() || !IsFolderSeparator(name.back())) name += kNativeSeparator;
-  std::string exe(FileNameOf(executablePath));
-  const std::size_t dot = exe.rfind('.');
-  if (dot != std::string::npos) exe.erase(dot);
-  return name + exe + ".ini";
+  return name.append(WithoutExtensionOf(FileNameOf(executablePath))).append(".ini");
 }
 
 const std::string& DefaultIniFileName() {

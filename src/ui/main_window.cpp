@@ -31,11 +31,7 @@ namespace {
 constexpr const char* kCopyCaption = "Copy to Clipboard";
 constexpr const char* kFileCaptionSeparator = "   File: ";
 
-std::string WithoutExtension(std::string name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
+std::string WithoutExtension(std::string_view name) { return std::string(WithoutExtensionOf(name)); }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 

@@ -345,6 +345,28 @@ TEST(Folders, FolderOfAndFileNameOf) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// One cut serves every "less the extension": only a dot of the file name counts.
+TEST(Folders, ExtensionIsCutAtTheFileNamesLastDot) {
+  struct Case {
+    const char* path;
+    const char* without;
+    const char* extension;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"Blink.ppj", "Blink", ".ppj"},
+           {"C:\\Proj\\Blink.mpppi", "C:\\Proj\\Blink", ".mpppi"},
+           {"dir.v2/Motor.Driver.mpas", "dir.v2/Motor.Driver", ".mpas"},
+           {"dir.v2/Makefile", "dir.v2/Makefile", ""},  // a dot of a folder is no extension
+           {"C:x.ppj", "C:x", ".ppj"},
+           {"Trailing.", "Trailing", "."},
+           {"", "", ""},
+       }) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(WithoutExtensionOf(c.path), c.without);
+    EXPECT_EQ(ExtensionOf(c.path), c.extension);
+  }
+}
+
 TEST(SimpleIniFile, DefaultNameComesFromCurrentDirectoryAndExecutable) {
   EXPECT_EQ(MakeDefaultIniFileName("D:\\Proj", "C:\\Tools\\Vantrel.exe"),
             std::string("D:\\Proj") + kNativeSeparator + "Vantrel.ini");
