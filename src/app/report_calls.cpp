@@ -3,6 +3,7 @@
 #include <exception>
 #include <ostream>
 
+#include "support/integer_parse.h"
 #include "listing/analyse_listing.h"
 #include "support/display_text.h"
 #include "support/errors.h"
@@ -95,20 +96,7 @@ const char* StackKindName(StackKind kind) {
   return "unknown";
 }
 
-std::string Plural(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string Hex(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  while (digits.size() < 4) digits.insert(digits.begin(), '0');
-  return "0x" + digits;
-}
+std::string Hex(std::uint32_t value) { return HexText(value); }
 
 std::string RoutineWithModule(const CallGraph& graph, std::uint32_t r) {
   const CallGraphRoutine& routine = graph.Routines[r];

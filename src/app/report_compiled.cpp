@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/integer_parse.h"
 #include "app/report_data.h"
 #include "source/unit_routines.h"
 #include "support/display_text.h"
@@ -131,9 +132,8 @@ void WriteCompiledJson(JsonWriter& w, const CompiledSection& section) {
 }
 
 void PrintCompiled(std::ostream& out, const CompiledSection& section) {
-  out << "\nCompiled code against the source (" << section.blocks
-      << (section.blocks == 1 ? " block" : " blocks") << " in the code part, "
-      << section.routines.size() << (section.routines.size() == 1 ? " routine" : " routines")
+  out << "\nCompiled code against the source (" << Plural(section.blocks, "block", "blocks")
+      << " in the code part, " << Plural(section.routines.size(), "routine", "routines")
       << " checked)\n";
   bool any = false;
   for (const CompiledRow& row : section.routines) {

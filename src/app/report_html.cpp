@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 
+#include "support/integer_parse.h"
 #include "app/report_data.h"
 #include "project/project_units.h"
 #include "support/display_text.h"
@@ -16,10 +17,6 @@ namespace {
 
 // Long tables stay readable: the largest entries are the ones a person acts on.
 constexpr std::size_t kMaxBarRows = 200;
-
-std::string Plural(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 void PrintList(std::ostream& out, const char* heading, const StringList& list) {
   out << "<div class=\"list\"><h4>" << heading << "</h4>";

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "support/integer_parse.h"
 #include "project/project_units.h"
 #include "source/unit_routines.h"
 #include "support/display_text.h"
@@ -161,7 +162,7 @@ void PrintProject(std::ostream& out, const ProjectSection& section) {
     out << "    " << ToDisplayUtf8(unit.Unit.File) << " (" << KindName(unit.Unit.Kind) << ", from "
         << FoundByText(unit.Unit.FoundBy) << ")";
     if (unit.Analysed) {
-      out << ": " << unit.Routines.size() << (unit.Routines.size() == 1 ? " routine" : " routines");
+      out << ": " << Plural(unit.Routines.size(), "routine", "routines");
     }
     out << "\n";
     if (!unit.Unit.Path.empty()) out << "      Path:  " << ToDisplayUtf8(unit.Unit.Path) << "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/integer_parse.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -24,14 +25,9 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string LineLabel(std::size_t index) { return "line " + std::to_string(index + 1); }
 
-std::string Tabs(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " tab" : " tabs");
-}
+std::string Tabs(std::size_t count) { return Plural(count, "tab", "tabs"); }
 
-std::string HexByte(unsigned char c) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[c >> 4] + kDigits[c & 15];
-}
+std::string HexByte(unsigned char c) { return HexText(c, 2); }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 

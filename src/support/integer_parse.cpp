@@ -75,4 +75,20 @@ std::string WithThousands(std::uint64_t value) {
   return digits;
 }
 
+std::string Plural(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count).append(" ").append(count == 1 ? one : many);
+}
+
+std::string HexText(std::uint64_t value, std::size_t minDigits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.push_back(kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  if (digits.size() < minDigits) digits.append(minDigits - digits.size(), '0');
+  digits.append("x0");
+  return {digits.rbegin(), digits.rend()};
+}
+
 }  // namespace vantrel

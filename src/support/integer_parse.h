@@ -17,4 +17,10 @@ std::int64_t StrToInt64(std::string_view text);
 // 3104 -> "3,104": figures shown to people, grouped by thousands.
 std::string WithThousands(std::uint64_t value);
 
+// "1 byte", "2 bytes": a count and the word that goes with it.
+std::string Plural(std::uint64_t count, std::string_view one, std::string_view many);
+
+// "0x0024", "0x1F00A": "0x" and upper-case hexadecimal digits, at least minDigits of them.
+std::string HexText(std::uint64_t value, std::size_t minDigits = 4);
+
 }  // namespace vantrel

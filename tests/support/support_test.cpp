@@ -345,6 +345,20 @@ TEST(Folders, FolderOfAndFileNameOf) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// The figures every text output shows: one word form for one, the other for any other count,
+// and addresses padded to four digits but never cut.
+TEST(Figures, PluralAndHexText) {
+  EXPECT_EQ(Plural(1, "byte", "bytes"), "1 byte");
+  EXPECT_EQ(Plural(0, "byte", "bytes"), "0 bytes");
+  EXPECT_EQ(Plural(31, "level", "levels"), "31 levels");
+  EXPECT_EQ(HexText(0), "0x0000");
+  EXPECT_EQ(HexText(0x24), "0x0024");
+  EXPECT_EQ(HexText(0x1F00A), "0x1F00A");
+  EXPECT_EQ(HexText(0xFFFFFFFFFFFFFFFFULL), "0xFFFFFFFFFFFFFFFF");
+  EXPECT_EQ(HexText(0x1B, 2), "0x1B");
+  EXPECT_EQ(HexText(7, 2), "0x07");
+}
+
 // One cut serves every "less the extension": only a dot of the file name counts.
 TEST(Folders, ExtensionIsCutAtTheFileNamesLastDot) {
   struct Case {
