@@ -15,6 +15,7 @@
 #include "source/unit_routines.h"
 #include "support/folders.h"
 #include "support/errors.h"
+#include "support/name_table.h"
 #include "support/simple_ini_file.h"
 #include "support/text_file.h"
 #include "support/tuv_strings.h"
@@ -34,13 +35,12 @@ class EntryValues {
     for (std::string_view entry : entries) {
       const std::size_t equals = entry.find('=');
       if (equals == std::string::npos) continue;
-      values_.try_emplace(UpperCase(TrimView(entry.substr(0, equals))),
-                          TrimView(entry.substr(equals + 1)));
+      values_.try_emplace(TrimView(entry.substr(0, equals)), TrimView(entry.substr(equals + 1)));
     }
   }
   // The value of the first entry whose key equals key, ignoring case.
   std::optional<std::string_view> Find(std::string_view key) const {
-    const auto found = values_.find(UpperCase(key));
+    const auto found = values_.find(key);
     if (found == values_.end()) return std::nullopt;
     return found->second;
   }
@@ -49,7 +49,8 @@ class EntryValues {
 
  private:
   std::size_t count_;
-  std::unordered_map<std::string, std::string_view> values_;
+  // Keys and values view the entries, which outlive this index; keys compare as UpperCase does.
+  NameViewMap<std::string_view, UpperFold> values_;
 };
 
 // A count of entries: decimal digits only, no sign, within 32 bits.
