@@ -14,6 +14,7 @@
 
 #include "source/unit_routines.h"
 #include "support/folders.h"
+#include "support/ini_document.h"
 #include "support/errors.h"
 #include "support/name_table.h"
 #include "support/simple_ini_file.h"
@@ -30,6 +31,13 @@ namespace {
 // pass, so that looking up Count and each of tens of thousands of File<n> stays linear.
 class EntryValues {
  public:
+  // The section as read from the parsed file: its own index answers, with nothing built again.
+  EntryValues(const IniDocument& document, std::string_view section)
+      : document_(&document),
+        section_(document.FindSection(section)),
+        count_(section_ == nullptr ? 0 : section_->entries.size()) {}
+
+  // The section as "key=value" lines.
   explicit EntryValues(const StringList& entries) : count_(entries.Count()) {
     values_.reserve(entries.Count());
     for (std::string_view entry : entries) {
@@ -40,6 +48,11 @@ class EntryValues {
   }
   // The value of the first entry whose key equals key, ignoring case.
   std::optional<std::string_view> Find(std::string_view key) const {
+    if (document_ != nullptr) {
+      const IniEntry* entry = section_ == nullptr ? nullptr : document_->FindEntry(*section_, key);
+      if (entry == nullptr) return std::nullopt;
+      return entry->value;
+    }
     const auto found = values_.find(key);
     if (found == values_.end()) return std::nullopt;
     return found->second;
@@ -48,6 +61,8 @@ class EntryValues {
   std::size_t Count() const { return count_; }
 
  private:
+  const IniDocument* document_ = nullptr;
+  const IniSection* section_ = nullptr;
   std::size_t count_;
   // Keys and values view the entries, which outlive this index; keys compare as UpperCase does.
   NameViewMap<std::string_view, UpperFold> values_;
@@ -298,9 +313,8 @@ Indexed ReadIndexed(const EntryValues& values, bool sectionEmpty, std::string_vi
   return indexed;
 }
 
-FilesSection FilesFrom(const StringList& sectionValues) {
-  const Indexed files = ReadIndexed(EntryValues(sectionValues), sectionValues.Empty(), "FILES",
-                                    "File");
+FilesSection FilesFrom(const EntryValues& values) {
+  const Indexed files = ReadIndexed(values, values.Count() == 0, "FILES", "File");
   if (!files.Problem.empty()) return Unusable(files.Problem);
   FilesSection section;
   section.Files = files.Values;
@@ -327,7 +341,9 @@ std::optional<std::string> FolderListings::Match(const std::string& folder,
   return found->second;
 }
 
-FilesSection ParseFilesSection(const StringList& sectionValues) { return FilesFrom(sectionValues); }
+FilesSection ParseFilesSection(const StringList& sectionValues) {
+  return FilesFrom(EntryValues(sectionValues));
+}
 
 FilesSection ReadFilesSection(const std::string& projectFile) {
   return ReadProjectUnitSettings(projectFile).Files;
@@ -336,18 +352,16 @@ FilesSection ReadFilesSection(const std::string& projectFile) {
 ProjectUnitSettings ReadProjectUnitSettings(const std::string& projectFile) {
   // One read of the project file for both sections.
   const TSimpleIniFile ini(projectFile);
+  const IniDocument& document = ini.Document();
   ProjectUnitSettings settings;
-  StringList entries;
-  ini.ReadSectionValues("FILES", entries);
-  settings.Files = FilesFrom(entries);
-  ini.ReadSectionValues("SEARCH_PATH", entries);
-  const EntryValues paths(entries);
-  Indexed indexed = ReadIndexed(paths, entries.Empty(), "SEARCH_PATH", "Path");
+  settings.Files = FilesFrom(EntryValues(document, "FILES"));
+  const EntryValues paths(document, "SEARCH_PATH");
+  Indexed indexed = ReadIndexed(paths, paths.Count() == 0, "SEARCH_PATH", "Path");
   if (indexed.Problem.empty()) {
     settings.SearchPaths = std::move(indexed.Values);
   } else {
     // Without a usable Count: the paths up to the first gap.
-    for (std::size_t i = 0; i < entries.Count(); ++i) {
+    for (std::size_t i = 0; i < paths.Count(); ++i) {
       const std::optional<std::string_view> path = paths.Find("Path" + std::to_string(i));
       if (!path) break;
       settings.SearchPaths.emplace_back(*path);
