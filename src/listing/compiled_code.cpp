@@ -208,37 +208,54 @@ Mnemonic Classify(std::string_view word) {
   }
 }
 
+// Calls visit(data) for each data line of the section until it returns false, stopping at the
+// first line the listing analysis could not read either (its table ends before that line).
+template <class Visit>
+void ForEachDataLine(const std::vector<std::string_view>& lines, const SectionRange& range,
+                     Visit&& visit) {
+  if (range.FirstDataLine == 0) return;
+  for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine && i < lines.size(); ++i) {
+    std::optional<DataLine> data;
+    try {
+      data = SplitDataLine(lines[i]);
+    } catch (const VantrelError&) {
+      return;
+    }
+    if (data && !visit(*data)) return;
+  }
+}
+
+// The names copied side by side into buffer, and table keyed by views of that copy; the first
+// of equal names keeps its value. Nearly every line of the code part looks a name up, and keys
+// viewing the listing's own lines, spread over the whole file, missed the cache once more per
+// lookup. The buffer must not change while the table is used.
+template <class Table>
+void KeyByCopies(const std::vector<std::pair<std::string_view, std::uint32_t>>& names,
+                 std::string& buffer, Table& table) {
+  std::size_t bytes = 0;
+  for (const auto& entry : names) bytes += entry.first.size();
+  buffer.reserve(bytes);  // never grows past this: the keys stay valid
+  table.reserve(names.size());
+  for (const auto& [name, value] : names) {
+    const std::string_view key(buffer.data() + buffer.size(), name.size());
+    buffer.append(name);
+    table.try_emplace(key, value);
+  }
+}
+
 // The routines section's names as written (views of the listing's lines), each with its row of
 // the routine table. The first of names equal ignoring case wins, as the label scan decides.
 class RoutineRows {
  public:
   RoutineRows(const std::vector<std::string_view>& lines, const SectionRange& range,
               std::size_t tableSize) {
-    if (range.FirstDataLine == 0) return;
     std::vector<std::pair<std::string_view, std::uint32_t>> found;
-    std::size_t bytes = 0;
-    std::uint32_t row = 0;
-    for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine && i < lines.size(); ++i) {
-      std::optional<DataLine> data;
-      try {
-        data = SplitDataLine(lines[i]);
-      } catch (const VantrelError&) {
-        break;  // the listing analysis failed here too: its table ends before this line
-      }
-      if (!data) continue;
-      if (row >= tableSize) break;
-      found.emplace_back(data->name, row);
-      bytes += data->name.size();
-      ++row;
-    }
-    // Copied side by side, as the globals' names are: every label is looked up here.
-    names_.reserve(bytes);  // never grows past this: the keys stay valid
-    rows_.reserve(found.size());
-    for (const auto& [name, index] : found) {
-      const std::string_view key(names_.data() + names_.size(), name.size());
-      names_.append(name);
-      rows_.try_emplace(key, index);
-    }
+    ForEachDataLine(lines, range, [&](const DataLine& data) {
+      if (found.size() >= tableSize) return false;
+      found.emplace_back(data.name, static_cast<std::uint32_t>(found.size()));
+      return true;
+    });
+    KeyByCopies(found, names_, rows_);
   }
 
   RoutineRows(const RoutineRows&) = delete;  // the keys view names_
@@ -294,39 +311,25 @@ class GlobalOperands {
     }
     NameMap<std::uint32_t, Latin1Fold> indexByName;
     std::vector<std::pair<std::string_view, std::uint32_t>> found;
-    std::size_t bytes = 0;
-    for (std::size_t i = range_.FirstDataLine; i <= range_.LastDataLine && i < lines_.size();
-         ++i) {
-      std::optional<DataLine> data;
-      try {
-        data = SplitDataLine(lines_[i]);
-      } catch (const VantrelError&) {
-        break;  // the listing analysis failed here too: its table ends before this line
-      }
-      if (!data || data->name.empty()) continue;
+    ForEachDataLine(lines_, range_, [&](const DataLine& data) {
+      if (data.name.empty()) return true;
       VariableItem variable;
       try {
-        variable = owners.Resolve(data->name);
+        variable = owners.Resolve(data.name);
       } catch (const VantrelError&) {
-        continue;
+        return true;
       }
       if (!variable.Routine.empty() || !globals.contains(Key(variable.Module, variable.Name))) {
-        continue;
+        return true;
       }
       // Globals of one name in two modules are one name to the source analysis.
       const auto [index, isNew] = InsertName(indexByName, variable.Name,
                                              static_cast<std::uint32_t>(globalNames_.size()));
       if (isNew) globalNames_.push_back(variable.Name);
-      found.emplace_back(data->name, *index);
-      bytes += data->name.size();
-    }
-    names_.reserve(bytes);  // never grows past this: the keys stay valid
-    slots_.reserve(found.size());
-    for (const auto& [name, index] : found) {
-      const std::string_view key(names_.data() + names_.size(), name.size());
-      names_.append(name);
-      slots_.try_emplace(key, index);  // the first of equal names wins
-    }
+      found.emplace_back(data.name, *index);
+      return true;
+    });
+    KeyByCopies(found, names_, slots_);
   }
 
   static std::string Key(std::string_view module, std::string_view name) {
