@@ -2,15 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +26,7 @@
 #include "support/display_text.h"
 #include "support/errors.h"
 #include "support/text_file.h"
+#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -135,40 +133,20 @@ void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>&
   }
 
   report.routines.resize(count);
-  std::atomic<std::size_t> nextBatch{0};
-  // Faults of the program (not failures of the input, which each routine reports) stop the
-  // workers and reach the caller as they would from the plain loop.
-  std::vector<std::exception_ptr> faults(threads);
-  const auto worker = [&](unsigned t) {
-    RoutineResults results;
-    try {
-      for (std::size_t b = nextBatch.fetch_add(1); b < batches; b = nextBatch.fetch_add(1)) {
-        for (std::size_t k = b * kBatch; k < std::min(count, (b + 1) * kBatch); ++k) {
-          report.routines[k] = AnalysedRoutine(model, k, results, lookup, lookupError);
-        }
-      }
-    } catch (...) {
-      faults[t] = std::current_exception();
-      nextBatch = batches;
-    }
-  };
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-      // A system that starts no more threads leaves the work to those that run: each takes
-      // batches until none is left.
-      try {
-        pool.emplace_back(worker, t);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    worker(0);
-  }
-  for (const std::exception_ptr& fault : faults) {
-    if (fault) std::rethrow_exception(fault);
-  }
+  // The caller is one of the workers; faults of the program (not failures of the input, which
+  // each routine reports) stop the workers and reach the caller as they would from the plain
+  // loop.
+  std::vector<RoutineResults> scratch(threads);
+  WorkerPoolOptions pool;
+  pool.threads = threads - 1;
+  pool.batch = kBatch;
+  pool.callerTakesItems = true;
+  RunWorkerPool(
+      count,
+      [&](std::size_t k, unsigned worker) {
+        report.routines[k] = AnalysedRoutine(model, k, scratch[worker], lookup, lookupError);
+      },
+      pool);
   // The last routine's lists, as the plain loop would have left them in the model.
   AnalysedRoutine(model, count - 1, model.Results, lookup, lookupError);
 }

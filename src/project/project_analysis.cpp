@@ -1,12 +1,8 @@
 #include "project/project_analysis.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "model/routine_results.h"
@@ -18,6 +14,7 @@
 #include "source/unit_routines.h"
 #include "support/text_file.h"
 #include "support/tuv_strings.h"
+#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -42,24 +39,6 @@ std::vector<std::uint32_t> ClassesOf(const StringList& names, const NameClasses&
     }
   }
   return result;
-}
-
-// The reload's load: the IDE may hold the file for a moment, so one retry after a pause. A
-// stop ends the pause at once and leaves the unit unread: a cancel must not wait it out.
-// False when stopped.
-bool LoadUnitSource(UnitState& unit, const std::stop_token& stop) {
-  try {
-    unit.SourceLines.LoadFromFile(unit.UnitFile);
-  } catch (const std::exception&) {
-    std::mutex mutex;
-    std::condition_variable_any pause;
-    std::unique_lock lock(mutex);
-    // Nothing but the stop wakes it: it waits the whole pause otherwise.
-    pause.wait_for(lock, stop, std::chrono::milliseconds(kSourceRetryPauseMs), [] { return false; });
-    if (stop.stop_requested()) return false;
-    unit.SourceLines.LoadFromFile(unit.UnitFile);
-  }
-  return true;
 }
 
 void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const NameLookup& lookup,
@@ -206,7 +185,12 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
   try {
     UnitState state;
     state.UnitFile = result.Unit.Path;
-    if (!LoadUnitSource(state, stop)) return result;
+    // A stop ends the retry's pause at once and leaves the unit unread: a cancel must not wait
+    // it out.
+    if (!LoadUnitSource(state.SourceLines, state.UnitFile,
+                        [&stop](int milliseconds) { return PauseUnlessStopped(stop, milliseconds); })) {
+      return result;
+    }
     TrimLines(state.SourceLines, DropLeadingBlank | DropTrailingBlank);
     ComputeLineStates(state);
     if (stop.stop_requested()) return result;
@@ -242,48 +226,26 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
   const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(listing);
 
   const std::size_t total = work.size();
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t done = 0;
-  auto worker = [&] {
-    for (;;) {
-      const std::size_t k = next.fetch_add(1);
-      if (k >= total) return;
-      const std::size_t i = work[k];
-      project.Units[i] =
-          AnalyseProjectUnit(listing, listingLines, *lookup, project.GlobalClasses,
-                             project.RoutineClasses, std::move(units[i]), options.Stop);
-      {
-        const std::lock_guard lock(mutex);
-        ++done;
-      }
-      changed.notify_one();
-    }
-  };
-
   unsigned threads = options.Threads != 0 ? options.Threads : std::thread::hardware_concurrency();
   threads =
       static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(total, 1)));
   if (options.Progress) options.Progress(0, total);
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads && total > 0; ++t) pool.emplace_back(worker);
-    // Read while the units are analysed: only the cross-references need it.
-    project.Compiled = ReadCompiledCode(listingLines, listing);
-    std::size_t reported = 0;
-    std::unique_lock lock(mutex);
-    while (reported < total) {
-      changed.wait(lock, [&] { return done > reported; });
-      reported = done;
-      if (options.Progress) {
-        lock.unlock();
-        options.Progress(reported, total);
-        lock.lock();
-      }
-    }
-  }
+  WorkerPoolOptions pool;
+  pool.threads = threads;
+  // The compiled code is read while the units are analysed: only the cross-references need it.
+  pool.meanwhile = [&] { project.Compiled = ReadCompiledCode(listingLines, listing); };
+  pool.progress = options.Progress;
+  // The stop is each unit's to honour, not the pool's: a stopped unit ends at once, keeps its
+  // entry and still counts as done, so the progress reaches the total as it does without a stop.
+  RunWorkerPool(
+      total,
+      [&](std::size_t k, unsigned) {
+        const std::size_t i = work[k];
+        project.Units[i] =
+            AnalyseProjectUnit(listing, listingLines, *lookup, project.GlobalClasses,
+                               project.RoutineClasses, std::move(units[i]), options.Stop);
+      },
+      pool);
 
   for (const std::size_t i : work) {
     if (!project.Units[i].Analysed && project.Units[i].Unit.Error.empty()) project.Cancelled = true;

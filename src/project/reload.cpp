@@ -1,5 +1,8 @@
 #include "project/reload.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "listing/analyse_listing.h"
@@ -12,6 +15,31 @@
 #include "support/tuv_strings.h"
 
 namespace vantrel {
+
+bool LoadWithOneRetry(const std::function<void()>& load, const RetryPause& pause) {
+  try {
+    load();
+  } catch (const FileOpenError&) {
+    // A file that opens but cannot be read fails the same way: both are what a writer holding
+    // the file causes, and both may pass. Anything else (memory, say) would only fail again.
+    if (pause && !pause(kSourceRetryPauseMs)) return false;
+    load();
+  }
+  return true;
+}
+
+bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause) {
+  return LoadWithOneRetry([&] { lines.LoadFromFile(path); }, pause);
+}
+
+bool PauseUnlessStopped(const std::stop_token& stop, int milliseconds) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  // Nothing but the stop wakes it: it waits the whole pause otherwise.
+  woken.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
+  return !stop.stop_requested();
+}
 
 std::string DefaultHideFilePath() { return ApplicationFolder(true) + kHideFileName; }
 
@@ -66,17 +94,6 @@ void LoadCallerTable(AnalysisModel& model) {
   }
 }
 
-// The unit source may be held open for writing by the IDE for a moment: one retry after a
-// failure to open or read it. Any other failure ends the reload at once.
-void LoadSourceWithRetry(UnitState& unit, const ReloadOptions& options) {
-  try {
-    unit.SourceLines.LoadFromFile(unit.UnitFile);
-  } catch (const FileOpenError&) {
-    if (options.Wait) options.Wait(kSourceRetryPauseMs);
-    unit.SourceLines.LoadFromFile(unit.UnitFile);
-  }
-}
-
 // The steps in their designed order, each failure ending the reload at once; the outcome learns
 // whether the listing itself failed or was read whole, so that nothing needs to read it again.
 // listing: the listing's lines when the caller has read them already.
@@ -113,7 +130,13 @@ std::optional<Failure> LoadAndAnalyse(AnalysisModel& model, std::optional<String
   return FailureAt([&] {
     UnitState& unit = model.Unit;
     unit.UnitFile = model.Paths.UnitFile;
-    if (!unit.UnitFile.empty()) LoadSourceWithRetry(unit, options);
+    if (!unit.UnitFile.empty()) {
+      // The reload is never stopped in its pause: it always makes its second attempt.
+      LoadUnitSource(unit.SourceLines, unit.UnitFile, [&options](int milliseconds) {
+        if (options.Wait) options.Wait(milliseconds);
+        return true;
+      });
+    }
     TrimSource(unit);
     ComputeLineStates(unit);
     LocateUnitRoutines(model.Listing, model.ListingLines, unit);

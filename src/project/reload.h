@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@ inline constexpr const char* kNoRoutinesMessage = "No procedures or Functions in
 // Said wherever the calls are shown when the build left no caller table.
 inline constexpr const char* kNoCallerTableNote =
     "no caller table: calls from the compiled code only";
+
+// How a caller waits out the pause before the unit source's second attempt: true once the pause
+// is over, false when the caller was stopped meanwhile (then there is no second attempt).
+using RetryPause = std::function<bool(int milliseconds)>;
+
+// The unit source's rule for a load: the IDE may hold the file open for writing a moment, so a
+// failure to open or read it (FileOpenError) is tried once more after pause(kSourceRetryPauseMs);
+// any other failure, and the second attempt's, passes at once. No pause: the second attempt
+// follows at once. False, without a second attempt, when the pause was stopped.
+bool LoadWithOneRetry(const std::function<void()>& load, const RetryPause& pause);
+
+// The unit source read into lines by that rule; false, with the lines as they were, when the
+// pause was stopped.
+bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause);
+
+// Waits the given time on the calling thread, or less when stop is requested meanwhile: false
+// then.
+bool PauseUnlessStopped(const std::stop_token& stop, int milliseconds);
 
 struct ReloadOptions {
   // The listing lines the analysis has reached, of all lines.

@@ -297,7 +297,7 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
             status_->SetNote(QStringLiteral("reading the listing: %1 %").arg(percent));
           });
         };
-        options.Wait = [&stop](int milliseconds) { WaitUnlessStopped(stop, milliseconds); };
+        options.Wait = [&stop](int milliseconds) { PauseUnlessStopped(stop, milliseconds); };
         auto outcome = std::make_shared<const ReloadOutcome>(
             startup ? RunStartup(*read, hideFile, options) : Reload(*read, options));
         // The figures too are read here, off the window's thread: a failed reload leaves the

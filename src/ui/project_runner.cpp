@@ -1,10 +1,7 @@
 #include "ui/project_runner.h"
 
 #include <QMetaObject>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <utility>
 
 namespace vantrel::ui {
@@ -66,13 +63,6 @@ void JobRunner::StopAndJoin() {
   // Whatever the stopped run posted is no longer current.
   ++run_;
   running_ = false;
-}
-
-void WaitUnlessStopped(const std::stop_token& stop, int milliseconds) {
-  std::mutex mutex;
-  std::condition_variable_any woken;
-  std::unique_lock lock(mutex);
-  woken.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
 }
 
 ProjectRunner::ProjectRunner(QObject* parent) : QObject(parent) {}

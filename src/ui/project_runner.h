@@ -53,9 +53,6 @@ class JobRunner final : public QObject {
   bool running_ = false;
 };
 
-// Waits on the worker thread for the given time, or less when the run is stopped meanwhile.
-void WaitUnlessStopped(const std::stop_token& stop, int milliseconds);
-
 // The project analysis through a JobRunner, with its progress and result as signals.
 class ProjectRunner final : public QObject {
   Q_OBJECT

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,89 @@ TEST(Reload, AnEmptyUnitPathLeavesTheSourceUntouched) {
   const ReloadOutcome outcome = RunStartup(model, project.Path("Hide.txt"));
   EXPECT_EQ(model.Unit.SourceLines.Lines(), (Lines{"kept"}));
   EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
+}
+
+// The unit source's load, by the rule the reload and the project analysis share.
+class UnitSourceLoad : public ::testing::Test {
+ protected:
+  testing::TempFolder folder;
+  const std::string path = folder.Path("Motor.mpas");
+  StringList lines{Lines{"before"}};
+  // The pauses asked for.
+  std::vector<int> pauses;
+};
+
+TEST_F(UnitSourceLoad, AFileThatAppearsDuringThePauseIsRead) {
+  const bool read = LoadUnitSource(lines, path, [&](int ms) {
+    pauses.push_back(ms);
+    folder.Write("Motor.mpas", "unit Motor;\r\nend.\r\n");
+    return true;
+  });
+  EXPECT_TRUE(read);
+  EXPECT_EQ(pauses, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_EQ(lines.Lines(), (Lines{"unit Motor;", "end."}));
+}
+
+TEST_F(UnitSourceLoad, AFileMissingAtBothAttemptsFailsWithTheOpenFailure) {
+  try {
+    LoadUnitSource(lines, path, [&](int ms) {
+      pauses.push_back(ms);
+      return true;
+    });
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const FileOpenError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(pauses, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_EQ(lines.Lines(), (Lines{"before"}));
+}
+
+TEST_F(UnitSourceLoad, AStopDuringThePauseLeavesTheUnitUnread) {
+  std::stop_source stop;
+  const bool read = LoadUnitSource(lines, path, [&](int ms) {
+    pauses.push_back(ms);
+    // The file is there by the end of the pause, but the stop comes first.
+    folder.Write("Motor.mpas", "unit Motor;\r\n");
+    stop.request_stop();
+    return PauseUnlessStopped(stop.get_token(), ms);
+  });
+  EXPECT_FALSE(read);
+  EXPECT_EQ(pauses, (std::vector<int>{kSourceRetryPauseMs}));
+  EXPECT_EQ(lines.Lines(), (Lines{"before"}));
+  // A pause nothing stops runs out and says so.
+  EXPECT_TRUE(PauseUnlessStopped(std::stop_token(), 1));
+}
+
+// Only a file that cannot be opened or read may pass a moment later; any other failure would
+// fail the same way again, so it is not waited for.
+TEST_F(UnitSourceLoad, AFailureOtherThanOpeningOrReadingIsNotRetried) {
+  const std::function<void()> failures[] = {
+      [] { throw ConversionError("x1"); },
+      [] { throw std::bad_alloc(); },
+      [] { throw std::runtime_error("other"); },
+  };
+  for (const std::function<void()>& fail : failures) {
+    int attempts = 0;
+    const auto load = [&] {
+      ++attempts;
+      fail();
+    };
+    pauses.clear();
+    EXPECT_ANY_THROW(LoadWithOneRetry(load, [&](int ms) {
+      pauses.push_back(ms);
+      return true;
+    }));
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(pauses.empty());
+  }
+  // Opening and reading failures alike are what the retry is for.
+  int attempts = 0;
+  EXPECT_TRUE(LoadWithOneRetry(
+      [&] {
+        if (++attempts == 1) throw FileOpenError(path, "Input/output error");
+      },
+      {}));
+  EXPECT_EQ(attempts, 2);
 }
 
 TEST(HideList, TheDevicesSectionValuesInFileOrder) {
