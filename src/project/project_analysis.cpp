@@ -187,10 +187,8 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
     state.UnitFile = result.Unit.Path;
     // A stop ends the retry's pause at once and leaves the unit unread: a cancel must not wait
     // it out.
-    if (!LoadUnitSource(state.SourceLines, state.UnitFile,
-                        [&stop](int milliseconds) { return PauseUnlessStopped(stop, milliseconds); })) {
-      return result;
-    }
+    const RetryPause pause = [&stop](int ms) { return PauseUnlessStopped(stop, ms); };
+    if (!LoadUnitSource(state.SourceLines, state.UnitFile, pause)) return result;
     TrimLines(state.SourceLines, DropLeadingBlank | DropTrailingBlank);
     ComputeLineStates(state);
     if (stop.stop_requested()) return result;

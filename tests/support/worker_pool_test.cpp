@@ -21,7 +21,9 @@ namespace {
 // What a run did: how often each item ran, and whether two threads ever worked as one worker.
 struct Tally {
   explicit Tally(std::size_t count, unsigned threads)
-      : runs(count), busy(std::make_unique<std::atomic<bool>[]>(threads + 1)), workers(threads + 1) {}
+      : runs(count),
+        busy(std::make_unique<std::atomic<bool>[]>(threads + 1)),
+        workers(threads + 1) {}
 
   PoolItem Item() {
     return [this](std::size_t item, unsigned worker) {
