@@ -163,7 +163,19 @@ void BM_LargeReadCompiledCode(benchmark::State& state) {
   }
   state.counters["blocks"] = static_cast<double>(blocks);
 }
-BENCHMARK(BM_LargeReadCompiledCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeReadCompiledCode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread: what the reader costs where no second core is free.
+void BM_LargeReadCompiledCodeOnePart(benchmark::State& state) {
+  AnalysisModel model = ModelWith(LargeListing());
+  vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
+  for (auto _ : state) {
+    const vantrel::CompiledCode code =
+        vantrel::ReadCompiledCode(model.ListingLines, model.Listing, 1);
+    benchmark::DoNotOptimize(code.Routines.data());
+  }
+}
+BENCHMARK(BM_LargeReadCompiledCodeOnePart)->Unit(benchmark::kMillisecond);
 
 // The same bytes with every routine label but the first turned into a local label: one block of
 // a million lines that names every variable and calls every routine. Each name is checked
@@ -201,7 +213,7 @@ void BM_LargeReadCompiledCodeOneBlock(benchmark::State& state) {
   }
   state.counters["blocks"] = static_cast<double>(blocks);
 }
-BENCHMARK(BM_LargeReadCompiledCodeOneBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeReadCompiledCodeOneBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- Indexed against plain, at 20,000 routines and variables ------------------------------------
 

@@ -708,6 +708,18 @@ int FuzzCompiledCode(const std::uint8_t* data, std::size_t size) {
   CompiledCode code;
   NoFailure("ReadCompiledCode", [&] { code = ReadCompiledCode(model.ListingLines, model.Listing); });
   CheckCompiledCode(code, model.ListingLines, model.Listing);
+  // Read in parts cut at labels, the blocks are the same; and from tables that do not say where
+  // the analysis read them (the reader finds the sections and resolves every line itself).
+  NoFailure("ReadCompiledCode in parts", [&] {
+    for (const unsigned parts : {1u, 3u}) {
+      Expect(ReadCompiledCode(model.ListingLines, model.Listing, parts).Routines == code.Routines,
+             "ReadCompiledCode", "read in " + std::to_string(parts) + " parts, other blocks");
+    }
+    ListingTables bare = model.Listing;
+    bare.Origins = ListingOrigins{};
+    Expect(ReadCompiledCode(model.ListingLines, bare, 2).Routines == code.Routines,
+           "ReadCompiledCode", "without the analysis's origins, other blocks");
+  });
   // No tables at all: every block named by its label.
   NoFailure("ReadCompiledCode, no tables", [&] {
     const CompiledCode bare = ReadCompiledCode(model.ListingLines, ListingTables{});

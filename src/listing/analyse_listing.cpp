@@ -262,6 +262,7 @@ void AnalyseListing(const StringList& listingLines, const StringList& hideList,
   tables.VariableTable.clear();
   tables.ModuleList.clear();
   tables.GlobalNames.Clear();
+  tables.Origins = ListingOrigins{};
   const std::size_t total = listingLines.Count();
   const auto reached = [&](std::size_t line) {
     if (progress) progress(std::min(line, total), total);
@@ -274,6 +275,12 @@ void AnalyseListing(const StringList& listingLines, const StringList& hideList,
   SortVariableTable(tables);
   ResolveOwnership(tables);
   CollectGlobalNames(tables);
+  // Recorded last: only tables read whole say where they came from.
+  tables.Origins.LineCount = total;
+  tables.Origins.RoutinesFirst = sections.Routines.FirstDataLine;
+  tables.Origins.RoutinesLast = sections.Routines.LastDataLine;
+  tables.Origins.VariablesFirst = sections.Variables.FirstDataLine;
+  tables.Origins.VariablesLast = sections.Variables.LastDataLine;
   reached(total);
 }
 

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "listing/analyse_listing.h"
@@ -16,6 +20,7 @@
 #include "support/errors.h"
 #include "support/name_table.h"
 #include "support/tuv_strings.h"
+#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -250,12 +255,17 @@ class RoutineRows {
   RoutineRows(const std::vector<std::string_view>& lines, const SectionRange& range,
               std::size_t tableSize) {
     std::vector<std::pair<std::string_view, std::uint32_t>> found;
+    found.reserve(tableSize);
     ForEachDataLine(lines, range, [&](const DataLine& data) {
       if (found.size() >= tableSize) return false;
       found.emplace_back(data.name, static_cast<std::uint32_t>(found.size()));
       return true;
     });
     KeyByCopies(found, names_, rows_);
+    rowCount_ = found.size();
+    for (const auto& entry : found) {
+      if (StartsWith(entry.first, "L_")) localLabelNames_ = true;
+    }
   }
 
   RoutineRows(const RoutineRows&) = delete;  // the keys view names_
@@ -267,14 +277,42 @@ class RoutineRows {
     return found->second;
   }
 
+  // The rows the names were read for: every row Find gives is below this.
+  std::size_t RowCount() const { return rowCount_; }
+
+  // Whether some name of the section looks like a local label ("L_..."). Rarely so: a local
+  // label then needs no lookup to be known for one.
+  bool HasLocalLabelNames() const { return localLabelNames_; }
+
  private:
   std::string names_;  // the section's names one after the other: the keys of rows_
   NameViewMap<std::uint32_t, Latin1Fold> rows_;
+  std::size_t rowCount_ = 0;
+  bool localLabelNames_ = false;
 };
 
+// Data lines of the variables section, and lines of the code part, below which one thread does
+// all: starting a thread costs more than reading fewer lines.
+constexpr std::size_t kResolvedPerPart = 8192;
+constexpr std::size_t kLinesPerPart = 65536;
+
+// At most as many parts as the machine has cores, and never more than eight.
+std::size_t MachineParts() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+// work(k) for every k below count, side by side: on the caller and up to count - 1 threads of
+// the pool, each taking one part at a time.
+void RunSideBySide(std::size_t count, const std::function<void(std::size_t)>& work) {
+  WorkerPoolOptions options;
+  options.threads = static_cast<unsigned>(count > 0 ? count - 1 : 0);
+  options.callerTakesItems = true;
+  RunWorkerPool(count, [&](std::size_t k, unsigned) { work(k); }, options);
+}
+
 // The variables section's names as written that are globals of the variable table, each with
-// its index in Names(). The section is resolved as a whole when an operand first needs it: the
-// ownership search's tables are built only then.
+// its index in Names(), resolved once before any part of the code is read; every reader then
+// only looks words up.
 //
 // Only the globals are kept, their names side by side in one buffer that the keys view: nearly
 // every instruction looks a word up, most words name locals and parameters, and a small table
@@ -282,16 +320,89 @@ class RoutineRows {
 // listing's lines spread over the whole file, missed the cache twice per lookup.
 class GlobalOperands {
  public:
+  // rowLines: per row of the variable table, the line it was read from, when a complete
+  // analysis read the table from these lines; else nothing.
+  // parts: how many threads resolve the section (0: by its size and the machine's cores).
   GlobalOperands(const std::vector<std::string_view>& lines, const SectionRange& range,
-                 const ListingTables& tables)
-      : lines_(lines), range_(range), tables_(tables) {}
+                 const ListingTables& tables, const std::vector<std::uint32_t>* rowLines,
+                 unsigned requestedParts)
+      : tables_(tables) {
+    if (range.FirstDataLine == 0) return;
+    const std::size_t first = range.FirstDataLine;
+    const std::size_t end = std::min<std::size_t>(std::size_t{range.LastDataLine} + 1, lines.size());
+    if (end <= first) return;
+    // The row each line of the section was read into: such a line is resolved already, as its
+    // row says. Only the lines the table left out (hidden, of size 0) are resolved here.
+    std::vector<std::uint32_t> rowAt;
+    if (rowLines != nullptr) {
+      rowAt.assign(end - first, kNone);
+      for (std::size_t row = 0; row < rowLines->size(); ++row) {
+        const std::size_t line = (*rowLines)[row];
+        if (line >= first && line < end) rowAt[line - first] = static_cast<std::uint32_t>(row);
+      }
+    }
+    // Resolving a name is most of the cost where the rows do not tell: the section is read in
+    // parts side by side, then the parts are taken in order, up to the first line that could
+    // not be read. Without rows every line is resolved, by one search built first; with rows
+    // only the few lines the table left out are, after the parts, since the search costs more
+    // to build than reading them.
+    std::optional<Resolver> resolver;
+    if (rowAt.empty()) resolver.emplace(tables);
+    const std::size_t count = std::clamp<std::size_t>(
+        requestedParts != 0 ? requestedParts : (end - first) / kResolvedPerPart, 1,
+        requestedParts != 0 ? end - first : MachineParts());
+    std::vector<ResolvedPart> parts(count);
+    RunSideBySide(count, [&](std::size_t k) {
+      parts[k] = ResolvePart(lines, first, first + (end - first) * k / count,
+                             first + (end - first) * (k + 1) / count, rowAt,
+                             resolver ? &*resolver : nullptr);
+    });
+    std::size_t taken = 0;  // the parts before the first that stopped, and that one
+    while (taken < parts.size() && !parts[taken++].stopped) {
+    }
+    std::vector<Resolved> leftOut;
+    for (std::size_t k = 0; k < taken; ++k) {
+      for (const LeftOut& line : parts[k].leftOut) {
+        if (!resolver) resolver.emplace(tables);
+        std::optional<std::string> global = resolver->Global(line.listingName);
+        if (global) leftOut.push_back({line.line, line.listingName, std::move(*global)});
+      }
+    }
+
+    std::size_t total = leftOut.size();
+    for (std::size_t k = 0; k < taken; ++k) total += parts[k].globals.size();
+    globalNames_.reserve(total);  // never grows past this: the index below views its names
+    NameViewMap<std::uint32_t, Latin1Fold> indexByName;
+    std::vector<std::pair<std::string_view, std::uint32_t>> found;
+    found.reserve(total);
+    const auto take = [&](Resolved& global) {
+      // Globals of one name in two modules are one name to the source analysis.
+      auto at = indexByName.find(global.name);
+      if (at == indexByName.end()) {
+        globalNames_.push_back(std::move(global.name));
+        at = indexByName
+                 .emplace(globalNames_.back(), static_cast<std::uint32_t>(globalNames_.size() - 1))
+                 .first;
+      }
+      found.emplace_back(global.listingName, at->second);
+    };
+    // In the section's order: the first line of a name decides its index and its slot.
+    auto next = leftOut.begin();
+    for (std::size_t k = 0; k < taken; ++k) {
+      for (Resolved& global : parts[k].globals) {
+        for (; next != leftOut.end() && next->line < global.line; ++next) take(*next);
+        take(global);
+      }
+    }
+    for (; next != leftOut.end(); ++next) take(*next);
+    KeyByCopies(found, names_, slots_);
+  }
 
   GlobalOperands(const GlobalOperands&) = delete;  // the keys view names_
   GlobalOperands& operator=(const GlobalOperands&) = delete;
 
   // The index of the global the word names (in Names()), or kNone.
-  std::uint32_t Find(std::string_view word) {
-    if (!resolved_) ResolveSection();
+  std::uint32_t Find(std::string_view word) const {
     const auto found = slots_.find(word);
     return found == slots_.end() ? kNone : found->second;
   }
@@ -299,68 +410,194 @@ class GlobalOperands {
   const std::vector<std::string>& Names() const { return globalNames_; }
 
  private:
-  void ResolveSection() {
-    resolved_ = true;
-    if (range_.FirstDataLine == 0) return;
-    const VariableOwners owners(tables_);
-    // The globals of the table as (module, name): a name the hide list left out of the table,
-    // or a local, is no global here either.
-    NameSet<> globals;
-    for (const VariableItem& variable : tables_.VariableTable) {
-      if (variable.Routine.empty()) InsertName(globals, Key(variable.Module, variable.Name));
+  // (module, name) compared exactly, viewing the table's own strings.
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+      const NameHash<ExactFold> hash;
+      return hash(key.first) * 31 + hash(key.second);
     }
-    NameMap<std::uint32_t, Latin1Fold> indexByName;
-    std::vector<std::pair<std::string_view, std::uint32_t>> found;
-    ForEachDataLine(lines_, range_, [&](const DataLine& data) {
-      if (data.name.empty()) return true;
+  };
+  using ModuleAndNameSet = HashSetOf<std::pair<std::string_view, std::string_view>, PairHash,
+                                     std::equal_to<std::pair<std::string_view, std::string_view>>>;
+
+  // The ownership search, and whether what it finds is a global of the table: a name the hide
+  // list left out of the table, or a local, is no global here either.
+  class Resolver {
+   public:
+    explicit Resolver(const ListingTables& tables) : tables_(tables), owners_(tables) {
+      const std::vector<VariableItem>& table = tables.VariableTable;
+      // The analysis sorts the table by name: then a name is found by halving, without a set.
+      sorted_ = std::is_sorted(table.begin(), table.end(), ByName());
+      if (sorted_) return;
+      globals_.reserve(table.size());
+      for (const VariableItem& variable : table) {
+        if (variable.Routine.empty()) globals_.emplace(variable.Module, variable.Name);
+      }
+    }
+
+    // The table's name of the global the section's name resolves to, or nothing.
+    std::optional<std::string> Global(std::string_view listingName) const {
       VariableItem variable;
       try {
-        variable = owners.Resolve(data.name);
+        variable = owners_.Resolve(listingName);
       } catch (const VantrelError&) {
-        return true;
+        return std::nullopt;
       }
-      if (!variable.Routine.empty() || !globals.contains(Key(variable.Module, variable.Name))) {
-        return true;
+      if (!variable.Routine.empty() || !IsGlobal(variable.Module, variable.Name)) return std::nullopt;
+      return std::move(variable.Name);
+    }
+
+   private:
+    struct ByName {
+      bool operator()(const VariableItem& a, const VariableItem& b) const { return a.Name < b.Name; }
+      bool operator()(const VariableItem& a, std::string_view b) const { return a.Name < b; }
+      bool operator()(std::string_view a, const VariableItem& b) const { return a < b.Name; }
+    };
+
+    bool IsGlobal(std::string_view module, std::string_view name) const {
+      if (!sorted_) return globals_.contains({module, name});
+      const auto [from, to] =
+          std::equal_range(tables_.VariableTable.begin(), tables_.VariableTable.end(), name, ByName());
+      return std::any_of(from, to, [&](const VariableItem& variable) {
+        return variable.Routine.empty() && variable.Module == module;
+      });
+    }
+
+    const ListingTables& tables_;
+    VariableOwners owners_;
+    bool sorted_ = false;
+    ModuleAndNameSet globals_;
+  };
+
+  // A global of the section: its line, its name as written and as the variable table has it.
+  struct Resolved {
+    std::size_t line = 0;
+    std::string_view listingName;
+    std::string name;
+  };
+  // A data line the variable table left out, to be resolved.
+  struct LeftOut {
+    std::size_t line = 0;
+    std::string_view listingName;
+  };
+  struct ResolvedPart {
+    std::vector<Resolved> globals;  // in section order
+    std::vector<LeftOut> leftOut;   // in section order, when no resolver was at hand
+    bool stopped = false;           // a line of the part could not be read: nothing after counts
+  };
+
+  // The lines [from, to) of the section resolved; first: the section's first data line. A data
+  // line that cannot be read ends the part, as it ends the listing analysis's table.
+  ResolvedPart ResolvePart(const std::vector<std::string_view>& lines, std::size_t first,
+                           std::size_t from, std::size_t to,
+                           const std::vector<std::uint32_t>& rowAt,
+                           const Resolver* resolver) const {
+    ResolvedPart part;
+    for (std::size_t i = from; i < to; ++i) {
+      std::optional<DataLine> data;
+      try {
+        data = SplitDataLine(lines[i]);
+      } catch (const VantrelError&) {
+        part.stopped = true;
+        return part;
       }
-      // Globals of one name in two modules are one name to the source analysis.
-      const auto [index, isNew] = InsertName(indexByName, variable.Name,
-                                             static_cast<std::uint32_t>(globalNames_.size()));
-      if (isNew) globalNames_.push_back(variable.Name);
-      found.emplace_back(data.name, *index);
-      return true;
-    });
-    KeyByCopies(found, names_, slots_);
+      if (!data || data->name.empty()) continue;
+      if (!rowAt.empty() && rowAt[i - first] != kNone) {
+        const VariableItem& row = tables_.VariableTable[rowAt[i - first]];
+        if (row.Routine.empty()) part.globals.push_back({i, data->name, row.Name});
+      } else if (resolver == nullptr) {
+        part.leftOut.push_back({i, data->name});
+      } else if (std::optional<std::string> global = resolver->Global(data->name)) {
+        part.globals.push_back({i, data->name, std::move(*global)});
+      }
+    }
+    return part;
   }
 
-  static std::string Key(std::string_view module, std::string_view name) {
-    std::string key(module);
-    key += '\n';
-    key += name;
-    return key;
-  }
-
-  const std::vector<std::string_view>& lines_;
-  SectionRange range_;
   const ListingTables& tables_;
-  bool resolved_ = false;
   std::string names_;  // the globals' names as written, one after the other: the keys of slots_
   NameViewMap<std::uint32_t> slots_;
   std::vector<std::string> globalNames_;
 };
 
-class Reader {
- public:
-  Reader(const StringList& listingLines, const ListingTables& tables)
-      : lines_(listingLines.Views()),
-        tables_(tables),
-        sections_(SectionsOf(tables, listingLines)),
-        routines_(lines_, sections_.Routines, tables.RoutineTable.size()),
-        globals_(lines_, sections_.Variables, tables) {}
+// What every part of the code part is read against: the sections, the routines section's names
+// and the globals' names. Built once, then only read, by readers on several threads at once.
+struct CodeContext {
+  CodeContext(const StringList& listingLines, const ListingTables& listingTables,
+              unsigned requestedParts)
+      : lines(listingLines.Views()),
+        tables(listingTables),
+        readWhole(ReadWhole(listingLines, listingTables)),
+        sections(readWhole ? Recorded(listingTables.Origins) : LocateListingSections(listingLines)),
+        routines(lines, sections.Routines, listingTables.RoutineTable.size()),
+        globals(lines, sections.Variables, listingTables,
+                readWhole ? &listingTables.Origins.VariableLines : nullptr, requestedParts) {}
 
-  CompiledCode Read() {
-    const std::size_t codeEnd = std::min(CodeEnd(), lines_.size());
-    for (std::size_t i = 0; i < codeEnd; ++i) {
-      const std::string_view trimmed = TrimView(lines_[i]);
+  // Whether a complete analysis read the tables from these lines: then where the sections are
+  // and which row each variables line became is known.
+  static bool ReadWhole(const StringList& listingLines, const ListingTables& tables) {
+    const ListingOrigins& origins = tables.Origins;
+    return origins.LineCount != 0 && origins.LineCount == listingLines.Count() &&
+           origins.VariableLines.size() == tables.VariableTable.size();
+  }
+
+  static ListingSections Recorded(const ListingOrigins& origins) {
+    ListingSections sections;
+    sections.Routines = {origins.RoutinesFirst, origins.RoutinesLast};
+    sections.Variables = {origins.VariablesFirst, origins.VariablesLast};
+    return sections;
+  }
+
+  // The first of the two section headers (three lines above its first data line), else the end
+  // of the lines.
+  std::size_t CodeEnd() const {
+    std::size_t end = lines.size();
+    for (const SectionRange& range : {sections.Routines, sections.Variables}) {
+      if (range.FirstDataLine >= 3) end = std::min<std::size_t>(end, range.FirstDataLine - 3);
+    }
+    return end;
+  }
+
+  // The row of the routines section a label names, or nothing; a label that is neither a row
+  // nor a local label ("L_Motor_Start1", a jump target inside the routine) opens a block too.
+  std::optional<std::uint32_t> BlockLabel(std::string_view label, bool& opensBlock) const {
+    const bool local = StartsWith(label, "L_");
+    if (local && !routines.HasLocalLabelNames()) {
+      opensBlock = false;
+      return std::nullopt;
+    }
+    const std::optional<std::uint32_t> row = routines.Find(label);
+    opensBlock = row || !local;
+    return row;
+  }
+
+  const std::vector<std::string_view>& lines;
+  const ListingTables& tables;
+  bool readWhole;
+  ListingSections sections;
+  RoutineRows routines;
+  GlobalOperands globals;
+};
+
+// Reads the lines [from, to) of the code part into blocks. A part starts at a label that opens
+// a block (or at the first line) and ends where the next part starts, so parts read side by
+// side give the blocks one reader of the whole would.
+class PartReader {
+ public:
+  explicit PartReader(const CodeContext& context)
+      : context_(context),
+        seenIn_(context.globals.Names().size(), 0),
+        callSeenIn_(context.routines.RowCount()) {}
+
+  // codeLines: the code part's, whose share [from, to) is read.
+  std::vector<CompiledRoutine> Read(std::size_t from, std::size_t to, std::size_t codeLines) {
+    // About as many blocks as the part's share of the routines: one allocation, not a dozen.
+    routines_.reserve(context_.tables.RoutineTable.size() * (to - from) /
+                          std::max<std::size_t>(codeLines, 1) +
+                      16);
+    const std::vector<std::string_view>& lines = context_.lines;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::string_view trimmed = TrimView(lines[i]);
       if (trimmed.empty()) continue;
       if (trimmed.front() == ';') {
         Comment(trimmed);
@@ -374,27 +611,10 @@ class Reader {
       if (current_ != nullptr) Instruction(trimmed);
     }
     EndBlock();
-    code_.BuildIndex();
-    return std::move(code_);
+    return std::move(routines_);
   }
 
  private:
-  // Both sections in one pass that reads only the first bytes of most lines: a small part of
-  // the listing analysis's cost.
-  static ListingSections SectionsOf(const ListingTables&, const StringList& lines) {
-    return LocateListingSections(lines);
-  }
-
-  // The first of the two section headers (three lines above its first data line), else the end
-  // of the lines.
-  std::size_t CodeEnd() const {
-    std::size_t end = lines_.size();
-    for (const SectionRange& range : {sections_.Routines, sections_.Variables}) {
-      if (range.FirstDataLine >= 3) end = std::min<std::size_t>(end, range.FirstDataLine - 3);
-    }
-    return end;
-  }
-
   void Comment(std::string_view trimmed) {
     if (StartsWith(trimmed, kEndOfBlock)) {
       EndBlock();
@@ -413,10 +633,9 @@ class Reader {
   void EndBlock() {
     if (current_ != nullptr) {
       // Named once the block is complete, so that each list is allocated once.
+      const std::vector<std::string>& names = context_.globals.Names();
       current_->Globals.reserve(blockGlobals_.size());
-      for (const std::uint32_t global : blockGlobals_) {
-        current_->Globals.push_back(globals_.Names()[global]);
-      }
+      for (const std::uint32_t global : blockGlobals_) current_->Globals.push_back(names[global]);
       if (firstMark_) current_->FirstLine = SourceMark{std::string(firstMark_->File), firstMark_->Line};
       if (lastMark_) current_->LastLine = SourceMark{std::string(lastMark_->File), lastMark_->Line};
     }
@@ -427,14 +646,14 @@ class Reader {
   }
 
   void Label(std::string_view label, std::size_t index) {
-    const std::optional<std::uint32_t> row = routines_.Find(label);
-    // A local label ("L_Motor_Start1") is a jump target inside the routine.
-    if (!row && StartsWith(label, "L_")) return;
+    bool opensBlock = false;
+    const std::optional<std::uint32_t> row = context_.BlockLabel(label, opensBlock);
+    if (!opensBlock) return;
     EndBlock();
-    CompiledRoutine& routine = code_.Routines.emplace_back();
+    CompiledRoutine& routine = routines_.emplace_back();
     routine.Label = std::string(label);
     if (row) {
-      const ProcedureItem& item = tables_.RoutineTable[*row];
+      const ProcedureItem& item = context_.tables.RoutineTable[*row];
       routine.Name = item.Name;
       routine.Module = item.Module;
       routine.RoutineIndex = *row;
@@ -445,7 +664,7 @@ class Reader {
     current_ = &routine;
     openFrame_ = 0;
     ++block_;
-    callsSeen_.clear();
+    otherCallsSeen_.clear();
   }
 
   void Instruction(std::string_view trimmed) {
@@ -511,6 +730,10 @@ class Reader {
     if (delta != 0) current_->Steps.push_back(StackStep{delta, -1});
   }
 
+  // A call's target named as a block's Name is: the routine table's name of the section entry
+  // it equals, with or without its one leading "_" ("_Utils_Clamp" calls "Utils_Clamp"), or the
+  // target less that "_". Calls of one callee are one entry of Calls: a routine of the table is
+  // known by its row, any other callee by its name ignoring case (no such name equals a row's).
   void Call(std::string_view operands) {
     std::size_t at = 0;
     std::string_view target = NextToken(operands, at);
@@ -519,51 +742,80 @@ class Reader {
         IsWorkingRegister(target)) {
       return;
     }
-    std::string name = CalleeName(target);
-    const auto [index, isNew] =
-        InsertName(callsSeen_, name, static_cast<std::uint32_t>(current_->Calls.size()));
-    if (isNew) current_->Calls.push_back(std::move(name));
-    current_->Steps.push_back(StackStep{0, static_cast<std::int32_t>(*index)});
-  }
-
-  // A call's target named as a block's Name is: the routine table's name of the section entry
-  // it equals, with or without its one leading "_" ("_Utils_Clamp" calls "Utils_Clamp"), or the
-  // target less that "_".
-  std::string CalleeName(std::string_view target) const {
-    std::optional<std::uint32_t> row = routines_.Find(target);
+    const RoutineRows& rows = context_.routines;
+    std::optional<std::uint32_t> row = rows.Find(target);
     const std::string_view stripped = StartsWith(target, "_") ? target.substr(1) : target;
-    if (!row && stripped.size() != target.size()) row = routines_.Find(stripped);
-    if (row) return tables_.RoutineTable[*row].Name;
-    return std::string(stripped);
+    if (!row && stripped.size() != target.size()) row = rows.Find(stripped);
+    const auto nextIndex = static_cast<std::uint32_t>(current_->Calls.size());
+    std::uint32_t index = nextIndex;
+    if (row) {
+      CallSeen& seen = callSeenIn_[*row];
+      if (seen.block == block_) {
+        index = seen.index;
+      } else {
+        seen = {block_, nextIndex};
+        current_->Calls.push_back(context_.tables.RoutineTable[*row].Name);
+      }
+    } else {
+      const auto [found, isNew] = InsertName(otherCallsSeen_, stripped, nextIndex);
+      if (isNew) current_->Calls.emplace_back(stripped);
+      index = *found;
+    }
+    current_->Steps.push_back(StackStep{0, static_cast<std::int32_t>(index)});
   }
 
   // Every word of the operands that is a global's name in the variables section.
   void Operands(std::string_view operands) {
     ForEachOperandWord(operands, [&](std::string_view word) {
-      const std::uint32_t global = globals_.Find(word);
-      if (global == kNone) return;
-      if (global >= seenIn_.size()) seenIn_.resize(std::size_t{global} + 1, 0);
-      if (seenIn_[global] == block_) return;
+      const std::uint32_t global = context_.globals.Find(word);
+      if (global == kNone || seenIn_[global] == block_) return;
       seenIn_[global] = block_;
       blockGlobals_.push_back(global);
     });
   }
 
-  const std::vector<std::string_view>& lines_;
-  const ListingTables& tables_;
-  ListingSections sections_;
-  RoutineRows routines_;
-  GlobalOperands globals_;
-  CompiledCode code_;
-  CompiledRoutine* current_ = nullptr;  // the block being read; Routines does not grow under it
+  struct CallSeen {
+    std::uint32_t block = 0;  // the last block that called the row (0: none)
+    std::uint32_t index = 0;  // its index in that block's Calls
+  };
+
+  const CodeContext& context_;
+  std::vector<CompiledRoutine> routines_;
+  CompiledRoutine* current_ = nullptr;  // the block being read; routines_ does not grow under it
                                         // without a new label replacing it
   std::optional<MarkView> firstMark_, lastMark_;  // the open block's markers so far
   std::vector<std::uint32_t> blockGlobals_;        // the open block's globals so far (Names())
   std::int32_t openFrame_ = 0;
-  std::uint32_t block_ = 0;              // numbers the blocks for seenIn_ (one per label line)
-  std::vector<std::uint32_t> seenIn_;    // per global: the last block that named it
-  NameMap<std::uint32_t, Latin1Fold> callsSeen_;
+  std::uint32_t block_ = 0;            // numbers the blocks from 1, for the marks below
+  std::vector<std::uint32_t> seenIn_;  // per global: the last block that named it
+  std::vector<CallSeen> callSeenIn_;   // per row of the routines section
+  NameMap<std::uint32_t, Latin1Fold> otherCallsSeen_;  // the open block's other callees
 };
+
+// Where the parts start: the first line, then for each further part the first label at or after
+// its even share of the lines that opens a block. A code part with fewer such labels has fewer
+// parts (one block of a million lines is one part).
+std::vector<std::size_t> PartStarts(const CodeContext& context, std::size_t codeEnd,
+                                    unsigned parts) {
+  std::vector<std::size_t> starts{0};
+  for (unsigned k = 1; k < parts; ++k) {
+    std::size_t i = std::max(codeEnd / parts * k, starts.back() + 1);
+    for (; i < codeEnd; ++i) {
+      const std::string_view label = LabelOf(TrimView(context.lines[i]));
+      bool opensBlock = false;
+      if (!label.empty()) context.BlockLabel(label, opensBlock);
+      if (opensBlock) break;
+    }
+    if (i >= codeEnd) break;
+    starts.push_back(i);
+  }
+  return starts;
+}
+
+unsigned PartsFor(std::size_t codeLines, unsigned requested) {
+  if (requested != 0) return requested;
+  return static_cast<unsigned>(std::clamp<std::size_t>(codeLines / kLinesPerPart, 1, MachineParts()));
+}
 
 }  // namespace
 
@@ -575,14 +827,34 @@ std::optional<std::uint32_t> CompiledCode::Find(std::string_view name) const {
 
 void CompiledCode::BuildIndex() {
   byName_.clear();
+  byName_.reserve(Routines.size());
   for (std::size_t i = 0; i < Routines.size(); ++i) {
     InsertName(byName_, Routines[i].Name, static_cast<std::uint32_t>(i));
   }
 }
 
-CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTables& tables) {
-  Reader reader(listingLines, tables);
-  return reader.Read();
+CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTables& tables,
+                              unsigned parts) {
+  const CodeContext context(listingLines, tables, parts);
+  const std::size_t codeEnd = std::min(context.CodeEnd(), context.lines.size());
+  const std::vector<std::size_t> starts =
+      PartStarts(context, codeEnd, PartsFor(codeEnd, parts));
+
+  std::vector<std::vector<CompiledRoutine>> read(starts.size());
+  RunSideBySide(starts.size(), [&](std::size_t k) {
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : codeEnd;
+    read[k] = PartReader(context).Read(starts[k], end, codeEnd);
+  });
+
+  CompiledCode code;
+  std::size_t total = 0;
+  for (const std::vector<CompiledRoutine>& part : read) total += part.size();
+  code.Routines.reserve(total);
+  for (std::vector<CompiledRoutine>& part : read) {
+    std::move(part.begin(), part.end(), std::back_inserter(code.Routines));
+  }
+  code.BuildIndex();
+  return code;
 }
 
 }  // namespace vantrel

@@ -51,6 +51,7 @@ struct CompiledRoutine {
   std::uint32_t PushWords = 0;   // PUSH 1, PUSH.D 2, PUSH.S 0
   std::vector<StackStep> Steps;  // every stack move and every call, in code order
   std::optional<SourceMark> FirstLine, LastLine;  // first and last source marker in the block
+  friend bool operator==(const CompiledRoutine&, const CompiledRoutine&) = default;
 };
 
 struct CompiledCode {
@@ -70,6 +71,11 @@ struct CompiledCode {
 // analysis gave for the same lines. A block runs from a label that is no local label ("L_...")
 // to the next such label, a "; end of ..." line or the end of the code part; lines outside a
 // block are skipped. Any content gives a result: nothing here throws for what the lines hold.
-CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTables& tables);
+//
+// A large code part is read in parts side by side, each from a label that opens a block to the
+// next part's; parts: how many (0: by the code part's size and the machine's cores). The result
+// is the same for any number.
+CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTables& tables,
+                              unsigned parts = 0);
 
 }  // namespace vantrel

@@ -25,7 +25,7 @@ class VariableOwners {
 
  private:
   const ListingTables& tables_;
-  std::unique_ptr<OwnerIndex> index_;
+  std::shared_ptr<const OwnerIndex> index_;
 };
 
 }  // namespace vantrel

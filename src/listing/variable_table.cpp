@@ -74,7 +74,8 @@ static bool IsBetter(const RoutineChoice& candidate, const RoutineChoice& best) 
 // would otherwise each be a string of their own, twice.
 class OwnerIndex {
  public:
-  OwnerIndex(const std::vector<ModuleItem>& modules, const TProcedureList& routines) {
+  OwnerIndex(const std::vector<ModuleItem>& modules, const TProcedureList& routines)
+      : moduleCount_(modules.size()), routineCount_(routines.size()) {
     std::size_t total = 0;
     for (const ModuleItem& module : modules) total += module.Name.size();
     for (const ProcedureItem& routine : routines) total += routine.Name.size();
@@ -98,6 +99,11 @@ class OwnerIndex {
   // The tables view this object's own buffer.
   OwnerIndex(const OwnerIndex&) = delete;
   OwnerIndex& operator=(const OwnerIndex&) = delete;
+
+  // Whether it was built over tables of these sizes: a cheap check that it belongs to them.
+  bool Fits(const ListingTables& tables) const {
+    return tables.ModuleList.size() == moduleCount_ && tables.RoutineTable.size() == routineCount_;
+  }
 
   // The module entry whose upper-case name is key, or nullptr.
   const std::uint32_t* Module(std::string_view upperKey) const { return Find(modules_, upperKey); }
@@ -127,6 +133,8 @@ class OwnerIndex {
     return found == table.end() ? nullptr : &found->second;
   }
 
+  std::size_t moduleCount_ = 0;
+  std::size_t routineCount_ = 0;
   std::string upperNames_;
   NameViewMap<std::uint32_t> modules_;
   NameViewMap<RoutineChoice> routinesAsIs_;
@@ -229,6 +237,7 @@ void ReadVariableSection(const StringList& listingLines, const StringList& hideL
 void ReadVariableSection(const StringList& listingLines, const SectionRange& range,
                          const StringList& hideList, ListingTables& tables) {
   tables.VariableTable.clear();
+  tables.Origins.VariableLines.clear();
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
     return;
@@ -259,6 +268,7 @@ void ReadVariableSection(const StringList& listingLines, const SectionRange& ran
       tables.VariableTable.push_back(VariableItem{
           RewritePrefix(data->name), static_cast<std::uint32_t>(size),
           static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
+      tables.Origins.VariableLines.push_back(static_cast<std::uint32_t>(i));
     }
   } catch (VantrelError& failure) {
     failure.SetLine(i + 1, field);
@@ -269,33 +279,44 @@ void ReadVariableSection(const StringList& listingLines, const SectionRange& ran
 void SortVariableTable(ListingTables& tables) {
   std::vector<VariableItem>& table = tables.VariableTable;
   if (table.size() < 2) return;
+  // The rows' lines move with them; a table filled by hand has none.
+  std::vector<std::uint32_t>& lines = tables.Origins.VariableLines;
+  const bool withLines = lines.size() == table.size();
   const auto compare = [&table](std::int64_t a, std::int64_t b) {
     // Byte-wise and case-sensitive: "Zeta" < "_zeta" < "alpha".
     const int order = std::string_view(table[static_cast<std::size_t>(a)].Name)
                           .compare(table[static_cast<std::size_t>(b)].Name);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   };
-  const auto exchange = [&table](std::int64_t a, std::int64_t b) {
+  const auto exchange = [&table, &lines, withLines](std::int64_t a, std::int64_t b) {
     if (a == b) return;
     VariableItem& first = table[static_cast<std::size_t>(a)];
     VariableItem& second = table[static_cast<std::size_t>(b)];
     std::swap(first.Name, second.Name);
     std::swap(first.Size, second.Size);
     std::swap(first.Address, second.Address);
+    if (withLines) std::swap(lines[static_cast<std::size_t>(a)], lines[static_cast<std::size_t>(b)]);
   };
   QuickSort(0, static_cast<std::int64_t>(table.size()) - 1, compare, exchange);
 }
 
 void ResolveOwnership(ListingTables& tables) {
-  const OwnerIndex index(tables.ModuleList, tables.RoutineTable);
+  auto index = std::make_shared<const OwnerIndex>(tables.ModuleList, tables.RoutineTable);
   std::string upperName;
   for (VariableItem& variable : tables.VariableTable) {
-    ResolveOne(variable, tables.ModuleList, tables.RoutineTable, index, upperName);
+    ResolveOne(variable, tables.ModuleList, tables.RoutineTable, *index, upperName);
   }
+  tables.Origins.Owners = std::move(index);
 }
 
+// The analysis's own search when it read these tables whole: building one costs as much as
+// resolving a few thousand names.
 VariableOwners::VariableOwners(const ListingTables& tables)
-    : tables_(tables), index_(std::make_unique<OwnerIndex>(tables.ModuleList, tables.RoutineTable)) {}
+    : tables_(tables),
+      index_(tables.Origins.LineCount != 0 && tables.Origins.Owners != nullptr &&
+                     tables.Origins.Owners->Fits(tables)
+                 ? tables.Origins.Owners
+                 : std::make_shared<const OwnerIndex>(tables.ModuleList, tables.RoutineTable)) {}
 
 VariableOwners::~VariableOwners() = default;
 

@@ -3,6 +3,7 @@
 // list, the variable table and the global names, with the name indexes built from them. One
 // set serves every unit of the project; the source analyses only read it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,26 @@ struct NameIndexes {
   std::shared_ptr<const NameIndexData> Data;
 };
 
+// The ownership search the variable table was resolved with (over the module list and the
+// routine table); private to the listing analysis.
+class OwnerIndex;
+
+// Where a complete listing analysis found what it read, so that a later reader of the same lines
+// (the compiled code's) need not look for it again. Lines are 0-based indexes of the listing's
+// lines. Tables filled any other way, or by an analysis that failed, leave LineCount at 0.
+struct ListingOrigins {
+  std::size_t LineCount = 0;  // the analysed listing's lines; 0: nothing recorded
+  // The data lines of the two sections, first and last (0 and 0: no such section).
+  std::uint32_t RoutinesFirst = 0, RoutinesLast = 0;
+  std::uint32_t VariablesFirst = 0, VariablesLast = 0;
+  // Per row of VariableTable, in the table's order: the line it was read from. Kept by the
+  // variables section's reader and its sort whether or not the analysis completes.
+  std::vector<std::uint32_t> VariableLines;
+  // The search the rows were resolved with, kept for names of the section the table left out
+  // (hidden, of size 0), which a later reader resolves by the same search.
+  std::shared_ptr<const OwnerIndex> Owners;
+};
+
 struct ListingTables {
   TProcedureList RoutineTable;
   std::vector<VariableItem> VariableTable;
@@ -64,6 +85,7 @@ struct ListingTables {
   // Name lookups over RoutineTable, GlobalNames and VariableTable, built after each listing
   // analysis (BuildNameIndexes).
   NameIndexes Lookup;
+  ListingOrigins Origins;
 };
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,13 +43,22 @@ struct Latin1Fold {
   static unsigned char Fold(unsigned char c) noexcept { return FoldCaseLatin1(c); }
 };
 
-// Hash of the folded bytes. FNV-1a reads names (mostly short) byte by byte as fast as anything;
-// the closing multiply spreads its bits over the whole word, since the open-addressing tables
-// take their probe position and a tag from different ends of the hash.
+// Hash of the folded bytes. A name compared byte for byte is hashed by the library's string hash,
+// which reads eight bytes at a time: the compiled code's reader hashes a word of nearly every
+// instruction. A folded name is hashed by FNV-1a over its folded bytes, one at a time; the
+// closing multiply spreads its bits over the whole word, since the open-addressing tables take
+// their probe position and a tag from different ends of the hash.
 template <class Policy>
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const noexcept {
+    if constexpr (std::is_same_v<Policy, ExactFold>) {
+#if VANTREL_USE_ABSL
+      return absl::Hash<std::string_view>{}(text);
+#else
+      return std::hash<std::string_view>{}(text);
+#endif
+    }
     std::uint64_t hash = 14695981039346656037ULL;
     for (char c : text) {
       hash ^= Policy::Fold(static_cast<unsigned char>(c));

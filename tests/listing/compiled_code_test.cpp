@@ -8,6 +8,7 @@
 
 #include "listing/analyse_listing.h"
 #include "listing_test_support.h"
+#include "testing/generator.h"
 
 namespace vantrel {
 namespace {
@@ -69,10 +70,28 @@ std::string Dump(const CompiledCode& code) {
   return out.str();
 }
 
-CompiledCode Read(const std::vector<std::string>& lines) {
+// The tables without what the analysis recorded of where it read them: the reader then finds
+// the sections and resolves every variables line itself.
+ListingTables WithoutOrigins(ListingTables tables) {
+  tables.Origins = ListingOrigins{};
+  return tables;
+}
+
+// Read whole and, to show that parts read side by side give the same blocks, in parts; and
+// from tables that do not say where they were read, which must change nothing either.
+CompiledCode Read(const std::vector<std::string>& lines, const StringList& hideList = {}) {
   AnalysisModel model = ModelOf(lines);
+  model.HideList = hideList;
   AnalyseListing(model.ListingLines, model.HideList, model.Listing);
-  return ReadCompiledCode(model.ListingLines, model.Listing);
+  CompiledCode whole = ReadCompiledCode(model.ListingLines, model.Listing, 1);
+  for (const unsigned parts : {2u, 3u, 7u}) {
+    EXPECT_EQ(Dump(ReadCompiledCode(model.ListingLines, model.Listing, parts)), Dump(whole))
+        << parts << " parts";
+  }
+  EXPECT_EQ(Dump(ReadCompiledCode(model.ListingLines, WithoutOrigins(model.Listing), 1)),
+            Dump(whole))
+      << "without origins";
+  return whole;
 }
 
 struct CodeCase {
@@ -284,13 +303,28 @@ TEST(CompiledCodeExampleTest, ReadsTheBundledExample) {
 }
 
 TEST(CompiledCodeTablesTest, HiddenVariablesAreNoGlobals) {
-  AnalysisModel model = ModelOf(Listing(
-      {"M_A:", ";M.mpas,1 :: begin", "0x0000	0x0000		MOVWF      M_count+0", "0x0002	0x0000		MOVWF      STATUS+0"},
-      {"0x0000      [4]    M_A"}, {"0x0000      [1]    M_count", "0x0FD8      [1]    STATUS"}));
-  model.HideList = StringList(std::vector<std::string>{"STATUS"});
-  AnalyseListing(model.ListingLines, model.HideList, model.Listing);
-  const CompiledCode code = ReadCompiledCode(model.ListingLines, model.Listing);
+  const CompiledCode code = Read(
+      Listing({"M_A:", ";M.mpas,1 :: begin", "0x0000	0x0000		MOVWF      M_count+0",
+               "0x0002	0x0000		MOVWF      STATUS+0"},
+              {"0x0000      [4]    M_A"}, {"0x0000      [1]    M_count", "0x0FD8      [1]    STATUS"}),
+      StringList(std::vector<std::string>{"STATUS"}));
   ASSERT_EQ(code.Routines.size(), 1u);
+  EXPECT_EQ(code.Routines[0].Globals, (std::vector<std::string>{"count"}));
+}
+
+// Lines the variable table leaves out (hidden, or of size 0) are resolved as any line is: one
+// that resolves to a global of the table names that global.
+TEST(CompiledCodeTablesTest, LinesLeftOutOfTheTableStillNameTheirGlobal) {
+  const CompiledCode code = Read(
+      Listing({"M_A:", ";M.mpas,1 :: begin", "0x0000	0x0000		MOVWF      M_count+0",
+               "0x0002	0x0000		MOVWF      _count+0", "0x0004	0x0000		MOVWF      M_flag+0",
+               "0x0006	0x0000		MOVWF      M_ghost+0"},
+              {"0x0000      [4]    M_A"},
+              {"0x0010      [0]    M_count", "0x0010      [2]    M_count", "0x0012      [1]    M_flag",
+               "0x0013      [0]    M_ghost", "0x0014      [1]    M_flag"}),
+      StringList(std::vector<std::string>{"M_FLAG"}));
+  ASSERT_EQ(code.Routines.size(), 1u);
+  // M_flag is hidden (both its lines); M_ghost has size 0 and no sized line to be a global of.
   EXPECT_EQ(code.Routines[0].Globals, (std::vector<std::string>{"count"}));
 }
 
@@ -303,6 +337,32 @@ TEST(CompiledCodeTablesTest, WithoutTablesBlocksKeepTheirLabels) {
   // No routine table to name them and no variable table to know the globals.
   EXPECT_EQ(Dump(ReadCompiledCode(model.ListingLines, ListingTables{})),
             "M_A @1 -> M_A\n  calls: M_A\n  steps: call M_A\n  lines M.mpas,1 .. M.mpas,1\n");
+}
+
+// A generated project of a thousand routines, whose blocks call one another and name globals
+// and locals, read in parts cut at labels: every block as one reader makes it, and each routine
+// found by its name. The tangled form has labels that differ from their routine in case and
+// names that are both module and routine.
+TEST(CompiledCodePartsTest, PartsReadAsOne) {
+  for (const bool tangled : {false, true}) {
+    testing::GeneratorOptions options;
+    options.codeLines = 40000;
+    options.tangled = tangled;
+    AnalysisModel model = ModelOf(testing::GenerateListing(options));
+    AnalyseListing(model.ListingLines, model.HideList, model.Listing);
+    const CompiledCode whole = ReadCompiledCode(model.ListingLines, model.Listing, 1);
+    ASSERT_GT(whole.Routines.size(), 100u);
+    for (const unsigned parts : {2u, 5u, 64u}) {
+      const CompiledCode split = ReadCompiledCode(model.ListingLines, model.Listing, parts);
+      EXPECT_TRUE(split.Routines == whole.Routines) << parts << " parts, tangled " << tangled;
+      for (const CompiledRoutine& routine : whole.Routines) {
+        EXPECT_EQ(split.Find(routine.Name), whole.Find(routine.Name)) << routine.Name;
+      }
+    }
+    const ListingTables bare = WithoutOrigins(model.Listing);
+    EXPECT_TRUE(ReadCompiledCode(model.ListingLines, bare, 3).Routines == whole.Routines)
+        << "without origins, tangled " << tangled;
+  }
 }
 
 TEST(CompiledCodeTablesTest, NoCodePartGivesNoRoutines) {
