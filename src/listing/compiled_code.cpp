@@ -522,16 +522,27 @@ class GlobalOperands {
 
 // What every part of the code part is read against: the sections, the routines section's names
 // and the globals' names. Built once, then only read, by readers on several threads at once.
-struct CodeContext {
+class CodeContext {
+ public:
   CodeContext(const StringList& listingLines, const ListingTables& listingTables,
               unsigned requestedParts)
       : lines(listingLines.Views()),
         tables(listingTables),
         readWhole(ReadWhole(listingLines, listingTables)),
-        sections(readWhole ? Recorded(listingTables.Origins) : LocateListingSections(listingLines)),
-        routines(lines, sections.Routines, listingTables.RoutineTable.size()),
-        globals(lines, sections.Variables, listingTables,
-                readWhole ? &listingTables.Origins.VariableLines : nullptr, requestedParts) {}
+        sections(readWhole ? Recorded(listingTables.Origins) : LocateListingSections(listingLines)) {
+    // Independent of each other: built side by side.
+    RunSideBySide(2, [&](std::size_t k) {
+      if (k == 0) {
+        globals_.emplace(lines, sections.Variables, listingTables,
+                         readWhole ? &listingTables.Origins.VariableLines : nullptr, requestedParts);
+      } else {
+        routines_.emplace(lines, sections.Routines, listingTables.RoutineTable.size());
+      }
+    });
+  }
+
+  const RoutineRows& Routines() const { return *routines_; }
+  const GlobalOperands& Globals() const { return *globals_; }
 
   // Whether a complete analysis read the tables from these lines: then where the sections are
   // and which row each variables line became is known.
@@ -562,11 +573,11 @@ struct CodeContext {
   // nor a local label ("L_Motor_Start1", a jump target inside the routine) opens a block too.
   std::optional<std::uint32_t> BlockLabel(std::string_view label, bool& opensBlock) const {
     const bool local = StartsWith(label, "L_");
-    if (local && !routines.HasLocalLabelNames()) {
+    if (local && !routines_->HasLocalLabelNames()) {
       opensBlock = false;
       return std::nullopt;
     }
-    const std::optional<std::uint32_t> row = routines.Find(label);
+    const std::optional<std::uint32_t> row = routines_->Find(label);
     opensBlock = row || !local;
     return row;
   }
@@ -575,8 +586,10 @@ struct CodeContext {
   const ListingTables& tables;
   bool readWhole;
   ListingSections sections;
-  RoutineRows routines;
-  GlobalOperands globals;
+
+ private:
+  std::optional<RoutineRows> routines_;
+  std::optional<GlobalOperands> globals_;
 };
 
 // Reads the lines [from, to) of the code part into blocks. A part starts at a label that opens
@@ -586,15 +599,12 @@ class PartReader {
  public:
   explicit PartReader(const CodeContext& context)
       : context_(context),
-        seenIn_(context.globals.Names().size(), 0),
-        callSeenIn_(context.routines.RowCount()) {}
+        seenIn_(context.Globals().Names().size(), 0),
+        callSeenIn_(context.Routines().RowCount()) {}
 
-  // codeLines: the code part's, whose share [from, to) is read.
-  std::vector<CompiledRoutine> Read(std::size_t from, std::size_t to, std::size_t codeLines) {
-    // About as many blocks as the part's share of the routines: one allocation, not a dozen.
-    routines_.reserve(context_.tables.RoutineTable.size() * (to - from) /
-                          std::max<std::size_t>(codeLines, 1) +
-                      16);
+  // Reads [from, to) into blocks, with room for about `room` of them.
+  std::vector<CompiledRoutine> Read(std::size_t from, std::size_t to, std::size_t room) {
+    routines_.reserve(room);
     const std::vector<std::string_view>& lines = context_.lines;
     for (std::size_t i = from; i < to; ++i) {
       const std::string_view trimmed = TrimView(lines[i]);
@@ -633,7 +643,7 @@ class PartReader {
   void EndBlock() {
     if (current_ != nullptr) {
       // Named once the block is complete, so that each list is allocated once.
-      const std::vector<std::string>& names = context_.globals.Names();
+      const std::vector<std::string>& names = context_.Globals().Names();
       current_->Globals.reserve(blockGlobals_.size());
       for (const std::uint32_t global : blockGlobals_) current_->Globals.push_back(names[global]);
       if (firstMark_) current_->FirstLine = SourceMark{std::string(firstMark_->File), firstMark_->Line};
@@ -742,7 +752,7 @@ class PartReader {
         IsWorkingRegister(target)) {
       return;
     }
-    const RoutineRows& rows = context_.routines;
+    const RoutineRows& rows = context_.Routines();
     std::optional<std::uint32_t> row = rows.Find(target);
     const std::string_view stripped = StartsWith(target, "_") ? target.substr(1) : target;
     if (!row && stripped.size() != target.size()) row = rows.Find(stripped);
@@ -767,7 +777,7 @@ class PartReader {
   // Every word of the operands that is a global's name in the variables section.
   void Operands(std::string_view operands) {
     ForEachOperandWord(operands, [&](std::string_view word) {
-      const std::uint32_t global = context_.globals.Find(word);
+      const std::uint32_t global = context_.Globals().Find(word);
       if (global == kNone || seenIn_[global] == block_) return;
       seenIn_[global] = block_;
       blockGlobals_.push_back(global);
@@ -829,7 +839,7 @@ void CompiledCode::BuildIndex() {
   byName_.clear();
   byName_.reserve(Routines.size());
   for (std::size_t i = 0; i < Routines.size(); ++i) {
-    InsertName(byName_, Routines[i].Name, static_cast<std::uint32_t>(i));
+    byName_.try_emplace(Routines[i].Name, static_cast<std::uint32_t>(i));  // the first stays
   }
 }
 
@@ -840,18 +850,21 @@ CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTable
   const std::vector<std::size_t> starts =
       PartStarts(context, codeEnd, PartsFor(codeEnd, parts));
 
+  // About one block a routine, shared out by lines. The first part makes room for every block,
+  // so that the others are appended to it without moving its own.
+  const std::size_t blocks = tables.RoutineTable.size() + 16;
   std::vector<std::vector<CompiledRoutine>> read(starts.size());
   RunSideBySide(starts.size(), [&](std::size_t k) {
     const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : codeEnd;
-    read[k] = PartReader(context).Read(starts[k], end, codeEnd);
+    const std::size_t share = blocks * (end - starts[k]) / std::max<std::size_t>(codeEnd, 1) + 16;
+    read[k] = PartReader(context).Read(starts[k], end, k == 0 ? blocks : share);
   });
 
   CompiledCode code;
-  std::size_t total = 0;
-  for (const std::vector<CompiledRoutine>& part : read) total += part.size();
-  code.Routines.reserve(total);
-  for (std::vector<CompiledRoutine>& part : read) {
-    std::move(part.begin(), part.end(), std::back_inserter(code.Routines));
+  code.Routines = std::move(read.front());
+  for (std::size_t k = 1; k < read.size(); ++k) {
+    code.Routines.insert(code.Routines.end(), std::make_move_iterator(read[k].begin()),
+                         std::make_move_iterator(read[k].end()));
   }
   code.BuildIndex();
   return code;

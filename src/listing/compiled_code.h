@@ -57,14 +57,28 @@ struct CompiledRoutine {
 struct CompiledCode {
   std::vector<CompiledRoutine> Routines;  // listing order
 
+  CompiledCode() = default;
+  // A copy indexes its own routines; a move keeps them where they are, and so its index.
+  CompiledCode(const CompiledCode& other) : Routines(other.Routines) { BuildIndex(); }
+  CompiledCode& operator=(const CompiledCode& other) {
+    if (this != &other) {
+      Routines = other.Routines;
+      BuildIndex();
+    }
+    return *this;
+  }
+  CompiledCode(CompiledCode&&) noexcept = default;
+  CompiledCode& operator=(CompiledCode&&) noexcept = default;
+
   // The first routine whose Name equals name ignoring case.
   std::optional<std::uint32_t> Find(std::string_view name) const;
 
-  // Filled by ReadCompiledCode; a hand-built CompiledCode calls this after adding routines.
+  // Filled by ReadCompiledCode; a hand-built CompiledCode calls this after adding routines, and
+  // after any later change to Routines before the next Find (the index views their names).
   void BuildIndex();
 
  private:
-  NameMap<std::uint32_t, Latin1Fold> byName_;
+  NameViewMap<std::uint32_t, Latin1Fold> byName_;
 };
 
 // The code part (every line before the routines section) read against the tables the listing

@@ -8,8 +8,10 @@
 // Abseil's open-addressing tables are used where the build has them; without them (the Windows
 // cross build has no Abseil) the standard unordered containers take the same functors.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,8 @@
 
 namespace vantrel {
 
-// The fold policies: each maps a byte to the form under which two names are equal.
+// The fold policies: each maps a byte to the form under which two names are equal. Both folding
+// policies upper-case the ASCII letters, which FoldAscii does for eight bytes at once.
 struct ExactFold {
   static unsigned char Fold(unsigned char c) noexcept { return c; }
 };
@@ -43,11 +46,45 @@ struct Latin1Fold {
   static unsigned char Fold(unsigned char c) noexcept { return FoldCaseLatin1(c); }
 };
 
-// Hash of the folded bytes. A name compared byte for byte is hashed by the library's string hash,
-// which reads eight bytes at a time: the compiled code's reader hashes a word of nearly every
-// instruction. A folded name is hashed by FNV-1a over its folded bytes, one at a time; the
-// closing multiply spreads its bits over the whole word, since the open-addressing tables take
-// their probe position and a tag from different ends of the hash.
+namespace name_table_detail {
+
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Up to eight bytes of text from at, as one word (the bytes past the end are 0).
+inline std::uint64_t Load(const char* at, std::size_t count) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, count);
+  return word;
+}
+
+// Eight bytes folded at once: when all are ASCII, "a".."z" lose their 0x20 bit (no byte carries
+// into the next: each stays below 0x100 in the sums); otherwise byte by byte.
+template <class Policy>
+std::uint64_t FoldWord(std::uint64_t word) noexcept {
+  if constexpr (std::is_same_v<Policy, ExactFold>) {
+    return word;
+  } else {
+    if ((word & kHighBits) == 0) {
+      const std::uint64_t atLeastA = (word + (0x80 - 'a') * kEachByte) & kHighBits;
+      const std::uint64_t pastZ = (word + (0x80 - 'z' - 1) * kEachByte) & kHighBits;
+      return word ^ ((atLeastA & ~pastZ) >> 2);
+    }
+    std::uint64_t folded = 0;
+    for (int shift = 0; shift < 64; shift += 8) {
+      const auto c = static_cast<unsigned char>(word >> shift);
+      folded |= std::uint64_t{Policy::Fold(c)} << shift;
+    }
+    return folded;
+  }
+}
+
+}  // namespace name_table_detail
+
+// Hash of the folded bytes. A name compared byte for byte is hashed by the library's string hash;
+// a folded name eight folded bytes at a time, each word mixed in by a multiply, and the length
+// too. The closing steps spread the bits over the whole word, since the open-addressing tables
+// take their probe position and a tag from different ends of the hash.
 template <class Policy>
 struct NameHash {
   using is_transparent = void;
@@ -58,16 +95,23 @@ struct NameHash {
 #else
       return std::hash<std::string_view>{}(text);
 #endif
+    } else {
+      using namespace name_table_detail;
+      std::uint64_t hash = 14695981039346656037ULL ^ (text.size() * 0x9E3779B97F4A7C15ULL);
+      std::size_t at = 0;
+      for (; at + 8 <= text.size(); at += 8) {
+        hash = (hash ^ FoldWord<Policy>(Load(text.data() + at, 8))) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
+      }
+      if (at < text.size()) {
+        hash = (hash ^ FoldWord<Policy>(Load(text.data() + at, text.size() - at))) *
+               0xC4CEB9FE1A85EC53ULL;
+      }
+      hash ^= hash >> 32;
+      hash *= 0x9E3779B97F4A7C15ULL;
+      hash ^= hash >> 29;
+      return static_cast<std::size_t>(hash);
     }
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (char c : text) {
-      hash ^= Policy::Fold(static_cast<unsigned char>(c));
-      hash *= 1099511628211ULL;
-    }
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ULL;
-    hash ^= hash >> 29;
-    return static_cast<std::size_t>(hash);
   }
 };
 
@@ -75,15 +119,19 @@ template <class Policy>
 struct NameEqual {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept {
-    if constexpr (std::is_same_v<Policy, ExactFold>) return a == b;  // memcmp, word by word
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (Policy::Fold(static_cast<unsigned char>(a[i])) !=
-          Policy::Fold(static_cast<unsigned char>(b[i]))) {
-        return false;
+    if constexpr (std::is_same_v<Policy, ExactFold>) {
+      return a == b;  // memcmp, word by word
+    } else {
+      using namespace name_table_detail;
+      if (a.size() != b.size()) return false;
+      for (std::size_t at = 0; at < a.size(); at += 8) {
+        const std::size_t count = std::min<std::size_t>(8, a.size() - at);
+        const std::uint64_t x = Load(a.data() + at, count);
+        const std::uint64_t y = Load(b.data() + at, count);
+        if (x != y && FoldWord<Policy>(x) != FoldWord<Policy>(y)) return false;
       }
+      return true;
     }
-    return true;
   }
 };
 

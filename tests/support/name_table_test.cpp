@@ -36,6 +36,15 @@ TEST(NameTable, PoliciesAgreeWithTheirComparisons) {
       // "[" and "{" differ by the case bit but are no letters.
       {"a[", "A{", false, false, false},
       {std::string("a\0b", 3), std::string("A\0B", 3), false, true, true},
+      // Longer than a word, and words mixing ASCII and Latin-1 bytes.
+      {"motor_start_speed_limit", "MOTOR_START_SPEED_LIMIT", false, true, true},
+      {"motor_start_speed_limiT", "MOTOR_START_SPEED_LIMIX", false, false, false},
+      {"abcdefg\xE9hij", "ABCDEFG\xC9HIJ", false, false, true},
+      {"abcdefg\xE9hij", "ABCDEFG\xE9HIJ", false, true, true},
+      // The bytes beside the letters: "@" and "[" around the upper case, "`" and "{" around
+      // the lower case.
+      {"@[`{@[`{@", "`{@[`{@[`", false, false, false},
+      {"az_AZ_az_AZ", "AZ_az_AZ_az", false, true, true},
   };
   for (const FoldCase& c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);
@@ -54,6 +63,35 @@ TEST(NameTable, PoliciesAgreeWithTheirComparisons) {
       EXPECT_EQ(NameHash<Latin1Fold>{}(c.a), NameHash<Latin1Fold>{}(c.b));
     }
   }
+}
+
+// The folding policies compare and hash eight bytes at a time: every pair of bytes, at a place
+// in the first word and in the last, short, one, must compare as the byte-by-byte folding does,
+// and names that compare equal must hash alike.
+template <class Policy>
+void CheckEveryBytePair() {
+  const std::string base = "Motor_Start_x";  // 13 bytes: a whole word and five more
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const bool equal = Policy::Fold(static_cast<unsigned char>(a)) ==
+                         Policy::Fold(static_cast<unsigned char>(b));
+      for (const std::size_t at : {std::size_t{3}, std::size_t{11}}) {
+        std::string x = base;
+        std::string y = base;
+        x[at] = static_cast<char>(a);
+        y[at] = static_cast<char>(b);
+        ASSERT_EQ(NameEqual<Policy>{}(x, y), equal) << a << " " << b << " at " << at;
+        if (equal) {
+          ASSERT_EQ(NameHash<Policy>{}(x), NameHash<Policy>{}(y)) << a << " " << b;
+        }
+      }
+    }
+  }
+}
+
+TEST(NameTable, WordAtATimeAgreesWithEachByte) {
+  CheckEveryBytePair<UpperFold>();
+  CheckEveryBytePair<Latin1Fold>();
 }
 
 TEST(NameTable, InsertKeepsTheFirstValueAndLooksUpByView) {
