@@ -187,8 +187,7 @@ void BM_MemorySummary(benchmark::State& state) {
   device.RomSize = 32768;
   for (auto _ : state) {
     const vantrel::RamSummary ram = vantrel::SummariseRam(model.Listing.VariableTable, device);
-    const vantrel::RomSummary rom = vantrel::SummariseRom(
-        model.Listing.RoutineTable, vantrel::ReadRoutineLocations(model.ListingLines), device);
+    const vantrel::RomSummary rom = vantrel::SummariseRom(model.Listing.RoutineTable, device);
     benchmark::DoNotOptimize(ram.Data.DistinctBytes + rom.Units);
   }
   state.counters["routines"] = static_cast<double>(model.Listing.RoutineTable.size());

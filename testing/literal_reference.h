@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "listing/analyse_listing.h"
+#include "listing/data_line.h"
 #include "model/analysis_model.h"
 #include "support/errors.h"
 #include "support/integer_parse.h"
@@ -42,7 +43,9 @@ inline void ReadRoutineSection(AnalysisModel& model) {
       if (a != 0 && b != 0) {
         if (model.Listing.RoutineTable.size() + 1 > 65536) throw RangeError();
         const std::string name = Trim(CopyRange(line, b + 1u, line.size()));
-        model.Listing.RoutineTable.push_back(ProcedureItem{name, ""});
+        model.Listing.RoutineTable.push_back(
+            ProcedureItem{name, "", DataLineAddress(CopyRange(line, 1, a - 1u)),
+                          DataLineSize(CopyRange(line, a + 1u, b - 1u))});
         sectionRoutineNames.Add(name);
       }
     }

@@ -237,19 +237,17 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
 
 MemorySection BuildMemorySection(const SectionInputs& inputs) {
   MemorySection memory;
-  const StringList* lines = &inputs.model->ListingLines;
   const ListingTables* tables = &inputs.model->Listing;
   ListingReadAgain again;
   if (!inputs.reloadCompleted) {
     const ListingAfterFailure listing = ListingOf(inputs, again);
     memory.error = listing.error;
-    lines = listing.lines;
     tables = listing.tables;
   }
   // After a failure the tables hold what the analysis had reached.
   memory.device = inputs.device;
   memory.ram = SummariseRam(tables->VariableTable, inputs.device);
-  memory.rom = SummariseRom(tables->RoutineTable, ReadRoutineLocations(*lines), inputs.device);
+  memory.rom = SummariseRom(tables->RoutineTable, inputs.device);
   return memory;
 }
 

@@ -1086,7 +1086,7 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   }
   const DeviceInfo device = LookUpDevice(ReadDeviceTable(deviceFile), deviceName);
   FromSummaries(build, SummariseRam(tables.VariableTable, device),
-                SummariseRom(tables.RoutineTable, ReadRoutineLocations(lines), device));
+                SummariseRom(tables.RoutineTable, device));
   const std::string callerTable = CallerTableFileOf(project);
   // Without a caller table the compiled code alone gives the calls, as in the report.
   StringList callerLines;

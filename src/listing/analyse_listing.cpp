@@ -240,7 +240,9 @@ void ReadRoutineSection(const StringList& listingLines, const SectionRange& rang
       if (!data) continue;
       if (tables.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
       sectionRoutineNames.push_back(data->name);
-      tables.RoutineTable.push_back(ProcedureItem{std::string(data->name), std::string()});
+      tables.RoutineTable.push_back(ProcedureItem{std::string(data->name), std::string(),
+                                                  DataLineAddress(data->address),
+                                                  DataLineSize(data->size)});
     }
   } catch (VantrelError& failure) {
     failure.SetLine(i + 1);

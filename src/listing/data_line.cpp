@@ -1,6 +1,7 @@
 #include "listing/data_line.h"
 
 #include "support/errors.h"
+#include "support/integer_parse.h"
 #include "support/tuv_strings.h"
 
 namespace vantrel {
@@ -17,6 +18,25 @@ std::optional<DataLine> SplitDataLine(std::string_view line) {
   // its routine (or its variable's owner) would be lost without a word.
   parts.name = TrimView(line.substr(close));
   return parts;
+}
+
+std::optional<std::uint32_t> DataLineAddress(std::string_view text) {
+  try {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(StrToInt64(TrimView(text))) &
+                                      kAddressMask);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::uint32_t> DataLineSize(std::string_view text) {
+  try {
+    const std::int32_t size = StrToInt32(TrimView(text));
+    if (size < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(size);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 // address, a size in brackets and a name.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,5 +21,15 @@ struct DataLine {
 // Nothing for a line that lacks "[" or "]". The brackets' positions are held in 8 bits, so a
 // first "[" or "]" beyond position 255 is a range error.
 std::optional<DataLine> SplitDataLine(std::string_view line);
+
+// The tables keep the low 29 bits of an address.
+inline constexpr std::uint64_t kAddressMask = 0x1FFFFFFF;
+
+// A data line's address ("0x0100", "$0100", "256", blanks around it), its low 29 bits; nothing
+// for a text that is no number.
+std::optional<std::uint32_t> DataLineAddress(std::string_view text);
+
+// A data line's size; nothing for a text that is no number, or a negative one.
+std::optional<std::uint32_t> DataLineSize(std::string_view text);
 
 }  // namespace vantrel

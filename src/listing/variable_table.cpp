@@ -19,7 +19,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::uint64_t kAddressMask = 0x1FFFFFFF;
 
 // Removes one leading "_".
 std::string_view Stripped(std::string_view text) {

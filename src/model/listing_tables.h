@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace vantrel {
 struct ProcedureItem {
   std::string Name;
   std::string Module;  // base name of the source file; empty when the listing names none
+  // Where the routines section places it (the low 29 bits) and the units of program memory it
+  // takes; nothing where the section's text is no number (or the size is negative).
+  std::optional<std::uint32_t> Address = std::nullopt;
+  std::optional<std::uint32_t> Size = std::nullopt;
   friend bool operator==(const ProcedureItem&, const ProcedureItem&) = default;
 };
 using TProcedureList = std::vector<ProcedureItem>;

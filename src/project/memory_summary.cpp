@@ -15,8 +15,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0x1FFFFFFFu;
-
 // Groups in first-seen order, looked up by a key.
 template <class Group>
 class Groups {
@@ -38,24 +36,6 @@ template <class Item>
 void LargestFirst(std::vector<Item>& items) {
   std::stable_sort(items.begin(), items.end(),
                    [](const Item& a, const Item& b) { return a.Bytes > b.Bytes; });
-}
-
-std::optional<std::uint32_t> ConvertAddress(std::string_view text) {
-  try {
-    return static_cast<std::uint32_t>(StrToInt64(TrimView(text)) & kAddressMask);
-  } catch (const ConversionError&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<std::uint32_t> ConvertSize(std::string_view text) {
-  try {
-    const std::int32_t size = StrToInt32(TrimView(text));
-    if (size < 0) return std::nullopt;
-    return static_cast<std::uint32_t>(size);
-  } catch (const ConversionError&) {
-    return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -215,37 +195,15 @@ std::string DataRamText(const RamSummary& ram) {
   return text;
 }
 
-std::vector<RoutineLocation> ReadRoutineLocations(const StringList& listingLines) {
-  std::vector<RoutineLocation> locations;
-  const SectionRange range = LocateSection(listingLines, kRoutinesHeader);
-  if (range.FirstDataLine == 0 || range.LastDataLine == 0) return locations;
-  for (std::size_t i = range.FirstDataLine; i <= range.LastDataLine && i < listingLines.Count();
-       ++i) {
-    std::optional<DataLine> line;
-    try {
-      line = SplitDataLine(listingLines[i]);
-    } catch (const RangeError&) {
-      break;  // the listing analysis stopped at this line too
-    }
-    if (line) locations.push_back({std::string(line->address), std::string(line->size)});
-  }
-  return locations;
-}
-
-RomSummary SummariseRom(const TProcedureList& routineTable,
-                        const std::vector<RoutineLocation>& locations, const DeviceInfo& device) {
+RomSummary SummariseRom(const TProcedureList& routineTable, const DeviceInfo& device) {
   RomSummary summary;
   summary.Unit = device.Unit;
   summary.Capacity = device.RomSize;
   Groups<ModuleRom> modules;
   for (std::size_t row = 0; row < routineTable.size(); ++row) {
     const ProcedureItem& routine = routineTable[row];
-    std::optional<std::uint32_t> address;
-    std::optional<std::uint32_t> size;
-    if (row < locations.size()) {
-      address = ConvertAddress(locations[row].Address);
-      size = ConvertSize(locations[row].Size);
-    }
+    const std::optional<std::uint32_t> address = routine.Address;
+    const std::optional<std::uint32_t> size = routine.Size;
     if (!address || !size) {
       summary.Unreadable.push_back(routine.Name);
       continue;

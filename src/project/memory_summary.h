@@ -103,14 +103,6 @@ struct AddressRange {
 };
 std::uint64_t DistinctBytes(std::vector<AddressRange> ranges);
 
-// The address and size texts of the routines section's data lines, in routine table order.
-struct RoutineLocation {
-  std::string Address;
-  std::string Size;
-};
-// A data line the listing analysis would refuse ends the list there.
-std::vector<RoutineLocation> ReadRoutineLocations(const StringList& listingLines);
-
 struct RomRoutine {
   std::string Name;
   std::string Module;
@@ -135,12 +127,10 @@ struct RomSummary {
   std::vector<std::string> Unreadable;  // routines whose address or size does not convert
 };
 
-// Address and size convert as the variables' do (hexadecimal after "$", "x" or "0x", else
-// decimal); a negative size or a text that does not convert makes the routine unreadable,
-// counted nowhere, as does a routine without a location.
-RomSummary SummariseRom(const TProcedureList& routineTable,
-                        const std::vector<RoutineLocation>& locations,
-                        const DeviceInfo& device = {});
+// From the addresses and sizes the routine table holds (read as the variables' are: hexadecimal
+// after "$", "x" or "0x", else decimal); a routine whose address or size is not known is
+// unreadable, counted nowhere.
+RomSummary SummariseRom(const TProcedureList& routineTable, const DeviceInfo& device = {});
 
 // Units of the listing in bytes of program memory: 12- and 14-bit words as the bits they
 // hold, rounded up to whole bytes; three bytes per 24-bit instruction of two program-counter

@@ -83,8 +83,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
   }
   data.Ram = SummariseRam(model.Listing.VariableTable, data.Device);
   if (data.Stack.Kind == StackKind::Software) data.Room = StackRoom(data.Ram);
-  data.Rom = SummariseRom(model.Listing.RoutineTable, ReadRoutineLocations(model.ListingLines),
-                          data.Device);
+  data.Rom = SummariseRom(model.Listing.RoutineTable, data.Device);
   return data;
 }
 

@@ -27,6 +27,14 @@ const AnalysisModel& CallsModel() {
   return model;
 }
 
+// The tables of a listing given line by line.
+AnalysisModel ModelOf(const std::vector<std::string>& lines) {
+  AnalysisModel m;
+  m.ListingLines = StringList(lines);
+  AnalyseListing(m.ListingLines, m.HideList, m.Listing);
+  return m;
+}
+
 TEST(DistinctBytes, CountsEachAddressOnce) {
   struct Case {
     const char* name;
@@ -219,7 +227,7 @@ TEST(MemoryTexts, RamAndRomInTheDevicesOwnTerms) {
 
 TEST(RomSummary, AddressesAndSizesConvertInBothForms) {
   const AnalysisModel& m = CallsModel();
-  const RomSummary rom = SummariseRom(m.Listing.RoutineTable, ReadRoutineLocations(m.ListingLines));
+  const RomSummary rom = SummariseRom(m.Listing.RoutineTable);
   // Tick's size "?" does not convert: counted nowhere.
   EXPECT_EQ(rom.Unreadable, std::vector<std::string>{"Tick"});
   EXPECT_EQ(rom.Units, 24u + 40 + 32 + 18 + 10 + 10 + 64 + 96 + 12 + 30);
@@ -241,13 +249,15 @@ TEST(RomSummary, AddressesAndSizesConvertInBothForms) {
             (std::vector<std::string>{"__Lib_Math 160 in 2", "Calc 134 in 6", "Calls 42 in 2"}));
 }
 
+// The analysis reads each routine's address and size as it reads the variables'; what does not
+// convert is left unknown.
 TEST(RomSummary, WhatDoesNotConvertIsListedAndCountedNowhere) {
-  const TProcedureList table = {{"A", "M"}, {"B", "M"}, {"C", "M"}, {"D", "M"},
-                                {"E", "M"}, {"F", "M"}, {"G", "M"}};
-  const std::vector<RoutineLocation> locations = {
-      {"0x10", "4"},          {"zz", "4"},  {"0x20", "-2"}, {"0x30", ""},
-      {" 0xA0000040 ", " 8"}, {"0x50", "0"}};  // G has no location at all
-  const RomSummary rom = SummariseRom(table, locations);
+  const AnalysisModel m = ModelOf({"//** Routines locations **", "x", "x", "0x10 [4] A",
+                                   "zz [4] B", "0x20 [-2] C", "0x30 [] D", " 0xA0000040 [ 8] E",
+                                   "0x50 [0] F", "//** Variables locations **", "x", "x"});
+  TProcedureList table = m.Listing.RoutineTable;
+  table.push_back({"G", "M"});  // no location at all
+  const RomSummary rom = SummariseRom(table);
   EXPECT_EQ(rom.Unreadable, (std::vector<std::string>{"B", "C", "D", "G"}));
   EXPECT_EQ(rom.Units, 12u);
   ASSERT_EQ(rom.Routines.size(), 3u);
@@ -256,15 +266,17 @@ TEST(RomSummary, WhatDoesNotConvertIsListedAndCountedNowhere) {
   EXPECT_EQ(rom.Routines[2].Name, "F");
 }
 
-TEST(RomSummary, RoutineLocationsFollowTheRoutineTable) {
-  const StringList listing(std::vector<std::string>{"//** Routines locations **", "x", "x",
-                                                    "0x10 [4] A", "no brackets", "zz [?] B",
-                                                    "//** Variables locations **"});
-  const std::vector<RoutineLocation> locations = ReadRoutineLocations(listing);
-  ASSERT_EQ(locations.size(), 2u);
-  EXPECT_EQ(locations[0].Address, "0x10 ");
-  EXPECT_EQ(locations[1].Size, "?");
-  EXPECT_TRUE(ReadRoutineLocations(StringList()).empty());
+TEST(RomSummary, EachRoutineKeepsItsOwnLocation) {
+  const AnalysisModel m = ModelOf({"//** Routines locations **", "x", "x", "0x10 [4] A",
+                                   "no brackets", "zz [?] B", "$20 [0x8] C",
+                                   "//** Variables locations **", "x", "x"});
+  ASSERT_EQ(m.Listing.RoutineTable.size(), 3u);
+  EXPECT_EQ(m.Listing.RoutineTable[0].Address, 0x10u);
+  EXPECT_EQ(m.Listing.RoutineTable[0].Size, 4u);
+  EXPECT_EQ(m.Listing.RoutineTable[1].Address, std::nullopt);
+  EXPECT_EQ(m.Listing.RoutineTable[1].Size, std::nullopt);
+  EXPECT_EQ(m.Listing.RoutineTable[2].Address, 0x20u);
+  EXPECT_EQ(m.Listing.RoutineTable[2].Size, 8u);
 }
 
 }  // namespace

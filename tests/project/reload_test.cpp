@@ -194,7 +194,7 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviou
   // Line 11 of the listing, the size in brackets.
   EXPECT_EQ(outcome.Error->Location, (ErrorLocation{project.Path("Blinker.lst"), 11, "size"}));
   // Completed steps: new listing lines and routine table.
-  EXPECT_EQ(model.Listing.RoutineTable, (TProcedureList{{"Routine", "Lone"}}));
+  EXPECT_EQ(model.Listing.RoutineTable, (TProcedureList{{"Routine", "Lone", 0x0000, 2}}));
   // The failed step as it left it: unsorted, unresolved, no global names.
   ASSERT_EQ(model.Listing.VariableTable.size(), 1u);
   EXPECT_EQ(model.Listing.VariableTable[0].Name, "Lone_first");

@@ -158,8 +158,7 @@ class OverviewOnExampleTest : public MainWindowTest {
     graph = BuildCallGraph(form->Model().CallerTableLines, form->Model().Listing.RoutineTable);
     const DeviceInfo device = LookUpDevice(ReadDeviceTable(kDevices), "P18F45K22");
     ram = SummariseRam(form->Model().Listing.VariableTable, device);
-    rom = SummariseRom(form->Model().Listing.RoutineTable,
-                       ReadRoutineLocations(form->Model().ListingLines), device);
+    rom = SummariseRom(form->Model().Listing.RoutineTable, device);
   }
 
   CallGraph graph;
