@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/report_diff.h"
 #include "model/listing_tables.h"
+#include "project/build_snapshot.h"
 #include "project/project_units.h"
 #include "support/ini_document.h"
 #include "testing/temp_folder.h"

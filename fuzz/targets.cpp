@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/report_diff.h"
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
 #include "listing/compiled_code.h"
 #include "model/analysis_model.h"
+#include "project/build_snapshot.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
 #include "project/device_table.h"
