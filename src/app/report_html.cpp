@@ -6,7 +6,10 @@
 #include <ostream>
 
 #include "support/integer_parse.h"
-#include "app/report_data.h"
+#include "app/report_calls.h"
+#include "app/report_compiled.h"
+#include "app/report_project.h"
+#include "project/report_content.h"
 #include "project/project_units.h"
 #include "support/display_text.h"
 #include "support/errors.h"
