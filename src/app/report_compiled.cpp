@@ -98,10 +98,8 @@ void PrintCompiled(std::ostream& out, const CompiledSection& section) {
   out << "\nCompiled code against the source (" << Plural(section.blocks, "block", "blocks")
       << " in the code part, " << Plural(section.routines.size(), "routine", "routines")
       << " checked)\n";
-  bool any = false;
   for (const CompiledRow& row : section.routines) {
     if (!row.differs) continue;
-    any = true;
     const CompiledCheck& check = row.check;
     out << "  " << ToDisplayUtf8(check.Unit) << "." << ToDisplayUtf8(check.Routine) << ": ";
     if (!row.block) {
@@ -125,7 +123,7 @@ void PrintCompiled(std::ostream& out, const CompiledSection& section) {
     }
     out << parts << "\n";
   }
-  if (!any) out << "  (no routine differs)\n";
+  if (section.differing == 0) out << "  (no routine differs)\n";
 }
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #include "project/report_calls_content.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
 
 #include "listing/analyse_listing.h"
 #include "support/integer_parse.h"
@@ -125,6 +127,12 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
   memory.device = inputs.device;
   memory.ram = SummariseRam(tables->VariableTable, inputs.device);
   memory.rom = SummariseRom(tables->RoutineTable, inputs.device);
+  std::map<std::string, std::uint64_t> bytes;
+  for (const ModuleRam& m : memory.ram.ByModule) bytes[m.Module] += m.Bytes;
+  for (const RoutineRam& r : memory.ram.ByRoutine) bytes[r.Module] += r.Bytes;
+  memory.dataRamOfModules.assign(bytes.begin(), bytes.end());
+  std::stable_sort(memory.dataRamOfModules.begin(), memory.dataRamOfModules.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   return memory;
 }
 

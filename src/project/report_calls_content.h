@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/analysis_model.h"
@@ -37,6 +38,9 @@ struct MemorySection {
   DeviceInfo device;
   RamSummary ram;
   RomSummary rom;
+  // Each module's data RAM, its routines' variables with its own, largest first (ties in the
+  // modules' name order).
+  std::vector<std::pair<std::string, std::uint64_t>> dataRamOfModules;
 };
 
 // The tables the call graph and the memory summary read. After a completed reload they are the

@@ -34,6 +34,7 @@ CompiledSection CompiledSectionOfUnit(const AnalysisModel& model, const Compiled
                              routine.calledRoutines.Lines(), setApart);
     check.SourceFirstLine = routine.line;
     section.routines.push_back(RowOf(code, std::move(check)));
+    if (section.routines.back().differs) ++section.differing;
   }
   return section;
 }
@@ -43,6 +44,7 @@ CompiledSection CompiledSectionOfProject(const ProjectAnalysis& project) {
   section.blocks = project.Compiled.Routines.size();
   for (const CompiledCheck& check : project.CompiledChecks) {
     section.routines.push_back(RowOf(project.Compiled, check));
+    if (section.routines.back().differs) ++section.differing;
   }
   return section;
 }

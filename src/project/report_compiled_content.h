@@ -26,6 +26,7 @@ struct CompiledRow {
 struct CompiledSection {
   std::vector<CompiledRow> routines;
   std::size_t blocks = 0;  // blocks in the code part
+  std::size_t differing = 0;  // routines whose analysis and code disagree
 };
 
 // The unit's routines whose analysis completed, against the model's listing (code: its code
