@@ -131,15 +131,7 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   }
   w.EndObject();
   // Only where names were searched, so that a run without --global keeps its shape.
-  if (!report.globals.empty()) {
-    std::vector<std::string_view> unknown;
-    for (const GlobalReport& g : report.globals) {
-      if (!g.isGlobal && std::find(unknown.begin(), unknown.end(), g.name) == unknown.end()) {
-        unknown.push_back(g.name);
-      }
-    }
-    w.Key("unknownGlobals").TextArray(unknown);
-  }
+  if (!report.globals.empty()) w.Key("unknownGlobals").TextArray(report.unknownGlobals);
   if (withSource) {
     w.Key("sourceLines").TextArray(unit.SourceLines);
     w.Key("lineStates").BeginArray();

@@ -141,6 +141,10 @@ void RunAnalyses(Report& report, const ReportRequest& options) {
         FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, {}, *lookup);
       });
     }
+    if (!entry.isGlobal && std::find(report.unknownGlobals.begin(), report.unknownGlobals.end(),
+                                     entry.name) == report.unknownGlobals.end()) {
+      report.unknownGlobals.push_back(entry.name);
+    }
     report.globals.push_back(std::move(entry));
   }
 }

@@ -43,6 +43,8 @@ struct Report {
   bool reloadCompleted = false;
   std::vector<RoutineReport> routines;
   std::vector<GlobalReport> globals;
+  // The names searched that are none of the listing's globals, each once, in the order asked.
+  std::vector<std::string> unknownGlobals;
   std::optional<CallsSection> calls;
   std::optional<std::vector<std::string>> checkFailures;  // with --check
   std::optional<MemorySection> memory;
