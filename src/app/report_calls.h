@@ -1,10 +1,10 @@
 #pragma once
-// The report's call graph (--calls) and memory (--memory) sections: built from what the reload
-// read, or from what could still be read when it failed.
+// The report's call graph (--calls), memory (--memory) and check (--check) drawn as JSON and
+// text; the core assembles them.
 
 #include <iosfwd>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/json_writer.h"
 #include "project/report_calls_content.h"

@@ -1,5 +1,6 @@
 #pragma once
-// vantrel-report --compiled: each routine's source analysis held against its compiled code.
+// vantrel-report --compiled drawn as JSON and text: each routine's source analysis held against
+// its compiled code, as the core checked it.
 
 #include <iosfwd>
 

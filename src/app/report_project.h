@@ -1,6 +1,7 @@
 #pragma once
-// vantrel-report --project: every unit of the project, found how, analysed against the one
-// listing; the users of globals and the source callers of routines across the units.
+// vantrel-report --project drawn as JSON and text (every unit of the project, the users of
+// globals and the source callers of routines across the units), and the terminal's progress bar
+// while the core analyses the project.
 
 #include <iosfwd>
 #include <memory>
