@@ -4,23 +4,12 @@
 #include <string>
 
 #include "support/integer_parse.h"
-#include "app/report_data.h"
 #include "source/unit_routines.h"
 #include "support/display_text.h"
 
 namespace vantrel {
 
 namespace {
-
-CompiledRow RowOf(const CompiledCode& code, CompiledCheck check) {
-  CompiledRow row;
-  if (check.Compiled) row.block = code.Routines.at(*check.Compiled);
-  row.codeFirst = check.CodeFirstLine(code);
-  row.codeLast = check.CodeLastLine(code);
-  row.differs = check.Differs(code);
-  row.check = std::move(check);
-  return row;
-}
 
 void WriteMark(JsonWriter& w, const std::optional<SourceMark>& mark) {
   if (!mark) {
@@ -66,32 +55,6 @@ std::string LineOrQuestion(const std::optional<std::uint64_t>& line) {
 
 }  // namespace
 
-CompiledSection CompiledSectionOfUnit(const AnalysisModel& model, const CompiledCode& code,
-                                      const std::vector<RoutineReport>& routines) {
-  CompiledSection section;
-  section.blocks = code.Routines.size();
-  const std::string unit = UnitBaseNameOf(model.Paths.UnitFile);
-  const NameSet<Latin1Fold> setApart = SetApartNames(model.Listing, {});
-  for (const RoutineReport& routine : routines) {
-    if (routine.error) continue;
-    CompiledCheck check =
-        CheckCompiledRoutine(code, unit, routine.name, routine.usedGlobals.Lines(),
-                             routine.calledRoutines.Lines(), setApart);
-    check.SourceFirstLine = routine.line;
-    section.routines.push_back(RowOf(code, std::move(check)));
-  }
-  return section;
-}
-
-CompiledSection CompiledSectionOfProject(const ProjectAnalysis& project) {
-  CompiledSection section;
-  section.blocks = project.Compiled.Routines.size();
-  for (const CompiledCheck& check : project.CompiledChecks) {
-    section.routines.push_back(RowOf(project.Compiled, check));
-  }
-  return section;
-}
-
 void WriteCompiledJson(JsonWriter& w, const CompiledSection& section) {
   w.BeginObject();
   w.Key("blocks").Number(section.blocks);
@@ -135,10 +98,8 @@ void PrintCompiled(std::ostream& out, const CompiledSection& section) {
   out << "\nCompiled code against the source (" << Plural(section.blocks, "block", "blocks")
       << " in the code part, " << Plural(section.routines.size(), "routine", "routines")
       << " checked)\n";
-  bool any = false;
   for (const CompiledRow& row : section.routines) {
     if (!row.differs) continue;
-    any = true;
     const CompiledCheck& check = row.check;
     out << "  " << ToDisplayUtf8(check.Unit) << "." << ToDisplayUtf8(check.Routine) << ": ";
     if (!row.block) {
@@ -162,7 +123,7 @@ void PrintCompiled(std::ostream& out, const CompiledSection& section) {
     }
     out << parts << "\n";
   }
-  if (!any) out << "  (no routine differs)\n";
+  if (section.differing == 0) out << "  (no routine differs)\n";
 }
 
 }  // namespace vantrel

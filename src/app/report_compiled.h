@@ -1,40 +1,13 @@
 #pragma once
-// vantrel-report --compiled: each routine's source analysis held against its compiled code.
+// vantrel-report --compiled drawn as JSON and text: each routine's source analysis held against
+// its compiled code, as the core checked it.
 
-#include <cstddef>
-#include <cstdint>
 #include <iosfwd>
-#include <optional>
-#include <vector>
 
 #include "app/json_writer.h"
-#include "listing/compiled_code.h"
-#include "model/analysis_model.h"
-#include "project/compiled_check.h"
-#include "project/project_analysis.h"
+#include "project/report_compiled_content.h"
 
 namespace vantrel {
-
-struct RoutineReport;
-
-struct CompiledRow {
-  CompiledCheck check;
-  std::optional<CompiledRoutine> block;  // its compiled code, when the code part has a block
-  std::optional<std::uint64_t> codeFirst, codeLast;  // the block's marked lines in the unit
-  bool differs = false;
-};
-
-struct CompiledSection {
-  std::vector<CompiledRow> routines;
-  std::size_t blocks = 0;  // blocks in the code part
-};
-
-// The unit's routines whose analysis completed, against the model's listing (code: its code
-// part, read).
-CompiledSection CompiledSectionOfUnit(const AnalysisModel& model, const CompiledCode& code,
-                                      const std::vector<RoutineReport>& routines);
-// Every routine of the project's analysed units.
-CompiledSection CompiledSectionOfProject(const ProjectAnalysis& project);
 
 void WriteCompiledJson(JsonWriter& w, const CompiledSection& section);
 void PrintCompiled(std::ostream& out, const CompiledSection& section);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <ostream>
 
 #include "support/integer_parse.h"
-#include "app/report_data.h"
+#include "app/report_calls.h"
+#include "app/report_compiled.h"
+#include "app/report_project.h"
+#include "project/report_content.h"
 #include "project/project_units.h"
 #include "support/display_text.h"
 #include "support/errors.h"
@@ -118,15 +120,7 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
       << HtmlBar(rom.Units, romScale, rom.Capacity && rom.Units > *rom.Capacity)
       << "</td></tr></table>\n<p class=\"none\">" << HtmlText(kDistinctExplained) << "</p>\n";
   // The modules' data RAM side by side in one bar, largest first, each as wide as its share.
-  std::vector<std::pair<std::string, std::uint64_t>> modules;
-  {
-    std::map<std::string, std::uint64_t> bytes;
-    for (const ModuleRam& m : ram.ByModule) bytes[m.Module] += m.Bytes;
-    for (const RoutineRam& r : ram.ByRoutine) bytes[r.Module] += r.Bytes;
-    modules.assign(bytes.begin(), bytes.end());
-    std::stable_sort(modules.begin(), modules.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-  }
+  const std::vector<std::pair<std::string, std::uint64_t>>& modules = memory.dataRamOfModules;
   std::uint64_t modulesTotal = 0;
   for (const auto& m : modules) modulesTotal += m.second;
   if (modulesTotal > 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <ostream>
 
 #include "support/integer_parse.h"
@@ -28,16 +29,17 @@ namespace {
 
 // A bar on the terminal, drawn only once the work has taken over a second, and wiped at the
 // end so the report's own lines stay clean.
-class ProgressBar {
+class ProgressBar final : public ProjectProgress {
  public:
-  explicit ProgressBar(std::ostream* out) : out_(out), start_(Clock::now()) {}
-  ~ProgressBar() {
-    if (drawn_) *out_ << "\r" << std::string(kWidth + 40, ' ') << "\r" << std::flush;
-  }
+  explicit ProgressBar(std::ostream* out) : out_(out) {}
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 
-  void Update(std::size_t done, std::size_t total) {
+  void Started() override {
+    start_ = Clock::now();
+    drawn_ = false;
+  }
+  void Update(std::size_t done, std::size_t total) override {
     if (out_ == nullptr || total == 0 || Clock::now() - start_ < std::chrono::seconds(1)) return;
     const std::size_t filled = kWidth * done / total;
     *out_ << "\rAnalysing the project [" << std::string(filled, '#')
@@ -45,20 +47,18 @@ class ProgressBar {
           << std::flush;
     drawn_ = true;
   }
+  void Finished() override {
+    if (drawn_) *out_ << "\r" << std::string(kWidth + 40, ' ') << "\r" << std::flush;
+    drawn_ = false;
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr std::size_t kWidth = 30;
   std::ostream* out_;
-  Clock::time_point start_;
+  Clock::time_point start_ = Clock::now();
   bool drawn_ = false;
 };
-
-std::vector<std::string> RoutineNamesOf(const ListingTables& tables) {
-  std::vector<std::string> names;
-  for (const ProcedureItem& routine : tables.RoutineTable) names.push_back(routine.Name);
-  return names;
-}
 
 void WriteRefs(JsonWriter& w, const ProjectAnalysis& project, const std::vector<RoutineRef>& refs) {
   w.BeginArray();
@@ -100,25 +100,12 @@ void WriteOptionalText(JsonWriter& w, const std::string& text) {
 
 }  // namespace
 
-bool IsTerminalStderr(const std::ostream& err) {
-  return &err == &std::cerr && VANTREL_ISATTY(VANTREL_FILENO(stderr)) != 0;
+std::unique_ptr<ProjectProgress> TerminalProgressBar(std::ostream* out) {
+  return std::make_unique<ProgressBar>(out);
 }
 
-ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadCompleted,
-                                   const std::vector<std::string>& globals,
-                                   std::ostream* progress) {
-  ProjectSection section;
-  section.globals = globals;
-  ProgressBar bar(progress);
-  ProjectAnalysisOptions options;
-  options.Progress = [&](std::size_t done, std::size_t total) { bar.Update(done, total); };
-  ModelProjectAnalysis run = AnalyseProjectOfReload(model, reloadCompleted, options);
-  section.error = std::move(run.Error);
-  if (run.Listing == nullptr) return section;
-  section.globalNames = run.Listing->GlobalNames.Lines();
-  section.routineNames = RoutineNamesOf(*run.Listing);
-  section.analysis = std::move(run.Analysis);
-  return section;
+bool IsTerminalStderr(const std::ostream& err) {
+  return &err == &std::cerr && VANTREL_ISATTY(VANTREL_FILENO(stderr)) != 0;
 }
 
 void WriteProjectJson(JsonWriter& w, const ProjectSection& section) {

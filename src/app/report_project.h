@@ -1,34 +1,21 @@
 #pragma once
-// vantrel-report --project: every unit of the project, found how, analysed against the one
-// listing; the users of globals and the source callers of routines across the units.
+// vantrel-report --project drawn as JSON and text (every unit of the project, the users of
+// globals and the source callers of routines across the units), and the terminal's progress bar
+// while the core analyses the project.
 
 #include <iosfwd>
-#include <optional>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "app/json_writer.h"
-#include "model/analysis_model.h"
-#include "project/project_analysis.h"
+#include "project/report_project_content.h"
 
 namespace vantrel {
 
-struct ProjectSection {
-  ProjectAnalysis analysis;
-  std::vector<std::string> globalNames;   // the listing's, in table order
-  std::vector<std::string> routineNames;  // the routine table's, in table order
-  std::vector<std::string> globals;       // asked for with --global
-  std::optional<std::string> error;       // the listing could not be analysed
-};
-
-// The project of the model's paths. The model's tables serve when the reload completed;
-// otherwise the listing is analysed again here (the unit's failure must not hide the
-// project). With a progress stream, a bar is drawn on it once the analysis takes over a second.
-ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadCompleted,
-                                   const std::vector<std::string>& globals, std::ostream* progress);
-
 void WriteProjectJson(JsonWriter& w, const ProjectSection& section);
 void PrintProject(std::ostream& out, const ProjectSection& section);
+
+// A bar drawn on out (when not null) once the project's analysis takes over a second.
+std::unique_ptr<ProjectProgress> TerminalProgressBar(std::ostream* out);
 
 // Whether err is the process's standard error and that is a terminal.
 bool IsTerminalStderr(const std::ostream& err);

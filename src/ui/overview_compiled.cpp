@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "project/report_compiled_content.h"
 #include "source/unit_routines.h"
 #include "support/errors.h"
 #include "ui/overview_models.h"
@@ -53,22 +54,23 @@ std::unique_ptr<QStandardItemModel> BuildCompiledModel(const ProjectOutcome& pro
   model->setHorizontalHeaderLabels({QStringLiteral("Routine"), QStringLiteral("Compiled only"),
                                     QStringLiteral("Source only"), QStringLiteral("Code lines"),
                                     QStringLiteral("Source lines")});
-  const ProjectAnalysis& analysis = project.Analysis;
-  for (const CompiledCheck& check : analysis.CompiledChecks) {
-    if (!check.Differs(analysis.Compiled)) continue;
+  // The report's own cross-check of the project: one row per routine that differs.
+  const CompiledSection section = CompiledSectionOfProject(project.Analysis);
+  for (const CompiledRow& compiled : section.routines) {
+    if (!compiled.differs) continue;
+    const CompiledCheck& check = compiled.check;
     const std::string name = check.Unit + "." + check.Routine;
     QList<QStandardItem*> row;
     row.append(Cell(ToDisplay(name)));
     row.front()->setData(QByteArray::fromStdString(check.Routine), kRoutineRole);
-    if (!check.Compiled) {
+    if (!compiled.block) {
       row.append(Cell(QStringLiteral("no compiled code")));
       row.append(Cell(QString()));
       row.append(Cell(QString()));
     } else {
       row.append(Cell(Described(check.CompiledOnly)));
       row.append(Cell(Described(check.SourceOnly)));
-      row.append(Cell(Span(check.CodeFirstLine(analysis.Compiled),
-                           check.CodeLastLine(analysis.Compiled))));
+      row.append(Cell(Span(compiled.codeFirst, compiled.codeLast)));
     }
     row.append(Cell(Span(check.SourceFirstLine, check.SourceLastLine)));
     model->appendRow(row);
@@ -89,16 +91,13 @@ QString CompiledSummaryText(const ProjectOutcome* project) {
   if (analysis.Cancelled) {
     return QStringLiteral("Cancelled: the compiled code was not held against the source.");
   }
-  std::size_t differing = 0;
-  for (const CompiledCheck& check : analysis.CompiledChecks) {
-    if (check.Differs(analysis.Compiled)) ++differing;
-  }
+  const CompiledSection section = CompiledSectionOfProject(analysis);
   return QStringLiteral(
              "%1 of %2 routines differ from their compiled code (%3 blocks in the listing's "
              "code part). \"Compiled only\": what the source analysis missed.")
-      .arg(differing)
-      .arg(analysis.CompiledChecks.size())
-      .arg(analysis.Compiled.Routines.size());
+      .arg(section.differing)
+      .arg(section.routines.size())
+      .arg(section.blocks);
 }
 
 CompiledTab::CompiledTab(QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,9 @@
 #include "ui/overview_data.h"
 
+#include <utility>
+
 #include "project/project_units.h"
+#include "project/report_calls_content.h"
 #include "project/reload.h"
 #include "support/display_text.h"
 
@@ -66,24 +69,29 @@ std::string WithThousands(std::uint64_t value) { return vantrel::WithThousands(v
 
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
                             const std::string& deviceName) {
+  // The report's own sections of a completed reload: the window shows the same figures.
+  SectionInputs inputs;
+  inputs.model = &model;
+  inputs.reloadCompleted = true;
+  inputs.deviceName = deviceName;
+  inputs.device = LookUpDevice(devices, deviceName);
+  // Without a caller table the compiled code alone gives the calls.
+  inputs.emptyCallerTableIsNone = true;
+  CallsSection calls = BuildCallsSection(inputs);
+  MemorySection memory = BuildMemorySection(inputs);
   OverviewData data;
   data.Loaded = true;
   data.DeviceName = deviceName;
-  data.Device = LookUpDevice(devices, deviceName);
-  data.Stack = data.Device.Stack;
-  // Without a caller table the compiled code alone gives the calls.
-  data.HasCallerTable = !model.CallerTableLines.Empty();
-  data.Graph = BuildProgramCallGraph(data.HasCallerTable ? &model.CallerTableLines : nullptr,
-                                     model.ListingLines, model.Listing,
-                                     data.Stack.Kind == StackKind::Software);
-  data.CallsError = data.Graph.Error;
-  if (!data.CallsError) {
-    data.Worst = ComputeWorstCase(data.Graph);
-    if (data.Worst.HasRoots) data.Verdict = JudgeStack(data.Worst, data.Stack);
-  }
-  data.Ram = SummariseRam(model.Listing.VariableTable, data.Device);
-  if (data.Stack.Kind == StackKind::Software) data.Room = StackRoom(data.Ram);
-  data.Rom = SummariseRom(model.Listing.RoutineTable, data.Device);
+  data.Device = std::move(memory.device);
+  data.Stack = calls.stack;
+  data.HasCallerTable = calls.hasCallerTable;
+  data.CallsError = std::move(calls.error);
+  data.Graph = std::move(calls.graph);
+  data.Worst = calls.worst;
+  data.Verdict = calls.verdict;
+  data.Room = calls.room;
+  data.Ram = std::move(memory.ram);
+  data.Rom = std::move(memory.rom);
   return data;
 }
 

@@ -1,0 +1,253 @@
+#include "project/report_content.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "project/command_line.h"
+#include "project/device_table.h"
+#include "project/reload.h"
+#include "source/routine_analysis.h"
+#include "source/unit_routines.h"
+#include "support/errors.h"
+#include "support/text_file.h"
+#include "support/worker_pool.h"
+
+namespace vantrel {
+
+namespace {
+
+// The report waits out the unit source's retry pause as the window's worker does.
+void SleepFor(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+ProjectPaths PathsFromArguments(const std::vector<std::string>& files, bool project) {
+  // With --project or --summary, one argument without a comma is the project file alone.
+  const bool projectAlone = project && files.size() == 1 && files[0].find(',') == std::string::npos;
+  if (files.size() == 2 || projectAlone) {
+    return PathsOf(files[0], projectAlone ? std::string() : files[1]);
+  }
+  // One argument "PROJECT,UNIT", read as the program reads its own command line.
+  const char* argv[] = {"vantrel-report", files[0].c_str()};
+  return DerivePaths(CommandLineFromArgs(2, argv));
+}
+
+// The users of a global, read from the routines' results when every routine of the unit was
+// analysed without failure: the search analyses each routine again, in the same order, with the
+// same tables and lookup, so it would find the same lists; with several globals the unit would be
+// analysed once more for each. False when the search has to run (a routine failed, or the
+// routines and their starts differ in number), so that its failure and partial result are
+// reported as they are.
+bool UsersFromRoutineResults(const std::vector<RoutineReport>& routines, std::size_t starts,
+                             const std::string& global, StringList& users) {
+  if (routines.size() != starts) return false;
+  for (const RoutineReport& routine : routines) {
+    if (routine.error) return false;
+  }
+  for (const RoutineReport& routine : routines) {
+    if (routine.usedGlobals.IndexOf(global) >= 0 && users.IndexOf(routine.name) < 0) {
+      users.Add(routine.name);
+    }
+  }
+  return true;
+}
+
+// Routine k of the unit analysed into results (the caller's scratch lists), with the lists and
+// the failure as the analysis left them.
+RoutineReport AnalysedRoutine(const AnalysisModel& model, std::size_t k, RoutineResults& results,
+                              const std::shared_ptr<const NameLookup>& lookup,
+                              const std::optional<std::string>& lookupError) {
+  const UnitState& unit = model.Unit;
+  RoutineReport routine;
+  routine.name = unit.UnitRoutines[k];
+  routine.start = unit.UnitRoutineStarts.at(k);
+  routine.line = HeadingLineInFile(unit, k);
+  // A failure to build the lookup is each analysis's failure, as it would be if each took it.
+  routine.error = lookup ? FailureOf([&] {
+    AnalyseRoutine(model.Listing, unit, routine.start, routine.name, results, *lookup);
+  })
+                         : lookupError;
+  routine.parameters = results.Parameters;
+  routine.localVariables = results.LocalVariables;
+  routine.eliminatedLocals = results.EliminatedLocals;
+  routine.usedGlobals = results.UsedGlobals;
+  routine.calledRoutines = results.CalledRoutines;
+  routine.usedIdentifiers = results.UsedIdentifiers;
+  return routine;
+}
+
+// Every routine of the unit analysed, in unit order. The analyses only read the tables, the unit
+// and the lookup, and each starts by emptying its lists, so they run side by side on the
+// machine's cores, each worker with lists of its own; the model's lists are left as the last
+// analysis leaves them, as if the routines had been analysed one after another.
+void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>& lookup,
+                        const std::optional<std::string>& lookupError) {
+  AnalysisModel& model = report.model;
+  const std::size_t count = model.Unit.UnitRoutines.Count();
+  // Routines a worker takes at a time: few enough to share the work out evenly, enough that
+  // taking them costs nothing beside analysing them.
+  constexpr std::size_t kBatch = 16;
+  const std::size_t batches = (count + kBatch - 1) / kBatch;
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, batches}));
+  // Without a lookup no analysis runs, and each routine reports the model's lists as they are.
+  if (threads <= 1 || !lookup) {
+    for (std::size_t k = 0; k < count; ++k) {
+      report.routines.push_back(AnalysedRoutine(model, k, model.Results, lookup, lookupError));
+    }
+    return;
+  }
+
+  report.routines.resize(count);
+  // The caller is one of the workers; faults of the program (not failures of the input, which
+  // each routine reports) stop the workers and reach the caller as they would from the plain
+  // loop.
+  std::vector<RoutineResults> scratch(threads);
+  WorkerPoolOptions pool;
+  pool.threads = threads - 1;
+  pool.batch = kBatch;
+  pool.callerTakesItems = true;
+  RunWorkerPool(
+      count,
+      [&](std::size_t k, unsigned worker) {
+        report.routines[k] = AnalysedRoutine(model, k, scratch[worker], lookup, lookupError);
+      },
+      pool);
+  // The last routine's lists, as the plain loop would have left them in the model.
+  AnalysedRoutine(model, count - 1, model.Results, lookup, lookupError);
+}
+
+void RunAnalyses(Report& report, const ReportRequest& options) {
+  AnalysisModel& model = report.model;
+  const UnitState& unit = model.Unit;
+  RoutineResults& results = model.Results;
+  // The tables do not change while the report runs, so their name lookup is taken once here:
+  // checking it per routine would compare every table name with its saved copy each time.
+  std::shared_ptr<const NameLookup> lookup;
+  const std::optional<std::string> lookupError =
+      FailureOf([&] { lookup = CurrentNameLookup(model.Listing); });
+  const auto analyse = [&](auto&& action) { return lookup ? FailureOf(action) : lookupError; };
+  AnalyseAllRoutines(report, lookup, lookupError);
+  for (const std::string& global : options.globals) {
+    GlobalReport entry;
+    entry.name = global;
+    entry.isGlobal = lookup && lookup->IsGlobal(global);
+    // Without a lookup the search fails at once, even for a unit without routines.
+    if (!lookup || !UsersFromRoutineResults(report.routines, unit.UnitRoutineStarts.size(), global,
+                                            entry.users)) {
+      entry.error = analyse([&] {
+        FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, {}, *lookup);
+      });
+    }
+    if (!entry.isGlobal && std::find(report.unknownGlobals.begin(), report.unknownGlobals.end(),
+                                     entry.name) == report.unknownGlobals.end()) {
+      report.unknownGlobals.push_back(entry.name);
+    }
+    report.globals.push_back(std::move(entry));
+  }
+}
+
+// --project with the project file alone: the listing is read as the reload reads it, with no
+// unit to analyse.
+ReloadOutcome LoadListingOnly(Report& report, const std::string& hideFile) {
+  AnalysisModel& model = report.model;
+  ReloadOutcome outcome;
+  outcome.Error = FailureAt([&] { LoadHideList(model.HideList, hideFile, report.deviceName); });
+  if (outcome.Error) return outcome;
+  return ReadListingOnly(model);
+}
+
+}  // namespace
+
+Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
+  Report report;
+  AnalysisModel& model = report.model;
+  model.Paths = PathsFromArguments(options.files, options.project || options.summary);
+
+  report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
+  // Without the project file and its listing there is nothing to read, and the listing's absence
+  // would point the wrong way. A listing is enough to report on (the project file then gives no
+  // device), and a project file that is no plain file (a pipe) is read as one without settings.
+  const bool projectExists =
+      FileExists(model.Paths.ProjectFile) || FileExists(model.Paths.ListingFile);
+  const bool listingExists = FileExists(model.Paths.ListingFile);
+  const bool projectOnly = (options.project || options.summary) && model.Paths.UnitFile.empty();
+  ReloadOutcome outcome;
+  if (!projectExists) {
+    report.error = ProjectFileNotFoundMessage(model.Paths.ProjectFile);
+  } else {
+    ReloadOptions reloadOptions;
+    reloadOptions.Wait = SleepFor;
+    outcome = projectOnly ? LoadListingOnly(report, options.hideFile)
+                          : RunStartup(model, options.hideFile, reloadOptions);
+    report.messages = outcome.Messages;
+    if (outcome.Error) {
+      report.error = outcome.Error->Message;
+      report.errorLocation = outcome.Error->Location;
+    }
+  }
+  if (model.CallerTableMissing) report.messages.push_back(kNoCallerTableNote);
+  report.reloadCompleted = projectExists && outcome.Completed();
+  if (report.reloadCompleted && !projectOnly) {
+    if (auto warning = UnitModuleWarning(model.Paths.UnitFile, model.Listing.ModuleList)) {
+      report.warnings.push_back(std::move(*warning));
+    }
+  }
+  if (report.reloadCompleted && !options.summary) RunAnalyses(report, options);
+  const DeviceTable devices = ReadDeviceTable(options.deviceFile);
+  SectionInputs inputs;
+  inputs.model = &report.model;
+  inputs.reloadCompleted = report.reloadCompleted;
+  if (outcome.ListingFailure) inputs.listingFailure = outcome.ListingFailure->Message;
+  inputs.listingRead = outcome.ListingTablesRead;
+  inputs.deviceName = report.deviceName;
+  inputs.device = LookUpDevice(devices, report.deviceName);
+  inputs.deviceWarnings = devices.Warnings;
+  if (!projectExists) return report;
+  if (options.project && listingExists && outcome.ListingFailure) {
+    // The listing failed the reload: the project has nothing to be analysed against, and
+    // reading it again would fail the same way.
+    report.project.emplace();
+    report.project->globals = options.globals;
+    report.project->error = outcome.ListingFailure->Message;
+  } else if (options.project && listingExists) {
+    report.project = BuildProjectSection(model, report.reloadCompleted || outcome.ListingTablesRead,
+                                         options.globals, progress);
+  }
+  // The code part, read once for the calls and the cross-check: the project's when it was
+  // analysed against the reload's listing, else read here when either needs it.
+  const bool projectCode =
+      report.reloadCompleted && report.project && !report.project->error &&
+      !report.project->analysis.Cancelled;
+  const bool callsWanted = options.calls || options.check || options.summary;
+  const bool compiledWanted = options.compiled || options.project;
+  std::optional<CompiledCode> code;
+  if (projectCode) {
+    inputs.code = &report.project->analysis.Compiled;
+  } else if (report.reloadCompleted && (callsWanted || compiledWanted)) {
+    code = ReadCompiledCode(model.ListingLines, model.Listing);
+    inputs.code = &*code;
+  }
+  // The units' declared interrupt entries are roots of a graph without a caller table.
+  if (report.project) {
+    for (const UnitAnalysis& unit : report.project->analysis.Units) {
+      for (const ProjectRoutine& routine : unit.Routines) {
+        if (routine.InterruptEntry) inputs.interruptEntries.push_back(routine.Name);
+      }
+    }
+  }
+  if (callsWanted) report.calls = BuildCallsSection(inputs);
+  if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
+  if (options.memory || options.summary) report.memory = BuildMemorySection(inputs);
+  // The project holds every unit's routines against the code; without it, the unit's own.
+  if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
+    report.compiled = CompiledSectionOfProject(report.project->analysis);
+  } else if (compiledWanted && report.reloadCompleted) {
+    report.compiled = CompiledSectionOfUnit(model, *inputs.code, report.routines);
+  }
+  return report;
+}
+
+}  // namespace vantrel
