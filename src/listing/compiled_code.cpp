@@ -829,17 +829,40 @@ unsigned PartsFor(std::size_t codeLines, unsigned requested) {
 
 }  // namespace
 
+namespace {
+
+// Which half of the index holds a name.
+std::size_t IndexHalf(std::string_view name) { return NameHash<Latin1Fold>{}(name) >> 63; }
+
+// Routines below which one thread builds the whole index.
+constexpr std::size_t kRoutinesPerIndexHalf = 8192;
+
+}  // namespace
+
 std::optional<std::uint32_t> CompiledCode::Find(std::string_view name) const {
-  const auto found = byName_.find(name);
-  if (found == byName_.end()) return std::nullopt;
+  const NameViewMap<std::uint32_t, Latin1Fold>& half = byName_[IndexHalf(name)];
+  const auto found = half.find(name);
+  if (found == half.end()) return std::nullopt;
   return found->second;
 }
 
 void CompiledCode::BuildIndex() {
-  byName_.clear();
-  byName_.reserve(Routines.size());
-  for (std::size_t i = 0; i < Routines.size(); ++i) {
-    byName_.try_emplace(Routines[i].Name, static_cast<std::uint32_t>(i));  // the first stays
+  const auto buildHalf = [this](std::size_t k) {
+    NameViewMap<std::uint32_t, Latin1Fold>& half = byName_[k];
+    half.clear();
+    half.reserve(Routines.size() / 2 + 1);
+    for (std::size_t i = 0; i < Routines.size(); ++i) {
+      // In listing order: the first of equal names stays.
+      if (IndexHalf(Routines[i].Name) == k) {
+        half.try_emplace(Routines[i].Name, static_cast<std::uint32_t>(i));
+      }
+    }
+  };
+  if (Routines.size() < kRoutinesPerIndexHalf) {
+    buildHalf(0);
+    buildHalf(1);
+  } else {
+    RunSideBySide(2, buildHalf);
   }
 }
 

@@ -4,6 +4,7 @@
 // and which source lines it was compiled from. The source analysis reads what the programmer
 // wrote; this reads what the compiler made of it, so the two can be held against each other.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,7 +79,9 @@ struct CompiledCode {
   void BuildIndex();
 
  private:
-  NameViewMap<std::uint32_t, Latin1Fold> byName_;
+  // Split in two by the top bit of the name's hash, so that a large index is built by two
+  // threads; equal names fall in the same half.
+  std::array<NameViewMap<std::uint32_t, Latin1Fold>, 2> byName_;
 };
 
 // The code part (every line before the routines section) read against the tables the listing

@@ -365,6 +365,28 @@ TEST(CompiledCodePartsTest, PartsReadAsOne) {
   }
 }
 
+// A large index is built in two halves side by side: every routine is found, and of names equal
+// ignoring case the first, as with a few routines; a copy finds them in its own routines.
+TEST(CompiledCodeIndexTest, ManyRoutinesFindTheFirstOfEqualNames) {
+  for (const std::size_t count : {std::size_t{10}, std::size_t{20000}}) {
+    CompiledCode code;
+    for (std::size_t i = 0; i < count; ++i) {
+      code.Routines.emplace_back().Name = "Routine_" + std::to_string(i);
+    }
+    for (std::size_t i = 0; i < count; i += 7) {
+      code.Routines.emplace_back().Name = "ROUTINE_" + std::to_string(i);  // found as the first
+    }
+    code.BuildIndex();
+    const CompiledCode copy = code;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = "routine_" + std::to_string(i);
+      ASSERT_EQ(code.Find(name), i) << name;
+      ASSERT_EQ(copy.Find(name), i) << name;
+    }
+    EXPECT_FALSE(code.Find("Routine_" + std::to_string(count)));
+  }
+}
+
 TEST(CompiledCodeTablesTest, NoCodePartGivesNoRoutines) {
   EXPECT_TRUE(Read({}).Routines.empty());
   EXPECT_TRUE(Read(Listing({}, {"0x0000      [4]    M_A"}, {})).Routines.empty());
