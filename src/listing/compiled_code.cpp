@@ -6,7 +6,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -296,9 +295,12 @@ class RoutineRows {
 constexpr std::size_t kResolvedPerPart = 8192;
 constexpr std::size_t kLinesPerPart = 65536;
 
-// At most as many parts as the machine has cores, and never more than eight.
-std::size_t MachineParts() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+// How many parts `lines` are read in: as asked (at most one a line), else one for each perPart
+// lines, at most as many as the machine has cores and never more than eight.
+std::size_t PartsFor(std::size_t lines, std::size_t perPart, unsigned requested) {
+  if (requested != 0) return std::clamp<std::size_t>(requested, 1, std::max<std::size_t>(lines, 1));
+  const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return std::clamp<std::size_t>(lines / perPart, 1, cores);
 }
 
 // work(k) for every k below count, side by side: on the caller and up to count - 1 threads of
@@ -348,9 +350,7 @@ class GlobalOperands {
     // to build than reading them.
     std::optional<Resolver> resolver;
     if (rowAt.empty()) resolver.emplace(tables);
-    const std::size_t count = std::clamp<std::size_t>(
-        requestedParts != 0 ? requestedParts : (end - first) / kResolvedPerPart, 1,
-        requestedParts != 0 ? end - first : MachineParts());
+    const std::size_t count = PartsFor(end - first, kResolvedPerPart, requestedParts);
     std::vector<ResolvedPart> parts(count);
     RunSideBySide(count, [&](std::size_t k) {
       parts[k] = ResolvePart(lines, first, first + (end - first) * k / count,
@@ -822,10 +822,7 @@ std::vector<std::size_t> PartStarts(const CodeContext& context, std::size_t code
   return starts;
 }
 
-unsigned PartsFor(std::size_t codeLines, unsigned requested) {
-  if (requested != 0) return requested;
-  return static_cast<unsigned>(std::clamp<std::size_t>(codeLines / kLinesPerPart, 1, MachineParts()));
-}
+
 
 }  // namespace
 
@@ -871,7 +868,7 @@ CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTable
   const CodeContext context(listingLines, tables, parts);
   const std::size_t codeEnd = std::min(context.CodeEnd(), context.lines.size());
   const std::vector<std::size_t> starts =
-      PartStarts(context, codeEnd, PartsFor(codeEnd, parts));
+      PartStarts(context, codeEnd, static_cast<unsigned>(PartsFor(codeEnd, kLinesPerPart, parts)));
 
   // About one block a routine, shared out by lines. The first part makes room for every block,
   // so that the others are appended to it without moving its own.

@@ -21,22 +21,15 @@ std::optional<DataLine> SplitDataLine(std::string_view line) {
 }
 
 std::optional<std::uint32_t> DataLineAddress(std::string_view text) {
-  try {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(StrToInt64(TrimView(text))) &
-                                      kAddressMask);
-  } catch (const ConversionError&) {
-    return std::nullopt;
-  }
+  const std::optional<std::int64_t> address = TryStrToInt64(TrimView(text));
+  if (!address) return std::nullopt;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*address) & kAddressMask);
 }
 
 std::optional<std::uint32_t> DataLineSize(std::string_view text) {
-  try {
-    const std::int32_t size = StrToInt32(TrimView(text));
-    if (size < 0) return std::nullopt;
-    return static_cast<std::uint32_t>(size);
-  } catch (const ConversionError&) {
-    return std::nullopt;
-  }
+  const std::optional<std::int32_t> size = TryStrToInt32(TrimView(text));
+  if (!size || *size < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*size);
 }
 
 }  // namespace vantrel

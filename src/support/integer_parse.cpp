@@ -1,6 +1,7 @@
 #include "support/integer_parse.h"
 
 #include <limits>
+#include <optional>
 
 #include "support/errors.h"
 
@@ -15,9 +16,10 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Parses into the unsigned bit pattern of a Bits-wide result.
+// Parses into the unsigned bit pattern of a Bits-wide result; nothing for a text that is no
+// number of that width.
 template <class Signed>
-Signed ParseInteger(std::string_view text) {
+std::optional<Signed> ParseInteger(std::string_view text) {
   using Unsigned = std::make_unsigned_t<Signed>;
   constexpr Unsigned kMaxPositive = static_cast<Unsigned>(std::numeric_limits<Signed>::max());
 
@@ -37,14 +39,14 @@ Signed ParseInteger(std::string_view text) {
     hex = true;
     i += 2;
   }
-  if (i >= n) throw ConversionError(text);
+  if (i >= n) return std::nullopt;
 
   Unsigned value = 0;
   if (hex) {
     constexpr Unsigned kLimit = std::numeric_limits<Unsigned>::max() >> 4;
     for (; i < n; ++i) {
       const int digit = HexDigit(text[i]);
-      if (digit < 0 || value > kLimit) throw ConversionError(text);
+      if (digit < 0 || value > kLimit) return std::nullopt;
       value = static_cast<Unsigned>((value << 4) | static_cast<Unsigned>(digit));
     }
     if (negative) value = static_cast<Unsigned>(Unsigned{0} - value);
@@ -55,9 +57,9 @@ Signed ParseInteger(std::string_view text) {
   const Unsigned limit = negative ? kMaxPositive + 1 : kMaxPositive;
   for (; i < n; ++i) {
     const char c = text[i];
-    if (c < '0' || c > '9') throw ConversionError(text);
+    if (c < '0' || c > '9') return std::nullopt;
     const auto digit = static_cast<Unsigned>(c - '0');
-    if (value > (limit - digit) / 10) throw ConversionError(text);
+    if (value > (limit - digit) / 10) return std::nullopt;
     value = static_cast<Unsigned>(value * 10 + digit);
   }
   if (negative) return static_cast<Signed>(Unsigned{0} - value);
@@ -66,8 +68,23 @@ Signed ParseInteger(std::string_view text) {
 
 }  // namespace
 
-std::int32_t StrToInt32(std::string_view text) { return ParseInteger<std::int32_t>(text); }
-std::int64_t StrToInt64(std::string_view text) { return ParseInteger<std::int64_t>(text); }
+std::optional<std::int32_t> TryStrToInt32(std::string_view text) {
+  return ParseInteger<std::int32_t>(text);
+}
+std::optional<std::int64_t> TryStrToInt64(std::string_view text) {
+  return ParseInteger<std::int64_t>(text);
+}
+
+std::int32_t StrToInt32(std::string_view text) {
+  const std::optional<std::int32_t> value = TryStrToInt32(text);
+  if (!value) throw ConversionError(text);
+  return *value;
+}
+std::int64_t StrToInt64(std::string_view text) {
+  const std::optional<std::int64_t> value = TryStrToInt64(text);
+  if (!value) throw ConversionError(text);
+  return *value;
+}
 
 std::string WithThousands(std::uint64_t value) {
   std::string digits = std::to_string(value);

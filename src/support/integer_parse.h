@@ -7,12 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
 namespace vantrel {
 
 std::int32_t StrToInt32(std::string_view text);
 std::int64_t StrToInt64(std::string_view text);
+
+// The same, with nothing instead of a ConversionError: for readers that take a text that is no
+// number as unknown, where a listing could hold tens of thousands of them.
+std::optional<std::int32_t> TryStrToInt32(std::string_view text);
+std::optional<std::int64_t> TryStrToInt64(std::string_view text);
 
 // 3104 -> "3,104": figures shown to people, grouped by thousands.
 std::string WithThousands(std::uint64_t value);

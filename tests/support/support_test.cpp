@@ -254,7 +254,10 @@ TEST(IntegerParse, AcceptsWhatTheListingWrites) {
       {"2147483647", 2147483647},
       {"-2147483648", -2147483648LL},
   };
-  for (const auto& c : cases) EXPECT_EQ(StrToInt32(c.text), c.expected) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToInt32(c.text), c.expected) << c.text;
+    EXPECT_EQ(TryStrToInt32(c.text), c.expected) << c.text;
+  }
   EXPECT_EQ(StrToInt32("$FFFFFFFF"), -1);
   EXPECT_EQ(StrToInt32("$80000000"), INT32_MIN);
   EXPECT_EQ(StrToInt64("0xA0000100"), 0xA0000100LL);
@@ -267,6 +270,7 @@ TEST(IntegerParse, RejectsJunkWithTheTextInTheMessage) {
                         "0x",   "$",          "+",           "--1",       "1.5", "$G",
                         "0x1g", "2147483648", "-2147483649", "$100000000"};
   for (const char* text : junk) {
+    EXPECT_EQ(TryStrToInt32(text), std::nullopt) << text;
     try {
       StrToInt32(text);
       ADD_FAILURE() << "accepted '" << text << "'";
@@ -276,6 +280,7 @@ TEST(IntegerParse, RejectsJunkWithTheTextInTheMessage) {
   }
   EXPECT_THROW(StrToInt64("9223372036854775808"), ConversionError);
   EXPECT_THROW(StrToInt64("$10000000000000000"), ConversionError);
+  EXPECT_EQ(TryStrToInt64("$10000000000000000"), std::nullopt);
 }
 
 TEST(Errors, ErrorBoxTextAppendsPeriodAboveThePeriodsCode) {
