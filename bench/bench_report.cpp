@@ -27,7 +27,7 @@
 
 #include "app/report.h"
 #include "listing/analyse_listing.h"
-#include "model/analysis_model.h"
+#include "testing/work_model.h"
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
@@ -39,7 +39,7 @@
 
 namespace {
 
-using vantrel::AnalysisModel;
+using vantrel::testing::WorkModel;
 
 // The project's files in a folder of their own, removed at exit.
 class LargestProject {
@@ -255,14 +255,14 @@ void BM_ReportStageSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportStageSplit)->Unit(benchmark::kMillisecond);
 
-AnalysisModel LoadedModel() {
-  AnalysisModel model;
+WorkModel LoadedModel() {
+  WorkModel model;
   model.ListingLines.LoadFromFile(Project().File("Bench.lst"));
   return model;
 }
 
 void BM_ReportStageListing(benchmark::State& state) {
-  AnalysisModel model = LoadedModel();
+  WorkModel model = LoadedModel();
   for (auto _ : state) {
     vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
     vantrel::BuildNameIndexes(model.Listing);
@@ -274,7 +274,7 @@ BENCHMARK(BM_ReportStageListing)->Unit(benchmark::kMillisecond);
 // The unit: its source loaded and its routines located, each routine analysed, one global's
 // users found; the name lookup taken once, as the report takes it.
 void BM_ReportStageUnit(benchmark::State& state) {
-  AnalysisModel model = LoadedModel();
+  WorkModel model = LoadedModel();
   vantrel::AnalyseListing(model.ListingLines, model.HideList, model.Listing);
   vantrel::BuildNameIndexes(model.Listing);
   model.Unit.UnitFile = Project().File("Bench.mpas");

@@ -9,6 +9,7 @@
 #include "source/unit_routines.h"
 #include "testing/linear_name_lookup.h"
 #include "testing/unit_generator.h"
+#include "testing/work_model.h"
 
 namespace vantrel::bench {
 namespace {
@@ -17,6 +18,7 @@ using testing::GeneratedUnit;
 using testing::GenerateUnit;
 using testing::LoadGeneratedUnit;
 using testing::UnitOptions;
+using testing::WorkModel;
 
 // 2,000 routines in 50,000 lines, against 65,536 routines and 65,536 globals.
 const GeneratedUnit& Unit() {
@@ -24,9 +26,9 @@ const GeneratedUnit& Unit() {
   return unit;
 }
 
-AnalysisModel& LoadedModel() {
-  static AnalysisModel model = [] {
-    AnalysisModel loaded;
+WorkModel& LoadedModel() {
+  static WorkModel model = [] {
+    WorkModel loaded;
     LoadGeneratedUnit(Unit(), loaded);
     return loaded;
   }();
@@ -34,7 +36,7 @@ AnalysisModel& LoadedModel() {
 }
 
 void BM_FindRoutinesUsingGlobal(benchmark::State& state) {
-  AnalysisModel& model = LoadedModel();
+  WorkModel& model = LoadedModel();
   std::size_t users = 0;
   for (auto _ : state) {
     StringList result;
@@ -50,7 +52,7 @@ BENCHMARK(BM_FindRoutinesUsingGlobal)->Unit(benchmark::kMillisecond);
 // The same search with every name looked up by scanning RoutineTable, GlobalNames and
 // VariableTable, as the lookups are defined.
 void BM_FindRoutinesUsingGlobalLinear(benchmark::State& state) {
-  AnalysisModel& model = LoadedModel();
+  WorkModel& model = LoadedModel();
   const testing::LinearNameLookup linear(model.Listing);
   std::size_t users = 0;
   for (auto _ : state) {
@@ -66,7 +68,7 @@ BENCHMARK(BM_FindRoutinesUsingGlobalLinear)->Unit(benchmark::kMillisecond)->Iter
 
 // One click on a routine: the indexes are checked against the tables, then one analysis.
 void BM_AnalyseRoutine(benchmark::State& state) {
-  AnalysisModel& model = LoadedModel();
+  WorkModel& model = LoadedModel();
   const std::size_t k = model.Unit.UnitRoutines.Count() / 2;
   for (auto _ : state) {
     AnalyseRoutine(model.Listing, model.Unit, model.Unit.UnitRoutineStarts[k],
@@ -77,7 +79,7 @@ void BM_AnalyseRoutine(benchmark::State& state) {
 BENCHMARK(BM_AnalyseRoutine)->Unit(benchmark::kMicrosecond);
 
 void BM_LocateUnitRoutines(benchmark::State& state) {
-  AnalysisModel model = LoadedModel();
+  WorkModel model = LoadedModel();
   const StringList loaded(Unit().sourceLines);
   for (auto _ : state) {
     state.PauseTiming();
@@ -92,7 +94,7 @@ void BM_LocateUnitRoutines(benchmark::State& state) {
 BENCHMARK(BM_LocateUnitRoutines)->Unit(benchmark::kMillisecond);
 
 void BM_BuildNameIndexes(benchmark::State& state) {
-  AnalysisModel model = LoadedModel();
+  WorkModel model = LoadedModel();
   for (auto _ : state) {
     BuildNameIndexes(model.Listing);
     benchmark::DoNotOptimize(model.Listing.Lookup);

@@ -13,7 +13,7 @@
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
 #include "listing/compiled_code.h"
-#include "model/analysis_model.h"
+#include "testing/work_model.h"
 #include "project/build_snapshot.h"
 #include "project/call_graph.h"
 #include "project/command_line.h"
@@ -39,6 +39,7 @@
 #include "testing/temp_folder.h"
 
 namespace vantrel::fuzz {
+using vantrel::testing::WorkModel;
 
 namespace {
 
@@ -128,7 +129,7 @@ StringList FuzzHideList() {
   return StringList(std::vector<std::string>{"__Lib_System_Temp", "fsr_save", "R1"});
 }
 
-void CompareListingTables(const AnalysisModel& indexed, const AnalysisModel& literal) {
+void CompareListingTables(const WorkModel& indexed, const WorkModel& literal) {
   constexpr std::string_view kStage = "AnalyseListing against the plain reference";
   Expect(indexed.Listing.RoutineTable.size() == literal.Listing.RoutineTable.size(), kStage,
          "RoutineTable has " + std::to_string(indexed.Listing.RoutineTable.size()) +
@@ -157,7 +158,7 @@ void CompareListingTables(const AnalysisModel& indexed, const AnalysisModel& lit
   Expect(indexed.Listing.GlobalNames == literal.Listing.GlobalNames, kStage, "GlobalNames differs");
 }
 
-void CheckListingTables(const AnalysisModel& model) {
+void CheckListingTables(const WorkModel& model) {
   constexpr std::string_view kStage = "AnalyseListing result";
   Expect(model.Listing.RoutineTable.size() <= 65536 && model.Listing.VariableTable.size() <= 65536,
          kStage, "a table beyond 65536 rows");
@@ -193,7 +194,7 @@ void CheckListingTables(const AnalysisModel& model) {
 
 // --- Source -------------------------------------------------------------------------------
 
-void CheckLineStates(const AnalysisModel& model) {
+void CheckLineStates(const WorkModel& model) {
   constexpr std::string_view kStage = "ComputeLineStates";
   Expect(model.Unit.LineStates.size() == model.Unit.SourceLines.Count(), kStage,
          "LineStates and SourceLines differ in length");
@@ -259,7 +260,7 @@ const WordTest kWordTests[] = {
 
 // Every line through the analysis's line rules and through their plain versions. Before the
 // routine locator the lines are as loaded; after it, normalised.
-void CheckLineRules(const AnalysisModel& model, bool normalised) {
+void CheckLineRules(const WorkModel& model, bool normalised) {
   for (std::size_t i = 0; i < model.Unit.SourceLines.Count(); ++i) {
     std::string_view line = model.Unit.SourceLines[i];
     const std::string where = " on line " + std::to_string(i) + " " + Quoted(line);
@@ -299,7 +300,7 @@ bool IsSortedIgnoringCase(const StringList& list) {
   return true;
 }
 
-void CheckUnitRoutines(const AnalysisModel& model) {
+void CheckUnitRoutines(const WorkModel& model) {
   constexpr std::string_view kStage = "LocateUnitRoutines result";
   const StringList& names = model.Unit.UnitRoutines;
   std::size_t mains = 0;
@@ -318,13 +319,13 @@ struct RoutineLists {
   friend bool operator==(const RoutineLists&, const RoutineLists&) = default;
 };
 
-RoutineLists ListsOf(const AnalysisModel& model) {
+RoutineLists ListsOf(const WorkModel& model) {
   return {model.Results.Parameters,       model.Results.LocalVariables,
           model.Results.EliminatedLocals, model.Results.UsedIdentifiers,
           model.Results.CalledRoutines,   model.Results.UsedGlobals};
 }
 
-void CheckRoutineLists(const AnalysisModel& model, const std::string& routineName) {
+void CheckRoutineLists(const WorkModel& model, const std::string& routineName) {
   constexpr std::string_view kStage = "AnalyseRoutine result";
   const RoutineLists lists = ListsOf(model);
   for (const StringList* list : {&lists.parameters, &lists.locals, &lists.eliminated, &lists.used,
@@ -344,7 +345,7 @@ void CheckRoutineLists(const AnalysisModel& model, const std::string& routineNam
 
 // The reload's source steps and every analysis on a model whose listing tables are ready.
 // With compareLookups the analysis also runs on plain table scans and must agree.
-void RunSource(AnalysisModel& model, std::string_view source, std::size_t globalChoice,
+void RunSource(WorkModel& model, std::string_view source, std::size_t globalChoice,
                bool compareLookups, std::size_t maxRoutines) {
   model.Unit.SourceLines = StringList(SplitLines(source));
   TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
@@ -403,7 +404,7 @@ void RunSource(AnalysisModel& model, std::string_view source, std::size_t global
 }
 
 // The module of "main" in the fuzzed tables, so that the program's source meets its routines.
-std::string UnitFileFor(const AnalysisModel& model) {
+std::string UnitFileFor(const WorkModel& model) {
   std::string module;
   for (const ProcedureItem& routine : model.Listing.RoutineTable) {
     if (EqualsUpper(routine.Name, "MAIN")) return "C:\\Proj\\" + routine.Module + ".mpas";
@@ -413,9 +414,9 @@ std::string UnitFileFor(const AnalysisModel& model) {
 }
 
 // The bundled example's listing, analysed once.
-const AnalysisModel& ExampleModel() {
-  static const AnalysisModel model = [] {
-    AnalysisModel m;
+const WorkModel& ExampleModel() {
+  static const WorkModel model = [] {
+    WorkModel m;
     m.ListingLines = StringList(SplitLines(ExampleListing()));
     m.HideList = FuzzHideList();
     NoFailure("the example listing",
@@ -587,10 +588,10 @@ void CheckFilesSection(const std::string& file) {
 int FuzzListing(const std::uint8_t* data, std::size_t size) {
   // Whatever the bytes, the text shown for them is UTF-8.
   Expect(IsValidUtf8(ToDisplayUtf8(AsText(data, size))), "ToDisplayUtf8", "no UTF-8");
-  AnalysisModel model;
+  WorkModel model;
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
   model.HideList = FuzzHideList();
-  AnalysisModel reference = model;
+  WorkModel reference = model;
   const Outcome indexed = Allowing(
       "AnalyseListing", [&] { AnalyseListing(model.ListingLines, model.HideList, model.Listing); });
   const Outcome literal =
@@ -698,7 +699,7 @@ int FuzzDeviceTable(const std::uint8_t* data, std::size_t size) {
 }
 
 int FuzzCompiledCode(const std::uint8_t* data, std::size_t size) {
-  AnalysisModel model;
+  WorkModel model;
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
   model.HideList = FuzzHideList();
   // A failed analysis leaves the tables it had filled; the code part is read all the same.
@@ -732,7 +733,7 @@ int FuzzUnitSource(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static constexpr std::array<const char*, 3> kUnits = {"C:\\Proj\\Blinker.mpas",
                                                         "C:\\Proj\\Motor.mpas", "Utils.MPAS"};
-  AnalysisModel model = ExampleModel();
+  WorkModel model = ExampleModel();
   model.Unit.UnitFile = kUnits[data[0] % kUnits.size()];
   RunSource(model, AsText(data + 1, size - 1), data[0] / kUnits.size(), false, 1000);
   return 0;
@@ -789,7 +790,7 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   }
   std::string device;
   NoFailure("ReadDeviceName", [&] { device = ReadDeviceName(file); });
-  AnalysisModel model;
+  WorkModel model;
   NoFailure("LoadHideList", [&] { LoadHideList(model.HideList, file, device); });
   StringList entries;
   NoFailure("ReadSectionValues", [&] { TSimpleIniFile(file).ReadSectionValues(device, entries); });

@@ -49,7 +49,7 @@ struct ReportOptions {
 // --- JSON: every text value carries the file's bytes one byte to one code point -----------
 
 void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
-  const AnalysisModel& m = report.model;
+  const AnalysisModel& m = *report.build;
   w.BeginObject();
   w.Key("paths").BeginObject();
   w.Key("projectFile").Text(m.Paths.ProjectFile);
@@ -161,7 +161,7 @@ void PrintList(std::ostream& out, const std::string& heading, const StringList& 
 }
 
 void PrintText(std::ostream& out, const Report& report, bool summary) {
-  const AnalysisModel& m = report.model;
+  const AnalysisModel& m = *report.build;
   out << "Project file:      " << ToDisplayUtf8(m.Paths.ProjectFile) << "\n"
       << "Unit file:         " << ToDisplayUtf8(m.Paths.UnitFile) << "\n"
       << "Listing file:      " << ToDisplayUtf8(m.Paths.ListingFile) << "\n"

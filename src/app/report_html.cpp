@@ -32,7 +32,7 @@ void PrintList(std::ostream& out, const char* heading, const StringList& list) {
 }
 
 void PrintHeader(std::ostream& out, const Report& report) {
-  const ProjectPaths& p = report.model.Paths;
+  const ProjectPaths& p = report.build->Paths;
   out << "<section id=\"header\"><h2>Project</h2><table class=\"facts\">\n";
   const std::pair<const char*, const std::string*> rows[] = {
       {"Project file", &p.ProjectFile}, {"Unit file", &p.UnitFile},
@@ -496,7 +496,7 @@ void BeginHtmlPage(std::ostream& out, std::string_view title) {
 void EndHtmlPage(std::ostream& out) { out << "</body></html>\n"; }
 
 void PrintHtml(std::ostream& out, const Report& report) {
-  BeginHtmlPage(out, "vantrel report: " + report.model.Paths.UnitFile);
+  BeginHtmlPage(out, "vantrel report: " + report.build->Paths.UnitFile);
   PrintHeader(out, report);
   if (report.calls) PrintCallsHtml(out, *report.calls);
   if (report.memory) PrintMemoryHtml(out, *report.memory);

@@ -1,28 +1,53 @@
 #pragma once
-// All the state of one reload: the files read, the listing tables, the unit's source state
-// and the last routine's results. The main window owns one; the report command and the tests
-// own theirs. The reload fills it step by step; each step takes only the parts it reads
-// (const) and writes.
+// One build as read from disk: the files of the project, the listing's tables with their name
+// indexes, the caller table and the unit's source state. Reading a build gives one of these,
+// which nothing changes afterwards: the window, the report and their jobs share it as
+// std::shared_ptr<const AnalysisModel>, and every analysis is a function of it.
+//
+// Each file is a part of its own with its own state: a missing or damaged file is that part's
+// failure, and the parts that do not need it are read all the same.
+
+#include <optional>
+#include <string>
 
 #include "model/listing_tables.h"
 #include "model/project_paths.h"
-#include "model/routine_results.h"
 #include "model/unit_state.h"
+#include "support/errors.h"
 #include "support/string_list.h"
 
 namespace vantrel {
 
 struct AnalysisModel {
   ProjectPaths Paths;
-  StringList ListingLines;
-  StringList CallerTableLines;
-  // The caller table could not be opened (a project built without one, or a file the build
-  // has not written): the calls then come from the compiled code alone.
-  bool CallerTableMissing = false;
+  // "DEVICE"/"Name" of the project file, read with the build; empty when it gives none.
+  std::string DeviceName;
+  // The variables left out of the listing's tables; read at start-up for the project's device.
   StringList HideList;
+
+  // The listing. Missing: there was no file to read (Error then says why it could not be
+  // opened). Error: it could not be read, or its analysis failed; the tables are then as far as
+  // the analysis came. Read: read and analysed whole. None of them: not read yet.
+  bool ListingMissing = false;
+  std::optional<Failure> ListingError;
+  bool ListingRead = false;
+  StringList ListingLines;
   ListingTables Listing;
+
+  // The caller table. Some projects are built without one: a file that cannot be read leaves
+  // the lines empty and CallerTableMissing set, with the reason when the file is there (a
+  // folder, say, or one the system will not open). The calls then come from the compiled code
+  // alone.
+  StringList CallerTableLines;
+  bool CallerTableMissing = false;
+  std::optional<std::string> CallerTableUnread;
+
+  // The unit's source, normalised, with its routines located in the listing's tables. Read
+  // only against a listing that was read whole: its routines come from the tables. Error: the
+  // source could not be loaded or its analysis failed.
+  bool UnitRead = false;
+  std::optional<Failure> UnitError;
   UnitState Unit;
-  RoutineResults Results;
 };
 
 }  // namespace vantrel

@@ -253,38 +253,24 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
   return project;
 }
 
-ModelProjectAnalysis AnalyseProjectOfReload(const AnalysisModel& model, bool tablesFilled,
-                                            const ProjectAnalysisOptions& options) {
-  ModelProjectAnalysis result;
-  const AnalysisModel* tables = &model;
-  if (!tablesFilled) {
-    if (!FileExists(model.Paths.ListingFile)) {
-      result.Error = MissingListingMessage(model.Paths.ListingFile);
-      return result;
-    }
-    result.ReadAgain = std::make_unique<AnalysisModel>();
-    result.ReadAgain->Paths = model.Paths;
-    result.ReadAgain->HideList = model.HideList;
-    try {
-      LoadListingTables(*result.ReadAgain);
-    } catch (const std::exception& e) {
-      result.ReadAgain.reset();
-      result.Error = e.what();
-      return result;
-    }
-    tables = result.ReadAgain.get();
+BuildProjectAnalysis AnalyseProjectOfBuild(const AnalysisModel& build,
+                                           const ProjectAnalysisOptions& options) {
+  BuildProjectAnalysis result;
+  if (!build.ListingRead) {
+    result.Error = build.ListingError ? build.ListingError->Message
+                                      : MissingListingMessage(build.Paths.ListingFile);
+    return result;
   }
-  result.Listing = &tables->Listing;
-  const std::string& projectFile = model.Paths.ProjectFile;
+  const std::string& projectFile = build.Paths.ProjectFile;
   const ProjectUnitSettings settings = ReadProjectUnitSettings(projectFile);
   std::vector<ProjectUnit> units = FindProjectUnits(
-      projectFile, settings.Files, tables->Listing.ModuleList, settings.SearchPaths, options.Stop);
+      projectFile, settings.Files, build.Listing.ModuleList, settings.SearchPaths, options.Stop);
   if (options.Stop.stop_requested()) {
     // The search for the units stopped part way: what it found is no whole project.
     result.Analysis.Cancelled = true;
     return result;
   }
-  result.Analysis = AnalyseProject(tables->Listing, tables->ListingLines, std::move(units), options);
+  result.Analysis = AnalyseProject(build.Listing, build.ListingLines, std::move(units), options);
   return result;
 }
 

@@ -132,16 +132,14 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
                                 const NameClasses& routineClasses, ProjectUnit unit,
                                 const std::stop_token& stop = {});
 
-// The whole project analysed for one reload: against the tables the reload filled
-// (`tablesFilled`), or else against the listing read again on its own, so that a unit that stopped
-// the reload never hides the rest of the project.
-struct ModelProjectAnalysis {
+// The whole project of a build, analysed against the build's listing tables, whatever became of
+// its unit (a unit that failed never hides the rest of the project). Without a listing read
+// whole, Error says why: its own failure, or its absence.
+struct BuildProjectAnalysis {
   ProjectAnalysis Analysis;
-  const ListingTables* Listing = nullptr;    // the tables used; null with Error
-  std::unique_ptr<AnalysisModel> ReadAgain;  // owns them when the listing was read again
-  std::optional<std::string> Error;          // the listing is missing or could not be read
+  std::optional<std::string> Error;
 };
-ModelProjectAnalysis AnalyseProjectOfReload(const AnalysisModel& model, bool tablesFilled,
-                                            const ProjectAnalysisOptions& options = {});
+BuildProjectAnalysis AnalyseProjectOfBuild(const AnalysisModel& build,
+                                           const ProjectAnalysisOptions& options = {});
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -84,52 +85,24 @@ void TrimSource(UnitState& unit) {
 
 // Some projects are built without a caller table; the routines, the memory and the compiled
 // code's calls are all still there to be shown.
-void LoadCallerTable(AnalysisModel& model) {
-  model.CallerTableMissing = false;
-  try {
-    model.CallerTableLines.LoadFromFile(model.Paths.CallerTableFile);
-  } catch (const FileOpenError&) {
-    model.CallerTableLines.Clear();
-    model.CallerTableMissing = true;
+void ReadCallerTablePart(AnalysisModel& build) {
+  const std::optional<Failure> failure =
+      FailureAt([&] { build.CallerTableLines.LoadFromFile(build.Paths.CallerTableFile); });
+  if (!failure) return;
+  build.CallerTableLines.Clear();
+  build.CallerTableMissing = true;
+  // A file that is not there is a project built without one; one that is there but cannot be
+  // read is worth its reason.
+  std::error_code ignored;
+  if (std::filesystem::exists(build.Paths.CallerTableFile, ignored)) {
+    build.CallerTableUnread = failure->Message;
   }
 }
 
-// The steps in their designed order, each failure ending the reload at once; the outcome learns
-// whether the listing itself failed or was read whole, so that nothing needs to read it again.
-// listing: the listing's lines when the caller has read them already.
-std::optional<Failure> ReadListingPart(AnalysisModel& model, std::optional<StringList> listing,
-                                       const ReloadOptions& options, ReloadOutcome& outcome) {
-  std::optional<Failure> failure = FailureAt([&] {
-    if (listing) {
-      model.ListingLines = std::move(*listing);
-    } else {
-      model.ListingLines.LoadFromFile(model.Paths.ListingFile);
-    }
-  });
-  if (failure) {
-    outcome.ListingFailure = failure;
-    return failure;
-  }
-  failure = FailureAt([&] { LoadCallerTable(model); });
-  if (failure) return failure;
-  failure = FailureAt([&] { AnalyseLoadedListing(model, options.OnProgress); });
-  if (failure) {
-    outcome.ListingFailure = failure;
-    return failure;
-  }
-  outcome.ListingTablesRead = true;
-  return std::nullopt;
-}
-
-std::optional<Failure> LoadAndAnalyse(AnalysisModel& model, std::optional<StringList> listing,
-                                      const ReloadOptions& options, ReloadOutcome& outcome) {
-  if (std::optional<Failure> failure =
-          ReadListingPart(model, std::move(listing), options, outcome)) {
-    return failure;
-  }
-  return FailureAt([&] {
-    UnitState& unit = model.Unit;
-    unit.UnitFile = model.Paths.UnitFile;
+void ReadUnitPart(AnalysisModel& build, const ReloadOptions& options) {
+  UnitState& unit = build.Unit;
+  build.UnitError = FailureAt([&] {
+    unit.UnitFile = build.Paths.UnitFile;
     if (!unit.UnitFile.empty()) {
       // The reload is never stopped in its pause: it always makes its second attempt.
       LoadUnitSource(unit.SourceLines, unit.UnitFile, [&options](int milliseconds) {
@@ -139,66 +112,112 @@ std::optional<Failure> LoadAndAnalyse(AnalysisModel& model, std::optional<String
     }
     TrimSource(unit);
     ComputeLineStates(unit);
-    LocateUnitRoutines(model.Listing, model.ListingLines, unit);
+    LocateUnitRoutines(build.Listing, build.ListingLines, unit);
   });
+  build.UnitRead = !build.UnitError;
+}
+
+// The build left as it was by a listing that is not there (or not yet whole); a start-up's new
+// hide list and device name still count.
+std::shared_ptr<const AnalysisModel> Unchanged(std::shared_ptr<const AnalysisModel> previous,
+                                               AnalysisModel& fresh) {
+  if (!previous) return std::make_shared<const AnalysisModel>(std::move(fresh));
+  if (previous->HideList.Lines() == fresh.HideList.Lines() &&
+      previous->DeviceName == fresh.DeviceName && previous->Paths == fresh.Paths) {
+    return previous;
+  }
+  auto kept = std::make_shared<AnalysisModel>(*previous);
+  kept->Paths = fresh.Paths;
+  kept->DeviceName = std::move(fresh.DeviceName);
+  kept->HideList = std::move(fresh.HideList);
+  return kept;
 }
 
 }  // namespace
 
-void AnalyseLoadedListing(AnalysisModel& model, const Progress& progress) {
-  InFile(model.Paths.ListingFile,
-         [&] { AnalyseListing(model.ListingLines, model.HideList, model.Listing, progress); });
-  BuildNameIndexes(model.Listing);
+void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
+                     const Progress& progress) {
+  build.ListingRead = false;
+  build.ListingError = FailureAt([&] {
+    if (lines) {
+      build.ListingLines = std::move(*lines);
+    } else {
+      build.ListingLines.LoadFromFile(build.Paths.ListingFile);
+    }
+    InFile(build.Paths.ListingFile, [&] {
+      AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress);
+    });
+    BuildNameIndexes(build.Listing);
+  });
+  build.ListingRead = !build.ListingError;
 }
 
-void LoadListingTables(AnalysisModel& model, const Progress& progress) {
-  model.ListingLines.LoadFromFile(model.Paths.ListingFile);
-  LoadCallerTable(model);
-  AnalyseLoadedListing(model, progress);
-}
-
-ReloadOutcome Reload(AnalysisModel& model, const ReloadOptions& options) {
-  ReloadOutcome outcome;
-  if (!FileExists(model.Paths.ListingFile)) {
+BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
+                    std::shared_ptr<const AnalysisModel> previous) {
+  BuildRead read;
+  ReloadOutcome& outcome = read.Outcome;
+  auto build = std::make_shared<AnalysisModel>();
+  build->Paths = request.Paths;
+  build->DeviceName = ReadDeviceName(request.Paths.ProjectFile);
+  // A hide file that cannot be read ends the designed start-up before its reload: that failure
+  // is what the window says, and none of the reload's messages. The parts are read all the
+  // same, with the variables hidden so far, for whatever does not need the whole.
+  std::optional<Failure> hideFailure;
+  if (request.HideList) {
+    build->HideList = *request.HideList;
+  } else {
+    hideFailure = FailureAt(
+        [&] { LoadHideList(build->HideList, request.HideFile, build->DeviceName); });
+  }
+  if (!FileExists(build->Paths.ListingFile)) {
+    build->ListingMissing = true;
+    // Why it is no file to read ("No such file or directory", "Is a directory"), for the
+    // sections that say what they lack.
+    build->ListingError = FailureAt([&] { StringList().LoadFromFile(build->Paths.ListingFile); });
+    // The caller table is a part of its own: without a build before, the calls still come
+    // from it.
+    if (!previous) ReadCallerTablePart(*build);
+    if (hideFailure) {
+      outcome.Error = hideFailure;
+      read.Build = std::move(build);
+      return read;
+    }
     outcome.ListingMissing = true;
-    outcome.Messages.push_back(MissingListingMessage(model.Paths.ListingFile));
-    return outcome;
+    outcome.Messages.push_back(MissingListingMessage(build->Paths.ListingFile));
+    read.Build = Unchanged(std::move(previous), *build);
+    return read;
   }
   std::optional<StringList> listing;
-  if (options.RefuseIncompleteListing) {
-    // Read aside first, so that a listing still being written leaves the model as it was.
+  if (options.RefuseIncompleteListing && !hideFailure) {
+    // Read aside first, so that a listing still being written leaves the build as it was.
     listing.emplace();
     const std::optional<Failure> unreadable =
-        FailureAt([&] { listing->LoadFromFile(model.Paths.ListingFile); });
+        FailureAt([&] { listing->LoadFromFile(build->Paths.ListingFile); });
     if (unreadable || !ListingHasItsSections(*listing)) {
       outcome.ListingIncomplete = true;
-      return outcome;
+      read.Build = Unchanged(std::move(previous), *build);
+      return read;
     }
   }
-  outcome.Error = LoadAndAnalyse(model, std::move(listing), options, outcome);
-  // The clean-up's message comes whether the reload ended normally or failed, before the error.
-  if (model.Unit.UnitRoutines.Empty()) outcome.Messages.emplace_back(kNoRoutinesMessage);
-  return outcome;
-}
-
-ReloadOutcome ReadListingOnly(AnalysisModel& model, const ReloadOptions& options) {
-  ReloadOutcome outcome;
-  if (!FileExists(model.Paths.ListingFile)) {
-    outcome.ListingMissing = true;
-    outcome.Messages.push_back(MissingListingMessage(model.Paths.ListingFile));
-    return outcome;
+  ReadListingPart(*build, std::move(listing), options.OnProgress);
+  ReadCallerTablePart(*build);
+  if (build->ListingRead && request.WithUnit) ReadUnitPart(*build, options);
+  read.Build = build;
+  if (hideFailure) {
+    outcome.Error = hideFailure;
+    return read;
   }
-  outcome.Error = ReadListingPart(model, std::nullopt, options, outcome);
-  return outcome;
-}
-
-ReloadOutcome RunStartup(AnalysisModel& model, const std::string& hideFile,
-                         const ReloadOptions& options) {
-  ReloadOutcome outcome;
-  outcome.Error = FailureAt(
-      [&] { LoadHideList(model.HideList, hideFile, ReadDeviceName(model.Paths.ProjectFile)); });
-  if (outcome.Error) return outcome;
-  return Reload(model, options);
+  outcome.Error = build->ListingError ? build->ListingError : build->UnitError;
+  if (request.WithUnit) {
+    // The designed reload stops at the listing's failure, before the unit: the routines are
+    // the previous reload's then. The message comes whether it ended normally or failed,
+    // before the error.
+    const bool noRoutines = build->ListingRead
+                                ? build->Unit.UnitRoutines.Empty()
+                                : !previous || previous->Unit.UnitRoutines.Empty();
+    if (noRoutines) outcome.Messages.emplace_back(kNoRoutinesMessage);
+  }
+  return read;
 }
 
 }  // namespace vantrel

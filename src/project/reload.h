@@ -4,6 +4,7 @@
 // it. Neither touches a window nor waits on one.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,23 +53,37 @@ struct ReloadOptions {
   bool RefuseIncompleteListing = false;
 };
 
+// What the designed window makes of a read: its messages and the failure that ends it, in the
+// order of the designed reload's steps (listing, its analysis, the unit).
 struct ReloadOutcome {
-  // The listing does not exist: nothing was read and the model is as it was.
+  // The listing does not exist: nothing was read and the build is the one before.
   bool ListingMissing = false;
-  // RefuseIncompleteListing turned the listing down: the model is as it was.
+  // RefuseIncompleteListing turned the listing down: the build is the one before.
   bool ListingIncomplete = false;
   // The messages of the designed window, in the order it shows them, before any error box.
   std::vector<std::string> Messages;
-  // The failure that ended the reload after its clean-up.
+  // The first part's failure in the designed order: the one the error box shows.
   std::optional<Failure> Error;
-  // Error when it lay in the listing itself (reading or analysing it): the tables are as far as
-  // the analysis came, and reading the listing again would only fail the same way.
-  std::optional<Failure> ListingFailure;
-  // The listing was read and analysed whole, whatever failed after it.
-  bool ListingTablesRead = false;
 
-  // Every step ran: the unit's routines are the model's, ready for the first list.
+  // Every part was read: the unit's routines are the build's, ready for the first list.
   bool Completed() const { return !ListingMissing && !ListingIncomplete && !Error; }
+};
+
+// What to read.
+struct BuildRequest {
+  ProjectPaths Paths;
+  // The variables the listing's tables leave out. None at start-up: they are then read from
+  // HideFile, in the section of the project's device.
+  std::optional<StringList> HideList;
+  std::string HideFile;
+  // Read the unit too. Without it (a run on the project's listing alone) no message about the
+  // unit's routines follows.
+  bool WithUnit = true;
+};
+
+struct BuildRead {
+  std::shared_ptr<const AnalysisModel> Build;
+  ReloadOutcome Outcome;
 };
 
 // The hide file beside the executable.
@@ -81,26 +96,25 @@ std::string ReadDeviceName(const std::string& projectFile);
 // after its first "="). A missing hide file leaves the list empty.
 void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName);
 
-// The start-up step: device name, hide list, then the reload.
-ReloadOutcome RunStartup(AnalysisModel& model, const std::string& hideFile,
-                         const ReloadOptions& options = {});
+// Reads a build: the device name, the hide list at start-up, then each part (listing, caller
+// table, unit) on its own, so that one part's failure leaves the others read. The unit's
+// routines come from the listing's tables, so the unit is read only against a listing read
+// whole.
+//
+// previous: the build shown before. A missing listing, or one refused as incomplete, leaves it
+// in place (with the start-up's new hide list, when that differs). And when the designed reload
+// would have stopped before the unit, its unit's routines decide the message "No procedures or
+// Functions in this file", as they would in the designed window.
+//
+// A failure to read the hide file at start-up ends the read there, before any part.
+BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options = {},
+                    std::shared_ptr<const AnalysisModel> previous = nullptr);
 
-// The reload's first part: the listing and the caller table read, the listing analysed with
-// the hide list, the name indexes built. A failure in a line of the listing names the listing.
-// A caller table that cannot be opened leaves its lines empty and CallerTableMissing set:
-// nothing else of the reload needs it.
-void LoadListingTables(AnalysisModel& model, const Progress& progress = {});
-// The same with the listing's lines already in the model and the caller table left alone.
-void AnalyseLoadedListing(AnalysisModel& model, const Progress& progress = {});
-
-// The Reload button's work on the model: a missing listing is a message; otherwise everything
-// is loaded and analysed, and a failure ends it with the model as far as it came (the steps
-// before hold their new content, the later ones the previous reload's).
-ReloadOutcome Reload(AnalysisModel& model, const ReloadOptions& options = {});
-
-// The reload's listing part alone (listing, caller table, tables), for a run without a unit: no
-// message about the unit's routines follows.
-ReloadOutcome ReadListingOnly(AnalysisModel& model, const ReloadOptions& options = {});
+// The listing part alone: its lines read and analysed with the hide list, the name indexes
+// built. Fills ListingMissing, ListingError, ListingRead, ListingLines and Listing. lines: the
+// listing's lines when the caller has read them already.
+void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines = std::nullopt,
+                     const Progress& progress = {});
 
 // The message shown for a missing listing.
 std::string MissingListingMessage(const std::string& listingFile);

@@ -4,97 +4,54 @@
 #include <exception>
 #include <map>
 
-#include "listing/analyse_listing.h"
 #include "support/integer_parse.h"
 
 namespace vantrel {
 
 namespace {
 
-// The listing's tables read again after a failed reload, with the reason when that failed too.
-struct ListingReadAgain {
-  StringList lines;
-  ListingTables tables;
-  std::optional<std::string> error;
-};
-
-ListingReadAgain ReadListingAgain(const AnalysisModel& reloaded) {
-  ListingReadAgain listing;
-  try {
-    listing.lines.LoadFromFile(reloaded.Paths.ListingFile);
-    AnalyseListing(listing.lines, reloaded.HideList, listing.tables);
-  } catch (const std::exception& e) {
-    listing.error = e.what();
-  }
-  return listing;
-}
-
-// The listing's lines and tables for a section after a failed reload: the reload's own when it
-// got to the listing (a damaged listing is opened once per run), else read again into again.
-struct ListingAfterFailure {
-  const StringList* lines = nullptr;
-  const ListingTables* tables = nullptr;
-  std::optional<std::string> error;
-};
-
-ListingAfterFailure ListingOf(const SectionInputs& inputs, ListingReadAgain& again) {
-  if (inputs.listingRead || inputs.listingFailure) {
-    return {&inputs.model->ListingLines, &inputs.model->Listing, inputs.listingFailure};
-  }
-  again = ReadListingAgain(*inputs.model);
-  return {&again.lines, &again.tables, again.error};
+// Why the build's listing gave no tables read whole; nothing when it did, or when it was not
+// read at all (its tables are then empty, with nothing to say why).
+std::optional<std::string> ListingFailureOf(const AnalysisModel& build) {
+  if (build.ListingRead || !build.ListingError) return std::nullopt;
+  return build.ListingError->Message;
 }
 
 }  // namespace
 
 CallsSection BuildCallsSection(const SectionInputs& inputs) {
   CallsSection calls;
-  const AnalysisModel& model = *inputs.model;
+  const AnalysisModel& build = *inputs.build;
   calls.deviceName = inputs.deviceName;
-  calls.unitRoutines = model.Unit.UnitRoutines;
+  calls.unitRoutines = build.Unit.UnitRoutines;
   calls.deviceTableWarnings = inputs.deviceWarnings;
   calls.stack = inputs.device.Stack;
   const bool countBytes = calls.stack.Kind == StackKind::Software;
   // Without a caller table the compiled code alone gives the calls and the roots.
   std::optional<std::string> noTable;
-  // After a failed reload the listing may be read again; its tables live as long as the section
-  // is built.
-  ListingReadAgain again;
-  const std::vector<VariableItem>* variables = &model.Listing.VariableTable;
-  if (inputs.reloadCompleted) {
-    if (model.CallerTableMissing ||
-        (inputs.emptyCallerTableIsNone && model.CallerTableLines.Empty())) {
-      noTable.emplace();
-    }
-    const StringList* table = noTable ? nullptr : &model.CallerTableLines;
-    calls.graph = inputs.code != nullptr
-                      ? BuildProgramCallGraph(table, *inputs.code, model.Listing, countBytes,
-                                              inputs.interruptEntries)
-                      : BuildProgramCallGraph(table, model.ListingLines, model.Listing, countBytes,
-                                              inputs.interruptEntries);
-  } else {
-    StringList lines;
-    try {
-      lines.LoadFromFile(model.Paths.CallerTableFile);
-    } catch (const std::exception& e) {
-      noTable = e.what();
-    }
-    const ListingAfterFailure listing = ListingOf(inputs, again);
-    // Neither source of calls can be read: the listing's failure is the one the user can mend
-    // (a caller table may be missing for good).
-    if (noTable && listing.error) {
-      calls.error = listing.error;
-      return calls;
-    }
-    calls.graph = BuildProgramCallGraph(noTable ? nullptr : &lines, *listing.lines,
-                                        *listing.tables, countBytes, inputs.interruptEntries);
-    variables = &listing.tables->VariableTable;
-    if (listing.error && !calls.graph.Error) {
-      calls.graph.Warnings.insert(
-          calls.graph.Warnings.begin(),
-          "the listing could not be read whole, so its code and modules may be missing: " +
-              *listing.error);
-    }
+  if (build.CallerTableMissing) {
+    noTable = build.CallerTableUnread.value_or(std::string());
+  } else if (inputs.emptyCallerTableIsNone && build.CallerTableLines.Empty()) {
+    noTable.emplace();
+  }
+  const std::optional<std::string> listingFailure = ListingFailureOf(build);
+  // Neither source of calls can be read: the listing's failure is the one the user can mend
+  // (a caller table may be missing for good).
+  if (noTable && listingFailure) {
+    calls.error = listingFailure;
+    return calls;
+  }
+  const StringList* table = noTable ? nullptr : &build.CallerTableLines;
+  calls.graph = inputs.code != nullptr
+                    ? BuildProgramCallGraph(table, *inputs.code, build.Listing, countBytes,
+                                            inputs.interruptEntries)
+                    : BuildProgramCallGraph(table, build.ListingLines, build.Listing, countBytes,
+                                            inputs.interruptEntries);
+  if (listingFailure && !calls.graph.Error) {
+    calls.graph.Warnings.insert(
+        calls.graph.Warnings.begin(),
+        "the listing could not be read whole, so its code and modules may be missing: " +
+            *listingFailure);
   }
   calls.hasCallerTable = !noTable;
   if (noTable && !calls.graph.Error) {
@@ -108,7 +65,7 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     return calls;
   }
   calls.worst = ComputeWorstCase(calls.graph);
-  if (countBytes) calls.room = StackRoom(SummariseRam(*variables, inputs.device));
+  if (countBytes) calls.room = StackRoom(SummariseRam(build.Listing.VariableTable, inputs.device));
   // Without a root there is nothing to hold against the stack.
   if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);
   return calls;
@@ -116,17 +73,13 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
 
 MemorySection BuildMemorySection(const SectionInputs& inputs) {
   MemorySection memory;
-  const ListingTables* tables = &inputs.model->Listing;
-  ListingReadAgain again;
-  if (!inputs.reloadCompleted) {
-    const ListingAfterFailure listing = ListingOf(inputs, again);
-    memory.error = listing.error;
-    tables = listing.tables;
-  }
+  const AnalysisModel& build = *inputs.build;
   // After a failure the tables hold what the analysis had reached.
+  memory.error = ListingFailureOf(build);
+  const ListingTables& tables = build.Listing;
   memory.device = inputs.device;
-  memory.ram = SummariseRam(tables->VariableTable, inputs.device);
-  memory.rom = SummariseRom(tables->RoutineTable, inputs.device);
+  memory.ram = SummariseRam(tables.VariableTable, inputs.device);
+  memory.rom = SummariseRom(tables.RoutineTable, inputs.device);
   std::map<std::string, std::uint64_t> bytes;
   for (const ModuleRam& m : memory.ram.ByModule) bytes[m.Module] += m.Bytes;
   for (const RoutineRam& r : memory.ram.ByRoutine) bytes[r.Module] += r.Bytes;

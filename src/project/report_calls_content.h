@@ -43,22 +43,17 @@ struct MemorySection {
   std::vector<std::pair<std::string, std::uint64_t>> dataRamOfModules;
 };
 
-// The tables the call graph and the memory summary read. After a completed reload they are the
-// model's; after a failed one each file is read again on its own, so that a missing caller
-// table still leaves the memory summary and a damaged listing still leaves the call graph.
+// What the call graph and the memory summary read: the build's parts, each as it was read (a
+// missing caller table still leaves the memory summary, a damaged listing still leaves the call
+// graph), and the device.
 struct SectionInputs {
-  const AnalysisModel* model = nullptr;  // the reload's model
-  bool reloadCompleted = false;
-  // After a failed reload: the listing's own failure, when it failed there (its tables are then as
-  // far as the analysis came), and whether it was read whole. Either way it is not read again.
-  std::optional<std::string> listingFailure;
-  bool listingRead = false;
+  const AnalysisModel* build = nullptr;
   std::string deviceName;
   DeviceInfo device;                        // from the device table
   std::vector<std::string> deviceWarnings;  // the table's malformed entries
   // With --project: the routines the units declare with "iv" (roots without a caller table).
   std::vector<std::string> interruptEntries;
-  // After a complete reload: its listing's code part, read once for every section that needs it.
+  // The build's code part, when it was read already for another section.
   const CompiledCode* code = nullptr;
   // The window takes an empty caller table for none (the calls then come from the code alone);
   // the report reads it as a table without calls.

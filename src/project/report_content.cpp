@@ -80,11 +80,10 @@ RoutineReport AnalysedRoutine(const AnalysisModel& model, std::size_t k, Routine
 
 // Every routine of the unit analysed, in unit order. The analyses only read the tables, the unit
 // and the lookup, and each starts by emptying its lists, so they run side by side on the
-// machine's cores, each worker with lists of its own; the model's lists are left as the last
-// analysis leaves them, as if the routines had been analysed one after another.
+// machine's cores, each worker with lists of its own.
 void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>& lookup,
                         const std::optional<std::string>& lookupError) {
-  AnalysisModel& model = report.model;
+  const AnalysisModel& model = *report.build;
   const std::size_t count = model.Unit.UnitRoutines.Count();
   // Routines a worker takes at a time: few enough to share the work out evenly, enough that
   // taking them costs nothing beside analysing them.
@@ -92,10 +91,11 @@ void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>&
   const std::size_t batches = (count + kBatch - 1) / kBatch;
   const unsigned threads = static_cast<unsigned>(
       std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, batches}));
-  // Without a lookup no analysis runs, and each routine reports the model's lists as they are.
+  // Without a lookup no analysis runs, and each routine reports empty lists.
   if (threads <= 1 || !lookup) {
+    RoutineResults results;
     for (std::size_t k = 0; k < count; ++k) {
-      report.routines.push_back(AnalysedRoutine(model, k, model.Results, lookup, lookupError));
+      report.routines.push_back(AnalysedRoutine(model, k, results, lookup, lookupError));
     }
     return;
   }
@@ -115,14 +115,12 @@ void AnalyseAllRoutines(Report& report, const std::shared_ptr<const NameLookup>&
         report.routines[k] = AnalysedRoutine(model, k, scratch[worker], lookup, lookupError);
       },
       pool);
-  // The last routine's lists, as the plain loop would have left them in the model.
-  AnalysedRoutine(model, count - 1, model.Results, lookup, lookupError);
 }
 
 void RunAnalyses(Report& report, const ReportRequest& options) {
-  AnalysisModel& model = report.model;
+  const AnalysisModel& model = *report.build;
   const UnitState& unit = model.Unit;
-  RoutineResults& results = model.Results;
+  RoutineResults results;
   // The tables do not change while the report runs, so their name lookup is taken once here:
   // checking it per routine would compare every table name with its saved copy each time.
   std::shared_ptr<const NameLookup> lookup;
@@ -149,75 +147,67 @@ void RunAnalyses(Report& report, const ReportRequest& options) {
   }
 }
 
-// --project with the project file alone: the listing is read as the reload reads it, with no
-// unit to analyse.
-ReloadOutcome LoadListingOnly(Report& report, const std::string& hideFile) {
-  AnalysisModel& model = report.model;
-  ReloadOutcome outcome;
-  outcome.Error = FailureAt([&] { LoadHideList(model.HideList, hideFile, report.deviceName); });
-  if (outcome.Error) return outcome;
-  return ReadListingOnly(model);
-}
-
 }  // namespace
 
 Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   Report report;
-  AnalysisModel& model = report.model;
-  model.Paths = PathsFromArguments(options.files, options.project || options.summary);
-
-  report.deviceName = ReadDeviceName(model.Paths.ProjectFile);
+  const ProjectPaths paths = PathsFromArguments(options.files, options.project || options.summary);
   // Without the project file and its listing there is nothing to read, and the listing's absence
   // would point the wrong way. A listing is enough to report on (the project file then gives no
   // device), and a project file that is no plain file (a pipe) is read as one without settings.
-  const bool projectExists =
-      FileExists(model.Paths.ProjectFile) || FileExists(model.Paths.ListingFile);
-  const bool listingExists = FileExists(model.Paths.ListingFile);
-  const bool projectOnly = (options.project || options.summary) && model.Paths.UnitFile.empty();
+  const bool projectExists = FileExists(paths.ProjectFile) || FileExists(paths.ListingFile);
+  const bool listingExists = FileExists(paths.ListingFile);
+  // --project with the project file alone: the listing is read as the reload reads it, with no
+  // unit to analyse.
+  const bool projectOnly = (options.project || options.summary) && paths.UnitFile.empty();
   ReloadOutcome outcome;
   if (!projectExists) {
-    report.error = ProjectFileNotFoundMessage(model.Paths.ProjectFile);
+    auto nothing = std::make_shared<AnalysisModel>();
+    nothing->Paths = paths;
+    nothing->DeviceName = ReadDeviceName(paths.ProjectFile);
+    report.build = std::move(nothing);
+    report.error = ProjectFileNotFoundMessage(paths.ProjectFile);
   } else {
+    BuildRequest request;
+    request.Paths = paths;
+    request.HideFile = options.hideFile;
+    request.WithUnit = !projectOnly;
     ReloadOptions reloadOptions;
     reloadOptions.Wait = SleepFor;
-    outcome = projectOnly ? LoadListingOnly(report, options.hideFile)
-                          : RunStartup(model, options.hideFile, reloadOptions);
+    BuildRead read = ReadBuild(request, reloadOptions);
+    report.build = std::move(read.Build);
+    outcome = std::move(read.Outcome);
     report.messages = outcome.Messages;
     if (outcome.Error) {
       report.error = outcome.Error->Message;
       report.errorLocation = outcome.Error->Location;
     }
   }
-  if (model.CallerTableMissing) report.messages.push_back(kNoCallerTableNote);
+  const AnalysisModel& build = *report.build;
+  report.deviceName = build.DeviceName;
+  // Without the listing there is no compiled code to take the calls from either.
+  if (build.CallerTableMissing && !build.ListingMissing) {
+    report.messages.push_back(kNoCallerTableNote);
+  }
   report.reloadCompleted = projectExists && outcome.Completed();
   if (report.reloadCompleted && !projectOnly) {
-    if (auto warning = UnitModuleWarning(model.Paths.UnitFile, model.Listing.ModuleList)) {
+    if (auto warning = UnitModuleWarning(build.Paths.UnitFile, build.Listing.ModuleList)) {
       report.warnings.push_back(std::move(*warning));
     }
   }
   if (report.reloadCompleted && !options.summary) RunAnalyses(report, options);
   const DeviceTable devices = ReadDeviceTable(options.deviceFile);
   SectionInputs inputs;
-  inputs.model = &report.model;
-  inputs.reloadCompleted = report.reloadCompleted;
-  if (outcome.ListingFailure) inputs.listingFailure = outcome.ListingFailure->Message;
-  inputs.listingRead = outcome.ListingTablesRead;
+  inputs.build = &build;
   inputs.deviceName = report.deviceName;
   inputs.device = LookUpDevice(devices, report.deviceName);
   inputs.deviceWarnings = devices.Warnings;
   if (!projectExists) return report;
-  if (options.project && listingExists && outcome.ListingFailure) {
-    // The listing failed the reload: the project has nothing to be analysed against, and
-    // reading it again would fail the same way.
-    report.project.emplace();
-    report.project->globals = options.globals;
-    report.project->error = outcome.ListingFailure->Message;
-  } else if (options.project && listingExists) {
-    report.project = BuildProjectSection(model, report.reloadCompleted || outcome.ListingTablesRead,
-                                         options.globals, progress);
+  if (options.project && listingExists) {
+    report.project = BuildProjectSection(build, options.globals, progress);
   }
   // The code part, read once for the calls and the cross-check: the project's when it was
-  // analysed against the reload's listing, else read here when either needs it.
+  // analysed, else read here when either needs it.
   const bool projectCode =
       report.reloadCompleted && report.project && !report.project->error &&
       !report.project->analysis.Cancelled;
@@ -227,7 +217,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   if (projectCode) {
     inputs.code = &report.project->analysis.Compiled;
   } else if (report.reloadCompleted && (callsWanted || compiledWanted)) {
-    code = ReadCompiledCode(model.ListingLines, model.Listing);
+    code = ReadCompiledCode(build.ListingLines, build.Listing);
     inputs.code = &*code;
   }
   // The units' declared interrupt entries are roots of a graph without a caller table.
@@ -245,7 +235,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
     report.compiled = CompiledSectionOfProject(report.project->analysis);
   } else if (compiledWanted && report.reloadCompleted) {
-    report.compiled = CompiledSectionOfUnit(model, *inputs.code, report.routines);
+    report.compiled = CompiledSectionOfUnit(build, *inputs.code, report.routines);
   }
   return report;
 }

@@ -4,6 +4,7 @@
 // it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ struct GlobalReport {
 };
 
 struct Report {
-  AnalysisModel model;
+  std::shared_ptr<const AnalysisModel> build;  // what was read
   std::string deviceName;
   std::vector<std::string> messages;
   std::vector<std::string> warnings;  // said before the error, in the header

@@ -14,7 +14,7 @@ std::vector<std::string> RoutineNamesOf(const ListingTables& tables) {
 
 }  // namespace
 
-ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadCompleted,
+ProjectSection BuildProjectSection(const AnalysisModel& build,
                                    const std::vector<std::string>& globals,
                                    ProjectProgress* progress) {
   ProjectSection section;
@@ -35,11 +35,11 @@ ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadComple
   options.Progress = [progress](std::size_t done, std::size_t total) {
     if (progress != nullptr) progress->Update(done, total);
   };
-  ModelProjectAnalysis run = AnalyseProjectOfReload(model, reloadCompleted, options);
+  BuildProjectAnalysis run = AnalyseProjectOfBuild(build, options);
   section.error = std::move(run.Error);
-  if (run.Listing == nullptr) return section;
-  section.globalNames = run.Listing->GlobalNames.Lines();
-  section.routineNames = RoutineNamesOf(*run.Listing);
+  if (section.error) return section;
+  section.globalNames = build.Listing.GlobalNames.Lines();
+  section.routineNames = RoutineNamesOf(build.Listing);
   section.analysis = std::move(run.Analysis);
   return section;
 }

@@ -29,10 +29,9 @@ class ProjectProgress {
   virtual void Finished() = 0;
 };
 
-// The project of the model's paths. The model's tables serve when the reload completed;
-// otherwise the listing is analysed again here (the unit's failure must not hide the
+// The project of a build, against its listing's tables (the unit's failure does not hide the
 // project). progress, when given, follows the analysis.
-ProjectSection BuildProjectSection(const AnalysisModel& model, bool reloadCompleted,
+ProjectSection BuildProjectSection(const AnalysisModel& build,
                                    const std::vector<std::string>& globals,
                                    ProjectProgress* progress);
 

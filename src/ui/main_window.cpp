@@ -225,7 +225,9 @@ void TForm1::ConnectHandlers() {
 // --- Start-up and reload -----------------------------------------------------------------------
 
 void TForm1::FormCreate(const std::string& commandLine) {
-  model_->Paths = DerivePaths(commandLine);
+  auto initial = std::make_shared<AnalysisModel>();
+  initial->Paths = DerivePaths(commandLine);
+  model_ = std::move(initial);
   state_.SelectedRoutine.clear();
   state_.SelectedGlobal.clear();
 }
@@ -272,20 +274,21 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
   // reads still counts.
   if (watcher_ != nullptr) watcher_->TakeCurrentState();
   if (startup) projectStamp_ = ProjectFileStamp();
-  // The reload takes the model over; the window keeps what it shows meanwhile (the caption).
-  auto read = std::make_shared<AnalysisModel>(std::move(*model_));
-  model_ = std::make_shared<AnalysisModel>();
-  model_->Paths = read->Paths;
-  model_->HideList = read->HideList;
-  if (FileExists(read->Paths.ListingFile)) {
+  // The job reads a new build beside the one shown, which stays until the outcome is drawn.
+  const std::shared_ptr<const AnalysisModel> previous = model_;
+  BuildRequest request;
+  request.Paths = previous->Paths;
+  // The start-up step reads the hide list anew; a reload keeps the one read then.
+  if (!startup) request.HideList = previous->HideList;
+  request.HideFile = hideFile_;
+  if (FileExists(previous->Paths.ListingFile)) {
     reload_->setEnabled(false);
     ShowWaitCursor();
     for (const PaneDesign& design : kPanes) (this->*design.pane).list->ClearEntries();
   }
-  const std::string hideFile = hideFile_;
   const std::string deviceFile = deviceFile_;
   jobs_->Start(
-      [this, kind, startup, rebuild, read, hideFile, deviceFile](
+      [this, kind, rebuild, previous, request, deviceFile](
           const std::stop_token& stop, const JobRunner::Post& post) -> std::function<void()> {
         ReloadOptions options;
         options.RefuseIncompleteListing = rebuild;
@@ -298,16 +301,17 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
           });
         };
         options.Wait = [&stop](int milliseconds) { PauseUnlessStopped(stop, milliseconds); };
-        auto outcome = std::make_shared<const ReloadOutcome>(
-            startup ? RunStartup(*read, hideFile, options) : Reload(*read, options));
-        // The figures too are read here, off the window's thread: a failed reload leaves the
-        // tables half read, and one that found no listing has none.
+        auto read = std::make_shared<const BuildRead>(ReadBuild(request, options, previous));
+        // The figures too are worked out here, off the window's thread: a failed reload's are
+        // not shown, and a missing listing leaves the build shown before.
         auto figures = std::make_shared<OverviewData>();
-        if ((outcome->Completed() || outcome->ListingMissing) && !read->ListingLines.Empty()) {
-          *figures = GatherOverview(*read, ReadDeviceTable(deviceFile));
+        const ReloadOutcome& outcome = read->Outcome;
+        if ((outcome.Completed() || outcome.ListingMissing) &&
+            !read->Build->ListingLines.Empty()) {
+          *figures = GatherOverview(*read->Build, ReadDeviceTable(deviceFile));
         }
-        return [this, kind, read, outcome, figures] {
-          FinishReload(kind, read, *outcome, *figures);
+        return [this, kind, read, figures] {
+          FinishReload(kind, read->Build, read->Outcome, *figures);
         };
       },
       [this](const std::string& message) {
@@ -319,7 +323,7 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
       });
 }
 
-void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>& read,
+void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<const AnalysisModel>& read,
                           const ReloadOutcome& outcome, const OverviewData& figures) {
   model_ = read;
   reloading_ = false;
@@ -333,7 +337,7 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>&
     RestoreCursor();
     UpdateControls();
     ShowStale(QStringLiteral("waiting for the build to finish"));
-    if (overview_) overview_->SetProjectJob(ProjectJobOf(reloadCompleted_));
+    if (overview_) overview_->SetProjectJob(CurrentProjectJob());
     EndOfWork();
     return;
   }
@@ -347,7 +351,7 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>&
   if (rebuild && !outcome.Completed()) {
     // The model is as far as the reload came: a project run reads the listing again.
     reloadCompleted_ = false;
-    if (overview_) overview_->SetProjectJob(ProjectJobOf(false));
+    if (overview_) overview_->SetProjectJob(CurrentProjectJob());
     ShowStale(QStringLiteral("reload after rebuild failed: ") +
               ToDisplay(outcome.Error ? FailureLine(outcome.Error->Message, outcome.Error->Location)
                                       : std::string(kNoRoutinesMessage)));
@@ -458,17 +462,17 @@ void TForm1::ListBox1Click() {
   const int index = TakeSelection(*unitRoutines_.list);
   if (index < 0) return;
   RunBusy([this, index] {
-    AnalysisModel& model = *model_;
+    const AnalysisModel& model = *model_;
     const std::vector<std::uint32_t>& starts = model.Unit.UnitRoutineStarts;
     if (static_cast<std::size_t>(index) >= starts.size()) throw RangeError();
     const std::uint32_t startLine = starts[static_cast<std::size_t>(index)];
     const std::string name = unitRoutines_.list->Entry(index);
     state_.SelectedRoutine = name;
-    AnalyseRoutine(model.Listing, model.Unit, startLine, name, model.Results);
+    AnalyseRoutine(model.Listing, model.Unit, startLine, name, results_);
     for (const PaneDesign& design : kPanes) {
       TListBox& list = *(this->*design.pane).list;
       if (design.content == PaneContent::kRoutineResult)
-        list.SetEntries(model.Results.*design.result);
+        list.SetEntries(results_.*design.result);
       if (design.content == PaneContent::kRoutinesUsingGlobal) list.ClearEntries();
     }
   });
@@ -512,8 +516,8 @@ void TForm1::ListBox4Click() {
 
 void TForm1::FinishSearch(const std::shared_ptr<const std::optional<Failure>>& failure,
                           const std::shared_ptr<RoutineResults>& results) {
-  // The lists of the search's last routine, as the search leaves them in the model.
-  model_->Results = std::move(*results);
+  // The lists of the search's last routine, as the search leaves them.
+  results_ = std::move(*results);
   // The users found last are drawn before the search counts as done: one more turn of the
   // event loop.
   QTimer::singleShot(0, this, [this, failure] {
@@ -643,7 +647,7 @@ void TForm1::OpenOverview(int tab, const std::string& name, const std::string& o
   if (!overview_) {
     overview_ = std::make_unique<OverviewWindow>();
     overview_->SetData(overviewData_);
-    overview_->SetProjectJob(ProjectJobOf(reloadCompleted_));
+    overview_->SetProjectJob(CurrentProjectJob());
     overview_->SetFacts(status_->Facts());
     connect(status_, &StatusLine::FactsChanged, overview_.get(), &OverviewWindow::SetFacts);
     connect(overview_.get(), &OverviewWindow::RoutineChosen, this,
@@ -659,16 +663,16 @@ void TForm1::ShowFigures(bool reloadCompleted, const OverviewData& figures) {
   reloadCompleted_ = reloadCompleted;
   if (overview_) {
     overview_->SetData(overviewData_);
-    overview_->SetProjectJob(ProjectJobOf(reloadCompleted));
+    overview_->SetProjectJob(CurrentProjectJob());
   }
 }
 
-ProjectJob TForm1::ProjectJobOf(bool reloadCompleted) const {
+ProjectJob TForm1::CurrentProjectJob() const {
   // Before the start-up step the paths name nothing yet.
   if (!startedUp_) return {};
-  const std::shared_ptr<const AnalysisModel> model = model_;
-  return [model, reloadCompleted](const ProjectAnalysisOptions& options) {
-    return AnalyseModelProject(*model, reloadCompleted, options);
+  const std::shared_ptr<const AnalysisModel> build = model_;
+  return [build](const ProjectAnalysisOptions& options) {
+    return AnalyseModelProject(*build, options);
   };
 }
 

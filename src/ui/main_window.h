@@ -54,8 +54,12 @@ class TForm1 : public QWidget {
   // The device table (the one beside the executable by default).
   void SetDeviceFile(std::string file) { deviceFile_ = std::move(file); }
 
-  AnalysisModel& Model() { return *model_; }
+  // The build the window shows: the last one read.
   const AnalysisModel& Model() const { return *model_; }
+  // The lists of the last routine analysed (or the search's last routine).
+  const RoutineResults& Results() const { return results_; }
+  // Tests put a build of their own making in place, as a reload would.
+  void SetBuildForTest(std::shared_ptr<const AnalysisModel> build) { model_ = std::move(build); }
   const WindowState& State() const { return state_; }
   // True while a routine analysis or a global usage search runs.
   bool Busy() const { return busy_; }
@@ -147,7 +151,7 @@ class TForm1 : public QWidget {
   // the new state; the outcome is drawn by FinishReload. startup: the device name and the hide
   // list are read first.
   void RunReload(ReloadKind kind, bool startup);
-  void FinishReload(ReloadKind kind, const std::shared_ptr<AnalysisModel>& read,
+  void FinishReload(ReloadKind kind, const std::shared_ptr<const AnalysisModel>& read,
                     const ReloadOutcome& outcome, const OverviewData& figures);
   void FinishSearch(const std::shared_ptr<const std::optional<Failure>>& failure,
                     const std::shared_ptr<RoutineResults>& results);
@@ -162,14 +166,14 @@ class TForm1 : public QWidget {
   // The status line and the overview from the figures of what the reload read (worked out by
   // the reload's job: the call graph reads the whole code part).
   void ShowFigures(bool reloadCompleted, const OverviewData& figures);
-  // The project analysis of the last reload's files; it holds the model it reads, which no
-  // later reload changes.
-  ProjectJob ProjectJobOf(bool reloadCompleted) const;
+  // The project analysis of the build shown; it holds the build it reads.
+  ProjectJob CurrentProjectJob() const;
   void CopySelectedEntries(const TListBox& list) const;
 
   Dialogs& dialogs_;
-  // Replaced whole by each reload; a project run holds on to the one it reads.
-  std::shared_ptr<AnalysisModel> model_ = std::make_shared<AnalysisModel>();
+  // Replaced whole by each reload; a job holds on to the one it reads.
+  std::shared_ptr<const AnalysisModel> model_ = std::make_shared<const AnalysisModel>();
+  RoutineResults results_;
   WindowState state_;
   TContentForm* contentForm_ = nullptr;
   std::string hideFile_;

@@ -71,8 +71,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
                             const std::string& deviceName) {
   // The report's own sections of a completed reload: the window shows the same figures.
   SectionInputs inputs;
-  inputs.model = &model;
-  inputs.reloadCompleted = true;
+  inputs.build = &model;
   inputs.deviceName = deviceName;
   inputs.device = LookUpDevice(devices, deviceName);
   // Without a caller table the compiled code alone gives the calls.
@@ -96,7 +95,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
 }
 
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices) {
-  return GatherOverview(model, devices, ReadDeviceName(model.Paths.ProjectFile));
+  return GatherOverview(model, devices, model.DeviceName);
 }
 
 StatusSummary SummaryOf(const OverviewData& data) {
@@ -109,17 +108,14 @@ StatusSummary SummaryOf(const OverviewData& data) {
   return summary;
 }
 
-ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadCompleted,
+ProjectOutcome AnalyseModelProject(const AnalysisModel& build,
                                    const ProjectAnalysisOptions& options) {
-  // A reload that found no listing completes with empty tables: the project has nothing to be
-  // analysed against, so the listing is looked for again, and its absence said.
-  const bool tablesFilled = reloadCompleted && !model.ListingLines.Empty();
-  ModelProjectAnalysis run = AnalyseProjectOfReload(model, tablesFilled, options);
+  BuildProjectAnalysis run = AnalyseProjectOfBuild(build, options);
   ProjectOutcome outcome;
-  outcome.ShownUnit = model.Paths.UnitFile;
+  outcome.ShownUnit = build.Paths.UnitFile;
   outcome.Error = std::move(run.Error);
-  if (run.Listing == nullptr) return outcome;
-  outcome.GlobalNames = run.Listing->GlobalNames.Lines();
+  if (outcome.Error) return outcome;
+  outcome.GlobalNames = build.Listing.GlobalNames.Lines();
   outcome.Analysis = std::move(run.Analysis);
   return outcome;
 }

@@ -30,7 +30,7 @@ struct OverviewData {
   RomSummary Rom;
 };
 
-// From what the reload read; the device comes from the project file, its facts from the table.
+// From a build; the device is the build's (its project file's), its facts from the table.
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices);
 // The same from the call graph's inputs alone, for a device already named.
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
@@ -57,11 +57,9 @@ struct ProjectOutcome {
 // alone until the run is stopped and joined.
 using ProjectJob = std::function<ProjectOutcome(const ProjectAnalysisOptions& options)>;
 
-// The project of the model's paths against its listing tables. When the last reload failed the
-// tables may be half read, so the listing is read again here into tables of the run's own (the
-// unit's failure must not hide the project); without a listing the outcome carries the missing
-// listing's message.
-ProjectOutcome AnalyseModelProject(const AnalysisModel& model, bool reloadCompleted,
+// The project of a build against its listing tables, whatever became of its unit; without a
+// listing read whole the outcome carries why.
+ProjectOutcome AnalyseModelProject(const AnalysisModel& build,
                                    const ProjectAnalysisOptions& options);
 
 }  // namespace vantrel::ui

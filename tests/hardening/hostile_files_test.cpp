@@ -383,23 +383,24 @@ TEST(AfterAFailure, TheNextReloadWorksOnceTheFileIsFixed) {
   ScratchProject project;
   fs::remove(project.Path("Motor.mpas"));
   fs::create_directory(project.Path("Motor.mpas"));
-  AnalysisModel model;
-  model.Paths.ProjectFile = project.Project();
-  model.Paths.UnitFile = project.Path("Motor.mpas");
-  model.Paths.ListingFile = project.Path("P.lst");
-  model.Paths.CallerTableFile = project.Path("P.ppj_callertable.txt");
-  const ReloadOutcome failed = Reload(model);
-  ASSERT_TRUE(failed.Error) << "a folder loaded as the unit";
-  EXPECT_EQ(failed.Error->Message, CannotOpen(model.Paths.UnitFile, kFolderReason));
-  EXPECT_EQ(failed.Messages, std::vector<std::string>{kNoRoutinesMessage});
+  BuildRequest request;
+  request.Paths.ProjectFile = project.Project();
+  request.Paths.UnitFile = project.Path("Motor.mpas");
+  request.Paths.ListingFile = project.Path("P.lst");
+  request.Paths.CallerTableFile = project.Path("P.ppj_callertable.txt");
+  request.HideList.emplace();
+  const BuildRead failed = ReadBuild(request);
+  ASSERT_TRUE(failed.Outcome.Error) << "a folder loaded as the unit";
+  EXPECT_EQ(failed.Outcome.Error->Message, CannotOpen(request.Paths.UnitFile, kFolderReason));
+  EXPECT_EQ(failed.Outcome.Messages, std::vector<std::string>{kNoRoutinesMessage});
 
   fs::remove(project.Path("Motor.mpas"));
   project.Write("Motor.mpas", MotorUnit());
-  const ReloadOutcome fixed = Reload(model);
-  EXPECT_TRUE(fixed.Completed());
-  ASSERT_EQ(model.Unit.UnitRoutines.Count(), 1u);
-  EXPECT_EQ(model.Unit.UnitRoutines[0], "Start");
-  EXPECT_TRUE(fixed.Messages.empty());
+  const BuildRead fixed = ReadBuild(request, {}, failed.Build);
+  EXPECT_TRUE(fixed.Outcome.Completed());
+  ASSERT_EQ(fixed.Build->Unit.UnitRoutines.Count(), 1u);
+  EXPECT_EQ(fixed.Build->Unit.UnitRoutines[0], "Start");
+  EXPECT_TRUE(fixed.Outcome.Messages.empty());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ AnalysisModel LoadListing(const fs::path& projectFile) {
   model.Paths.ProjectFile = projectFile.string();
   model.Paths.ListingFile = ListingFileOf(model.Paths.ProjectFile);
   model.Paths.CallerTableFile = model.Paths.ProjectFile + "_callertable.txt";
-  LoadListingTables(model);
+  ReadListingPart(model);
   return model;
 }
 
@@ -464,7 +464,7 @@ TEST(ProjectUnitsTest, AStopEndsTheSearchAndCancelsTheProject) {
               IsEmpty());
   ProjectAnalysisOptions options;
   options.Stop = stop.get_token();
-  const ModelProjectAnalysis analysis = AnalyseProjectOfReload(model, true, options);
+  const BuildProjectAnalysis analysis = AnalyseProjectOfBuild(model, options);
   EXPECT_TRUE(analysis.Analysis.Cancelled);
 }
 

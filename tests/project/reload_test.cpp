@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <stop_token>
@@ -29,23 +30,28 @@ using testing::ReadText;
 using testing::TempProject;
 using Lines = std::vector<std::string>;
 
-AnalysisModel ModelFor(const std::string& project, const std::string& unit) {
+ProjectPaths PathsFor(const std::string& project, const std::string& unit) {
   const char* argv[] = {"vantrel", nullptr};
   const std::string argument = project + "," + unit;
   argv[1] = argument.c_str();
-  const ProjectPaths paths = DerivePaths(CommandLineFromArgs(2, argv));
-  AnalysisModel model;
-  model.Paths.ProjectFile = paths.ProjectFile;
-  model.Paths.UnitFile = paths.UnitFile;
-  model.Paths.ListingFile = paths.ListingFile;
-  model.Paths.CallerTableFile = paths.CallerTableFile;
-  return model;
+  return DerivePaths(CommandLineFromArgs(2, argv));
+}
+
+// The start-up step's read: the hide list from hideFile, then every part.
+BuildRead StartupRead(const ProjectPaths& paths, const std::string& hideFile,
+                      const ReloadOptions& options = {}) {
+  BuildRequest request;
+  request.Paths = paths;
+  request.HideFile = hideFile;
+  return ReadBuild(request, options);
 }
 
 class ExampleReload : public ::testing::Test {
  protected:
   TempProject project{ExampleDir()};
-  AnalysisModel model = ModelFor(project.Path("Blinker.ppj"), project.Path("Motor.mpas"));
+  const ProjectPaths paths = PathsFor(project.Path("Blinker.ppj"), project.Path("Motor.mpas"));
+  // The build shown, as the window holds it from one read to the next.
+  std::shared_ptr<const AnalysisModel> build;
   // The retry pauses asked for, and what a test does in one.
   std::vector<int> waits;
   std::function<void(int)> onWait;
@@ -59,9 +65,20 @@ class ExampleReload : public ::testing::Test {
     return options;
   }
   ReloadOutcome Startup() {
-    return RunStartup(model, project.Path("RamSizes_ToHide.txt"), Options());
+    BuildRead read = StartupRead(paths, project.Path("RamSizes_ToHide.txt"), Options());
+    build = read.Build;
+    return read.Outcome;
   }
-  ReloadOutcome Again() { return Reload(model, Options()); }
+  // The Reload button's read: the hide list of the start-up, the build before it shown.
+  ReloadOutcome Again(const ReloadOptions& options) {
+    BuildRequest request;
+    request.Paths = paths;
+    request.HideList = build->HideList;
+    BuildRead read = ReadBuild(request, options, build);
+    build = read.Build;
+    return read.Outcome;
+  }
+  ReloadOutcome Again() { return Again(Options()); }
 };
 
 TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) {
@@ -69,6 +86,10 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
   EXPECT_TRUE(outcome.Completed());
   EXPECT_TRUE(outcome.Messages.empty());
   EXPECT_TRUE(waits.empty());
+  const AnalysisModel& model = *build;
+  EXPECT_EQ(model.DeviceName, "P18F45K22");
+  EXPECT_TRUE(model.ListingRead);
+  EXPECT_TRUE(model.UnitRead);
   EXPECT_EQ(model.HideList.Lines(), (Lines{"__Lib_System_Temp", "FSR_Save"}));
   EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
   ASSERT_EQ(model.Unit.UnitRoutineStarts.size(), 5u);
@@ -81,7 +102,7 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
   }
   EXPECT_TRUE(model.Unit.IsUnitFile);
   EXPECT_EQ(model.Unit.LineStates.size(), model.Unit.SourceLines.Count());
-  // Loaded whole with its tabs, though nothing in the reload reads it.
+  // Loaded whole with its tabs.
   ASSERT_EQ(model.CallerTableLines.Count(), 11u);
   EXPECT_EQ(model.CallerTableLines[7], "\t\t\tClamp");
   for (const VariableItem& v : model.Listing.VariableTable) {
@@ -92,39 +113,44 @@ TEST_F(ExampleReload, StartupReadsTheDevicesHideListAndLocatesTheUnitsRoutines) 
 
 TEST_F(ExampleReload, TheAnalysisOfARoutineSeesEveryList) {
   Startup();
+  const AnalysisModel& model = *build;
   const long ramp = model.Unit.UnitRoutines.IndexOf("Ramp");
   ASSERT_GE(ramp, 0);
+  RoutineResults results;
   AnalyseRoutine(model.Listing, model.Unit,
-                 model.Unit.UnitRoutineStarts[static_cast<std::size_t>(ramp)], "Ramp",
-                 model.Results);
-  EXPECT_EQ(model.Results.Parameters.Lines(), (Lines{"target"}));
-  EXPECT_EQ(model.Results.LocalVariables.Lines(), (Lines{"current"}));
-  EXPECT_EQ(model.Results.EliminatedLocals.Lines(), (Lines{"spare"}));
-  EXPECT_EQ(model.Results.UsedGlobals.Lines(), (Lines{"MotorSpeed"}));
-  EXPECT_EQ(model.Results.CalledRoutines.Lines(), (Lines{"SetSpeed", "WaitTicks"}));
+                 model.Unit.UnitRoutineStarts[static_cast<std::size_t>(ramp)], "Ramp", results);
+  EXPECT_EQ(results.Parameters.Lines(), (Lines{"target"}));
+  EXPECT_EQ(results.LocalVariables.Lines(), (Lines{"current"}));
+  EXPECT_EQ(results.EliminatedLocals.Lines(), (Lines{"spare"}));
+  EXPECT_EQ(results.UsedGlobals.Lines(), (Lines{"MotorSpeed"}));
+  EXPECT_EQ(results.CalledRoutines.Lines(), (Lines{"SetSpeed", "WaitTicks"}));
 
   StringList users;
-  FindRoutinesUsingGlobal(model.Listing, model.Unit, "MotorSpeed", users, model.Results);
+  FindRoutinesUsingGlobal(model.Listing, model.Unit, "MotorSpeed", users, results);
   EXPECT_EQ(users.Lines(), (Lines{"Init", "Ramp", "SetSpeed"}));
 }
 
-TEST_F(ExampleReload, ASecondReloadGivesTheSameResult) {
+TEST_F(ExampleReload, ASecondReloadGivesTheSameResultAndLeavesTheFirstAsItWas) {
   Startup();
-  const AnalysisModel first = model;
+  const std::shared_ptr<const AnalysisModel> firstRead = build;
+  const AnalysisModel first = *build;
   EXPECT_TRUE(Again().Completed());
-  EXPECT_EQ(model.Listing.RoutineTable, first.Listing.RoutineTable);
-  EXPECT_EQ(model.Listing.ModuleList, first.Listing.ModuleList);
-  EXPECT_EQ(model.Listing.VariableTable, first.Listing.VariableTable);
-  EXPECT_EQ(model.Listing.GlobalNames, first.Listing.GlobalNames);
-  EXPECT_EQ(model.Unit.SourceLines, first.Unit.SourceLines);
-  EXPECT_EQ(model.Unit.LineStates, first.Unit.LineStates);
-  EXPECT_EQ(model.Unit.UnitRoutines, first.Unit.UnitRoutines);
-  EXPECT_EQ(model.Unit.UnitRoutineStarts, first.Unit.UnitRoutineStarts);
+  EXPECT_NE(build, firstRead);
+  for (const AnalysisModel* read : {build.get(), firstRead.get()}) {
+    EXPECT_EQ(read->Listing.RoutineTable, first.Listing.RoutineTable);
+    EXPECT_EQ(read->Listing.ModuleList, first.Listing.ModuleList);
+    EXPECT_EQ(read->Listing.VariableTable, first.Listing.VariableTable);
+    EXPECT_EQ(read->Listing.GlobalNames, first.Listing.GlobalNames);
+    EXPECT_EQ(read->Unit.SourceLines, first.Unit.SourceLines);
+    EXPECT_EQ(read->Unit.LineStates, first.Unit.LineStates);
+    EXPECT_EQ(read->Unit.UnitRoutines, first.Unit.UnitRoutines);
+    EXPECT_EQ(read->Unit.UnitRoutineStarts, first.Unit.UnitRoutineStarts);
+  }
 }
 
 TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
   Startup();
-  const AnalysisModel before = model;
+  const std::shared_ptr<const AnalysisModel> before = build;
   project.Remove("Blinker.lst");
   const ReloadOutcome outcome = Again();
   const std::string message =
@@ -132,9 +158,22 @@ TEST_F(ExampleReload, AMissingListingOnlyShowsItsMessage) {
   EXPECT_TRUE(outcome.ListingMissing);
   EXPECT_EQ(outcome.Messages, (Lines{message}));
   EXPECT_FALSE(outcome.Error);
-  EXPECT_EQ(model.ListingLines, before.ListingLines);
-  EXPECT_EQ(model.Listing.RoutineTable, before.Listing.RoutineTable);
-  EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
+  // The build shown before stays, whole.
+  EXPECT_EQ(build, before);
+}
+
+TEST(Reload, AMissingListingWithoutABuildBeforeSaysWhyItCouldNotBeRead) {
+  TempProject project(FixtureDir("Tiny"));
+  project.Remove("Tiny.lst");
+  const BuildRead read =
+      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")), "");
+  EXPECT_TRUE(read.Outcome.ListingMissing);
+  EXPECT_FALSE(read.Outcome.Error);
+  EXPECT_TRUE(read.Build->ListingMissing);
+  EXPECT_FALSE(read.Build->ListingRead);
+  ASSERT_TRUE(read.Build->ListingError);
+  EXPECT_EQ(read.Build->ListingError->Message.rfind("Cannot open file \"", 0), 0u);
+  EXPECT_FALSE(read.Build->UnitRead);
 }
 
 TEST_F(ExampleReload, AMissingCallerTableLeavesEverythingElse) {
@@ -144,16 +183,27 @@ TEST_F(ExampleReload, AMissingCallerTableLeavesEverythingElse) {
   const ReloadOutcome outcome = Startup();
   EXPECT_TRUE(outcome.Completed());
   EXPECT_TRUE(outcome.Messages.empty());
-  EXPECT_TRUE(model.CallerTableMissing);
-  EXPECT_TRUE(model.CallerTableLines.Empty());
-  EXPECT_EQ(model.Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
-  EXPECT_FALSE(model.Listing.RoutineTable.empty());
+  EXPECT_TRUE(build->CallerTableMissing);
+  // A project built without one: no reason to give.
+  EXPECT_FALSE(build->CallerTableUnread);
+  EXPECT_TRUE(build->CallerTableLines.Empty());
+  EXPECT_EQ(build->Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
+  EXPECT_FALSE(build->Listing.RoutineTable.empty());
 
   // The table written by the next build is read again, and the mark goes.
   project.Write("Blinker.ppj_callertable.txt", "main\n\tInit\n");
   EXPECT_TRUE(Again().Completed());
-  EXPECT_FALSE(model.CallerTableMissing);
-  EXPECT_EQ(model.CallerTableLines.Lines(), (Lines{"main", "\tInit"}));
+  EXPECT_FALSE(build->CallerTableMissing);
+  EXPECT_EQ(build->CallerTableLines.Lines(), (Lines{"main", "\tInit"}));
+}
+
+TEST_F(ExampleReload, ACallerTableThatIsThereButCannotBeReadKeepsItsReason) {
+  project.Remove("Blinker.ppj_callertable.txt");
+  std::filesystem::create_directory(project.Path("Blinker.ppj_callertable.txt"));
+  EXPECT_TRUE(Startup().Completed());
+  EXPECT_TRUE(build->CallerTableMissing);
+  ASSERT_TRUE(build->CallerTableUnread);
+  EXPECT_EQ(build->CallerTableUnread->rfind("Cannot open file \"", 0), 0u);
 }
 
 TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage) {
@@ -165,24 +215,28 @@ TEST_F(ExampleReload, ASourceThatOpensOnlyAtTheSecondAttemptLoadsWithoutMessage)
   EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
   EXPECT_TRUE(outcome.Completed());
   EXPECT_TRUE(outcome.Messages.empty());
-  EXPECT_EQ(model.Unit.UnitRoutines.Count(), 5u);
+  EXPECT_EQ(build->Unit.UnitRoutines.Count(), 5u);
 }
 
-TEST_F(ExampleReload, ASourceMissingAtBothAttemptsFailsTheReload) {
+TEST_F(ExampleReload, ASourceMissingAtBothAttemptsIsAnErrorOfTheUnitAlone) {
   project.Remove("Motor.mpas");
   const ReloadOutcome outcome = Startup();
   ASSERT_TRUE(outcome.Error);
   EXPECT_EQ(outcome.Error->Message.rfind("Cannot open file \"", 0), 0u);
   EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
   EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
-  // The listing analysis completed before the source failed.
-  EXPECT_FALSE(model.Listing.RoutineTable.empty());
-  EXPECT_TRUE(model.Unit.SourceLines.Empty());
+  EXPECT_EQ(build->UnitError, outcome.Error);
+  EXPECT_FALSE(build->UnitRead);
+  EXPECT_TRUE(build->Unit.SourceLines.Empty());
+  // The listing and the caller table are read whole all the same.
+  EXPECT_TRUE(build->ListingRead);
+  EXPECT_FALSE(build->ListingError);
+  EXPECT_FALSE(build->Listing.RoutineTable.empty());
+  EXPECT_EQ(build->CallerTableLines.Count(), 11u);
 }
 
-TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviousReload) {
+TEST_F(ExampleReload, AListingThatFailsInTheMiddleIsAnErrorOfTheListing) {
   Startup();
-  const AnalysisModel before = model;
   project.Write("Blinker.lst",
                 "Lone_Routine:\r\n;Lone.mpas,1 :: begin\r\n"
                 "//** Routines locations **\r\n//\r\n//\r\n0x0000 [2] Lone_Routine\r\n"
@@ -193,47 +247,55 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleKeepsTheLaterStepsOfThePreviou
   EXPECT_EQ(outcome.Error->Message, "'abc' is not a valid integer value");
   // Line 11 of the listing, the size in brackets.
   EXPECT_EQ(outcome.Error->Location, (ErrorLocation{project.Path("Blinker.lst"), 11, "size"}));
-  // Completed steps: new listing lines and routine table.
-  EXPECT_EQ(model.Listing.RoutineTable, (TProcedureList{{"Routine", "Lone", 0x0000, 2}}));
-  // The failed step as it left it: unsorted, unresolved, no global names.
-  ASSERT_EQ(model.Listing.VariableTable.size(), 1u);
-  EXPECT_EQ(model.Listing.VariableTable[0].Name, "Lone_first");
-  EXPECT_TRUE(model.Listing.GlobalNames.Empty());
-  // Later steps: the previous reload's source data and unit routines.
-  EXPECT_EQ(model.Unit.SourceLines, before.Unit.SourceLines);
-  EXPECT_EQ(model.Unit.LineStates, before.Unit.LineStates);
-  EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
-  EXPECT_EQ(model.Unit.UnitRoutineStarts, before.Unit.UnitRoutineStarts);
-  // UnitRoutines still holds entries, so no message comes before the error.
+  EXPECT_EQ(build->ListingError, outcome.Error);
+  EXPECT_FALSE(build->ListingRead);
+  // The tables as far as the analysis came: the routine table, then the variables unsorted,
+  // unresolved, without global names.
+  EXPECT_EQ(build->Listing.RoutineTable, (TProcedureList{{"Routine", "Lone", 0x0000, 2}}));
+  ASSERT_EQ(build->Listing.VariableTable.size(), 1u);
+  EXPECT_EQ(build->Listing.VariableTable[0].Name, "Lone_first");
+  EXPECT_TRUE(build->Listing.GlobalNames.Empty());
+  // The caller table is a part of its own; the unit's routines would come from the tables.
+  EXPECT_EQ(build->CallerTableLines.Count(), 11u);
+  EXPECT_FALSE(build->UnitRead);
+  EXPECT_FALSE(build->UnitError);
+  // The designed reload stops before the unit: the routines shown before still hold entries,
+  // so no message comes before the error.
   EXPECT_TRUE(outcome.Messages.empty());
 }
 
+TEST_F(ExampleReload, AListingFailingAtTheFirstReadComesAfterTheNoRoutinesMessage) {
+  project.Write("Blinker.lst", "//** Routines locations **\r\n//\r\n//\r\n"
+                               "//** Variables locations **\r\n//\r\n//\r\n0x0010 [zz] V\r\n");
+  const ReloadOutcome outcome = Startup();
+  ASSERT_TRUE(outcome.Error);
+  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
+}
+
 // A compiler writes its listing from the top: one cut short lacks its variables section, or both.
-TEST_F(ExampleReload, AListingCutShortIsTurnedDownWhenAskedAndTheModelStaysAsItWas) {
+TEST_F(ExampleReload, AListingCutShortIsTurnedDownWhenAskedAndTheBuildStaysAsItWas) {
   Startup();
-  const AnalysisModel before = model;
+  const std::shared_ptr<const AnalysisModel> before = build;
   const std::string whole = ReadText(project.Path("Blinker.lst"));
   ReloadOptions refuse = Options();
   refuse.RefuseIncompleteListing = true;
   for (const char* cutBefore : {"//** Variables locations **", "//** Routines locations **"}) {
     SCOPED_TRACE(cutBefore);
     project.Write("Blinker.lst", whole.substr(0, whole.find(cutBefore)));
-    const ReloadOutcome outcome = Reload(model, refuse);
+    const ReloadOutcome outcome = Again(refuse);
     EXPECT_TRUE(outcome.ListingIncomplete);
     EXPECT_FALSE(outcome.Completed());
     EXPECT_TRUE(outcome.Messages.empty());
     EXPECT_FALSE(outcome.Error);
-    EXPECT_EQ(model.ListingLines, before.ListingLines);
-    EXPECT_EQ(model.Listing.VariableTable, before.Listing.VariableTable);
-    EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
+    EXPECT_EQ(build, before);
   }
   // The user's own reload reads what is there, as designed.
   EXPECT_FALSE(Again().ListingIncomplete);
 
   project.Write("Blinker.lst", whole);
-  const ReloadOutcome completed = Reload(model, refuse);
+  const ReloadOutcome completed = Again(refuse);
   EXPECT_TRUE(completed.Completed());
-  EXPECT_EQ(model.Unit.UnitRoutines, before.Unit.UnitRoutines);
+  EXPECT_EQ(build->Unit.UnitRoutines, before->Unit.UnitRoutines);
 }
 
 TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
@@ -244,8 +306,11 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
     source.assign(std::istreambuf_iterator<char>(in), {});
   }
   project.Write("Calc.mpas", "\r\n \t\r\n\r\n" + source + "\r\n\t\r\n");
-  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
-  EXPECT_TRUE(RunStartup(model, project.Path("Hide.txt")).Completed());
+  const BuildRead read =
+      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")),
+                  project.Path("Hide.txt"));
+  EXPECT_TRUE(read.Outcome.Completed());
+  const AnalysisModel& model = *read.Build;
   EXPECT_EQ(model.Unit.SourceLines.Count(), 27u);
   EXPECT_EQ(model.Unit.SourceLines[0], "unit Calc;");
   EXPECT_EQ(model.Unit.UnitRoutineStarts, (std::vector<std::uint32_t>{10, 20}));
@@ -259,29 +324,43 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
 TEST(Reload, ASourceOfBlankLinesOnlyCountsThemAll) {
   TempProject project(FixtureDir("Tiny"));
   project.Write("Calc.mpas", "\r\n \r\n\t\r\n");
-  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
-  model.Unit.LeadingBlankLines = 99;
-  RunStartup(model, project.Path("Hide.txt"));
-  EXPECT_TRUE(model.Unit.SourceLines.Empty());
-  EXPECT_EQ(model.Unit.LeadingBlankLines, 3u);
+  const BuildRead read =
+      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")),
+                  project.Path("Hide.txt"));
+  EXPECT_TRUE(read.Build->Unit.SourceLines.Empty());
+  EXPECT_EQ(read.Build->Unit.LeadingBlankLines, 3u);
 }
 
 TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {
   TempProject project(FixtureDir("Tiny"));
   project.Write("Other.mpas", "unit Other;\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\n");
-  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), project.Path("Other.mpas"));
-  const ReloadOutcome outcome = RunStartup(model, project.Path("Hide.txt"));
-  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
-  EXPECT_TRUE(model.Unit.UnitRoutines.Empty());
+  const BuildRead read =
+      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Other.mpas")),
+                  project.Path("Hide.txt"));
+  EXPECT_EQ(read.Outcome.Messages, (Lines{"No procedures or Functions in this file"}));
+  EXPECT_TRUE(read.Build->Unit.UnitRoutines.Empty());
 }
 
-TEST(Reload, AnEmptyUnitPathLeavesTheSourceUntouched) {
+TEST(Reload, AnEmptyUnitPathReadsNoSource) {
   TempProject project(FixtureDir("Tiny"));
-  AnalysisModel model = ModelFor(project.Path("Tiny.ppj"), "");
-  model.Unit.SourceLines.Add("kept");
-  const ReloadOutcome outcome = RunStartup(model, project.Path("Hide.txt"));
-  EXPECT_EQ(model.Unit.SourceLines.Lines(), (Lines{"kept"}));
-  EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
+  const BuildRead read =
+      StartupRead(PathsFor(project.Path("Tiny.ppj"), ""), project.Path("Hide.txt"));
+  EXPECT_TRUE(read.Build->Unit.SourceLines.Empty());
+  EXPECT_EQ(read.Outcome.Messages, (Lines{"No procedures or Functions in this file"}));
+}
+
+TEST(Reload, WithoutTheUnitOnlyTheListingAndTheCallerTableAreRead) {
+  TempProject project(FixtureDir("Tiny"));
+  BuildRequest request;
+  request.Paths = PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas"));
+  request.HideFile = project.Path("Hide.txt");
+  request.WithUnit = false;
+  const BuildRead read = ReadBuild(request);
+  EXPECT_TRUE(read.Outcome.Completed());
+  EXPECT_TRUE(read.Outcome.Messages.empty());
+  EXPECT_TRUE(read.Build->ListingRead);
+  EXPECT_FALSE(read.Build->UnitRead);
+  EXPECT_TRUE(read.Build->Unit.SourceLines.Empty());
 }
 
 // The unit source's load, by the rule the reload and the project analysis share.

@@ -36,9 +36,9 @@ TEST(ReportContent, TheExampleWithEverySectionHoldsConsistentFigures) {
   ASSERT_TRUE(report.reloadCompleted);
   EXPECT_FALSE(report.error);
   // One routine report per routine of the unit, in the unit's order, each analysed.
-  ASSERT_EQ(report.routines.size(), report.model.Unit.UnitRoutines.Count());
+  ASSERT_EQ(report.routines.size(), report.build->Unit.UnitRoutines.Count());
   for (std::size_t i = 0; i < report.routines.size(); ++i) {
-    EXPECT_EQ(report.routines[i].name, report.model.Unit.UnitRoutines[i]);
+    EXPECT_EQ(report.routines[i].name, report.build->Unit.UnitRoutines[i]);
     EXPECT_FALSE(report.routines[i].error) << report.routines[i].name;
   }
 

@@ -295,10 +295,12 @@ TEST(Report, ManyRoutinesReportWhatAnalysingThemOneAfterAnotherGives) {
   ASSERT_EQ(run.status, 0) << run.err;
   const json report = json::parse(run.out);
 
-  AnalysisModel model;
-  model.Paths = {folder.Path("Bench.ppj"), folder.Path("Bench.mpas"), folder.Path("Bench.lst"),
-                 folder.Path("Bench.ppj_callertable.txt")};
-  RunStartup(model, folder.Path("none.txt"));
+  BuildRequest request;
+  request.Paths = {folder.Path("Bench.ppj"), folder.Path("Bench.mpas"), folder.Path("Bench.lst"),
+                   folder.Path("Bench.ppj_callertable.txt")};
+  request.HideFile = folder.Path("none.txt");
+  const std::shared_ptr<const AnalysisModel> build = ReadBuild(request).Build;
+  const AnalysisModel& model = *build;
   ASSERT_EQ(model.Unit.UnitRoutines.Count(), 150u);
   ASSERT_EQ(report["routines"].size(), 150u);
   const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(model.Listing);

@@ -167,6 +167,15 @@ class LockedUnit : public ::testing::Test {
     };
     return options;
   }
+  // The Reload button's read of the model's paths; what it read in model's place.
+  ReloadOutcome Reload() {
+    BuildRequest request;
+    request.Paths = model.Paths;
+    request.HideList.emplace();
+    BuildRead read = ReadBuild(request, Options());
+    model = *read.Build;
+    return read.Outcome;
+  }
 };
 
 TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessage) {
@@ -178,7 +187,7 @@ TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessa
     std::thread releaser([&writer] { writer.Close(); });
     releaser.join();
   };
-  const ReloadOutcome outcome = Reload(model, Options());
+  const ReloadOutcome outcome = Reload();
   EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
   EXPECT_TRUE(outcome.Completed());
   EXPECT_TRUE(outcome.Messages.empty());
@@ -187,7 +196,7 @@ TEST_F(LockedUnit, AWriterGoneWithinThePauseLetsTheSecondAttemptLoadWithoutMessa
 
 TEST_F(LockedUnit, AWriterHoldingOnPastThePauseFailsTheReloadWithTheSystemsReason) {
   Writer writer(model.Paths.UnitFile);
-  const ReloadOutcome outcome = Reload(model, Options());
+  const ReloadOutcome outcome = Reload();
   ASSERT_TRUE(outcome.Error) << "the reload read a unit held open for writing";
   EXPECT_EQ(outcome.Error->Message, CannotOpen(model.Paths.UnitFile, ERROR_SHARING_VIOLATION));
   EXPECT_EQ(waits, (std::vector<int>{kSourceRetryPauseMs}));
@@ -196,7 +205,7 @@ TEST_F(LockedUnit, AWriterHoldingOnPastThePauseFailsTheReloadWithTheSystemsReaso
 
 TEST_F(LockedUnit, AListingHeldOpenForWritingFailsAtOnce) {
   Writer writer(model.Paths.ListingFile);
-  const ReloadOutcome outcome = Reload(model, Options());
+  const ReloadOutcome outcome = Reload();
   ASSERT_TRUE(outcome.Error) << "the reload read a listing held open for writing";
   EXPECT_EQ(outcome.Error->Message, CannotOpen(model.Paths.ListingFile, ERROR_SHARING_VIOLATION));
   EXPECT_TRUE(waits.empty());

@@ -13,6 +13,8 @@
 namespace vantrel {
 namespace {
 
+using testing::WorkModel;
+
 using testing::ModelWithLines;
 
 // The states written as digits, one per character and the final one last.
@@ -71,14 +73,14 @@ TEST(CommentStateAtTest, AgreesWithTheWholeArrayOnRandomLines) {
 }
 
 TEST(ComputeLineStatesTest, EachLineStartsWhereThePreviousEnded) {
-  const AnalysisModel model =
+  const WorkModel model =
       ModelWithLines({"x := 1; { start", "middle", "end } y := 2; (* open", "*) z", "w // {", ""});
   const std::vector<LineStatesEntry> expected = {{0, 1}, {1, 1}, {1, 2}, {2, 0}, {0, 1}, {1, 1}};
   EXPECT_EQ(model.Unit.LineStates, expected);
 }
 
 TEST(ComputeLineStatesTest, NoLinesGiveNoStates) {
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.LineStates = {{1, 1}};
   ComputeLineStates(model.Unit);
   EXPECT_TRUE(model.Unit.LineStates.empty());
@@ -104,7 +106,7 @@ TEST(IsCommentLineTest, ClassifiesEachLineOfAUnit) {
   };
   std::vector<std::string> text;
   for (const auto& [line, comment] : lines) text.push_back(line);
-  const AnalysisModel model = ModelWithLines(text);
+  const WorkModel model = ModelWithLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(IsCommentLine(model.Unit, i), lines[i].second)
         << "line " << i << ": " << lines[i].first;
@@ -112,7 +114,7 @@ TEST(IsCommentLineTest, ClassifiesEachLineOfAUnit) {
 }
 
 TEST(IsCommentLineTest, LineWithoutStatesIsARangeError) {
-  AnalysisModel model = ModelWithLines({"x := 1;"});
+  WorkModel model = ModelWithLines({"x := 1;"});
   model.Unit.LineStates.clear();
   EXPECT_THROW(IsCommentLine(model.Unit, 0), RangeError);
   EXPECT_THROW(IsCommentLine(model.Unit, 1), RangeError);
@@ -150,7 +152,7 @@ class RemoveSpaceBeforeSemicolonTest : public ::testing::TestWithParam<Semicolon
 
 TEST_P(RemoveSpaceBeforeSemicolonTest, RemovesBlanksBeforeSemicolonsInCode) {
   const SemicolonCase& c = GetParam();
-  const AnalysisModel model = ModelWithLines(c.lines);
+  const WorkModel model = ModelWithLines(c.lines);
   EXPECT_EQ(RemoveSpaceBeforeSemicolon(model.Unit, c.index), c.result);
   EXPECT_EQ(model.Unit.SourceLines[c.index], c.lines[c.index]) << "the line itself stays";
 }
@@ -227,7 +229,7 @@ TEST(SinglePassNormalisation, AgreesWithTheStepByStepRulesOnGeneratedLines) {
   for (int round = 0; round < 20000; ++round) {
     const std::string before = RandomLine(random, random() % 6);
     const std::string line = RandomLine(random, random() % 24);
-    const AnalysisModel model = ModelWithLines({before, line});
+    const WorkModel model = ModelWithLines({before, line});
     ASSERT_EQ(RemoveSpaceBeforeSemicolon(model.Unit, 1),
               plain::RemoveSpaceBeforeSemicolon(model, 1))
         << "line \"" << line << "\" after \"" << before << "\"";

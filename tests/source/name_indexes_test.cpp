@@ -14,6 +14,8 @@
 namespace vantrel {
 namespace {
 
+using testing::WorkModel;
+
 using testing::LinearNameLookup;
 using testing::ListsOf;
 using testing::SixLists;
@@ -28,8 +30,8 @@ class GeneratedUnit {
     for (int k = 0; k < 25; ++k) routines_.push_back("R" + std::to_string(k));
   }
 
-  AnalysisModel Build() {
-    AnalysisModel model;
+  WorkModel Build() {
+    WorkModel model;
     model.Unit.UnitFile = "C:\\Proj\\U.mpas";
     std::vector<std::string> source = {"unit U;", "interface", "implementation"};
     for (const std::string& routine : routines_) AppendRoutine(routine, source);
@@ -101,7 +103,7 @@ class GeneratedUnit {
 
 // Returns how many entries the six lists held in all, so a test can see that the generated
 // units reach every kind of entry.
-SixLists ExpectIndexedEqualsLinear(AnalysisModel& model, const std::string& context) {
+SixLists ExpectIndexedEqualsLinear(WorkModel& model, const std::string& context) {
   SixLists seen;
   const auto gather = [](std::vector<std::string>& into, const std::vector<std::string>& from) {
     into.insert(into.end(), from.begin(), from.end());
@@ -127,7 +129,7 @@ SixLists ExpectIndexedEqualsLinear(AnalysisModel& model, const std::string& cont
 TEST(NameIndexesTest, IndexedAnalysisEqualsLinearOnGeneratedUnits) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
     GeneratedUnit generator(seed);
-    AnalysisModel model = generator.Build();
+    WorkModel model = generator.Build();
     BuildNameIndexes(model.Listing);
     const SixLists seen = ExpectIndexedEqualsLinear(model, "seed " + std::to_string(seed));
     for (const auto* list : {&seen.parameters, &seen.locals, &seen.eliminated, &seen.used,
@@ -149,24 +151,24 @@ TEST(NameIndexesTest, IndexedAnalysisEqualsLinearOnGeneratedUnits) {
 
 TEST(NameIndexesTest, IndexesFollowTablesChangedAfterTheyWereBuilt) {
   GeneratedUnit generator(99);
-  AnalysisModel model = generator.Build();
+  WorkModel model = generator.Build();
   ExpectIndexedEqualsLinear(model, "never built");
 
   BuildNameIndexes(model.Listing);
-  const std::vector<std::pair<const char*, void (*)(AnalysisModel&)>> changes = {
-      {"global renamed", [](AnalysisModel& m) { m.Listing.GlobalNames.Put(0, "n1"); }},
-      {"global removed", [](AnalysisModel& m) { m.Listing.GlobalNames.Delete(1); }},
-      {"routine renamed", [](AnalysisModel& m) { m.Listing.RoutineTable[30].Name = "n2"; }},
+  const std::vector<std::pair<const char*, void (*)(WorkModel&)>> changes = {
+      {"global renamed", [](WorkModel& m) { m.Listing.GlobalNames.Put(0, "n1"); }},
+      {"global removed", [](WorkModel& m) { m.Listing.GlobalNames.Delete(1); }},
+      {"routine renamed", [](WorkModel& m) { m.Listing.RoutineTable[30].Name = "n2"; }},
       {"routine added",
-       [](AnalysisModel& m) {
+       [](WorkModel& m) {
          m.Listing.RoutineTable.push_back({"n3", "X"});
        }},
-      {"variable moved", [](AnalysisModel& m) { m.Listing.VariableTable[4].Routine = "R3"; }},
+      {"variable moved", [](WorkModel& m) { m.Listing.VariableTable[4].Routine = "R3"; }},
       {"variable of no routine",
-       [](AnalysisModel& m) {
+       [](WorkModel& m) {
          for (VariableItem& variable : m.Listing.VariableTable) variable.Routine.clear();
        }},
-      {"tables emptied", [](AnalysisModel& m) {
+      {"tables emptied", [](WorkModel& m) {
          m.Listing.RoutineTable.clear();
          m.Listing.GlobalNames.Clear();
          m.Listing.VariableTable.clear();
@@ -178,10 +180,10 @@ TEST(NameIndexesTest, IndexesFollowTablesChangedAfterTheyWereBuilt) {
 }
 
 TEST(NameIndexesTest, CopyOfTheModelSharesIndexesUntilItsTablesChange) {
-  AnalysisModel model;
+  WorkModel model;
   model.Listing.GlobalNames = testing::ListOf({"g"});
   BuildNameIndexes(model.Listing);
-  AnalysisModel copy = model;
+  WorkModel copy = model;
   EXPECT_EQ(CurrentNameLookup(copy.Listing), CurrentNameLookup(model.Listing));
   copy.Listing.GlobalNames.Put(0, "h");
   EXPECT_TRUE(CurrentNameLookup(copy.Listing)->IsGlobal(" H "));

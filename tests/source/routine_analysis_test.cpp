@@ -13,6 +13,8 @@
 namespace vantrel {
 namespace {
 
+using testing::WorkModel;
+
 using testing::Joined;
 using testing::LinearNameLookup;
 using testing::ListsOf;
@@ -36,8 +38,8 @@ struct RoutineCase {
 
 // The unit's lines as the reload leaves them: normalised, with the states of the lines as
 // they were loaded.
-AnalysisModel ModelFor(const RoutineCase& c) {
-  AnalysisModel model = testing::ModelWithLines(c.source);
+WorkModel ModelFor(const RoutineCase& c) {
+  WorkModel model = testing::ModelWithLines(c.source);
   model.Unit.UnitFile = "C:\\Proj\\U.mpas";
   LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
   model.Listing.VariableTable = c.variables;
@@ -50,12 +52,12 @@ class AnalyseRoutineTest : public ::testing::TestWithParam<RoutineCase> {};
 
 TEST_P(AnalyseRoutineTest, FillsTheSixLists) {
   const RoutineCase& c = GetParam();
-  AnalysisModel model = ModelFor(c);
+  WorkModel model = ModelFor(c);
   model.Results.UsedGlobals.Add("left over");
   AnalyseRoutine(model.Listing, model.Unit, c.start, c.routine, model.Results);
   EXPECT_EQ(ListsOf(model), c.expected);
 
-  AnalysisModel linear = ModelFor(c);
+  WorkModel linear = ModelFor(c);
   AnalyseRoutine(linear.Listing, linear.Unit, c.start, c.routine, linear.Results,
                  LinearNameLookup(linear.Listing));
   EXPECT_EQ(ListsOf(linear), c.expected);
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AnalyseRoutineTest, BlockDepthOverflowsAt256) {
   std::vector<std::string> source = {"procedure Foo;"};
   for (int k = 1; k <= 256; ++k) source.push_back("begin v" + std::to_string(k));
-  AnalysisModel model = testing::ModelWithLines(source);
+  WorkModel model = testing::ModelWithLines(source);
   try {
     AnalyseRoutine(model.Listing, model.Unit, 0, "Foo", model.Results);
     FAIL() << "256 nested begins did not fail";
@@ -287,7 +289,7 @@ TEST(AnalyseRoutineTest, BlockDepthOverflowsAt256) {
 
   source.pop_back();
   source.push_back("end;");
-  AnalysisModel fits = testing::ModelWithLines(source);
+  WorkModel fits = testing::ModelWithLines(source);
   EXPECT_NO_THROW(AnalyseRoutine(fits.Listing, fits.Unit, 0, "Foo", fits.Results));
   EXPECT_EQ(fits.Results.UsedIdentifiers.Count(), 255u);
 }
@@ -296,17 +298,17 @@ TEST(AnalyseRoutineTest, BlockOpenersShareTheDepthLimit) {
   // begin + 254 cases = 255 levels fit; one more case is the 256th level.
   std::vector<std::string> source = {"procedure Foo;", "begin"};
   for (int k = 1; k <= 254; ++k) source.push_back("case v" + std::to_string(k) + " of");
-  AnalysisModel fits = testing::ModelWithLines(source);
+  WorkModel fits = testing::ModelWithLines(source);
   EXPECT_NO_THROW(AnalyseRoutine(fits.Listing, fits.Unit, 0, "Foo", fits.Results));
 
   source.push_back("asm");
-  AnalysisModel overflows = testing::ModelWithLines(source);
+  WorkModel overflows = testing::ModelWithLines(source);
   EXPECT_THROW(AnalyseRoutine(overflows.Listing, overflows.Unit, 0, "Foo", overflows.Results),
                OverflowError);
 }
 
 TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.UnitFile = "C:\\Proj\\Motor.mpas";
   model.Unit.SourceLines.LoadFromFile(testing::SourceFixture("motor.mpas"));
   model.Listing.RoutineTable = {{"Start", "Motor"}, {"Speed", "Motor"}, {"Helper", "Motor"},
@@ -342,7 +344,7 @@ TEST(AnalyseRoutineTest, WholeUnitMatchesGolden) {
 }
 
 TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
-  AnalysisModel model =
+  WorkModel model =
       testing::ModelWithLines({"procedure A;", "begin g := 1; end;", "procedure B;",
                                "begin x := 2; end;", "procedure C;", "begin G := 3; end;"});
   model.Unit.UnitRoutines = testing::ListOf({"C", "B", "A", "c", "Zed"});
@@ -362,7 +364,7 @@ TEST(FindRoutinesUsingGlobalTest, AppendsEachUserOnceInUnitRoutineOrder) {
 TEST(AnalyseRoutineTest, RoutineNameMayBeAnEntryOfTheListsItRefills) {
   // A name too long for the string's inner buffer, so that a sanitizer sees a dangling use.
   const std::string callee = "Callee_with_a_long_name";
-  AnalysisModel model = testing::ModelWithLines(
+  WorkModel model = testing::ModelWithLines(
       {"procedure A;", "begin " + callee + "; end;", "procedure " + callee + ";", "begin x; end;"});
   model.Listing.RoutineTable = {{"A", ""}, {callee, ""}};
   model.Listing.VariableTable = {Var("n", callee)};
@@ -376,7 +378,7 @@ TEST(AnalyseRoutineTest, RoutineNameMayBeAnEntryOfTheListsItRefills) {
 }
 
 TEST(FindRoutinesUsingGlobalTest, MissingRoutineNameIsARangeError) {
-  AnalysisModel model = testing::ModelWithLines({"procedure A;"});
+  WorkModel model = testing::ModelWithLines({"procedure A;"});
   model.Unit.UnitRoutineStarts = {0};
   StringList result;
   EXPECT_THROW(FindRoutinesUsingGlobal(model.Listing, model.Unit, "g", result, model.Results),

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "model/analysis_model.h"
+#include "testing/work_model.h"
 #include "source/comment_states.h"
 #include "source/unit_routines.h"
 #include "support/string_list.h"
@@ -28,15 +28,15 @@ inline std::string SourceFixture(const std::string& name) {
 
 // A model holding the lines with their comment states, as the reload leaves it before the
 // unit routines are located.
-inline AnalysisModel ModelWithLines(std::vector<std::string> lines) {
-  AnalysisModel model;
+inline WorkModel ModelWithLines(std::vector<std::string> lines) {
+  WorkModel model;
   model.Unit.SourceLines = StringList(std::move(lines));
   ComputeLineStates(model.Unit);
   return model;
 }
 
 // What the reload does with a unit source once the listing tables exist.
-inline void PrepareUnit(AnalysisModel& model) {
+inline void PrepareUnit(WorkModel& model) {
   TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
   ComputeLineStates(model.Unit);
   LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
@@ -59,7 +59,7 @@ struct SixLists {
   friend bool operator==(const SixLists&, const SixLists&) = default;
 };
 
-inline SixLists ListsOf(const AnalysisModel& model) {
+inline SixLists ListsOf(const WorkModel& model) {
   return {model.Results.Parameters.Lines(),       model.Results.LocalVariables.Lines(),
           model.Results.EliminatedLocals.Lines(), model.Results.UsedIdentifiers.Lines(),
           model.Results.UsedGlobals.Lines(),      model.Results.CalledRoutines.Lines()};

@@ -13,6 +13,8 @@
 namespace vantrel {
 namespace {
 
+using testing::WorkModel;
+
 using testing::ExpectMatchesGolden;
 using testing::PrepareUnit;
 using testing::SourceFixture;
@@ -38,9 +40,9 @@ struct UnitExpectation {
   bool isUnit;
 };
 
-AnalysisModel LocatedFixture(const std::string& file, TProcedureList routines,
+WorkModel LocatedFixture(const std::string& file, TProcedureList routines,
                              std::vector<std::string> listing = {}) {
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.UnitFile = "C:\\Proj\\" + file;
   model.Unit.SourceLines.LoadFromFile(SourceFixture(file));
   model.Listing.RoutineTable = std::move(routines);
@@ -49,7 +51,7 @@ AnalysisModel LocatedFixture(const std::string& file, TProcedureList routines,
   return model;
 }
 
-void ExpectUnit(const AnalysisModel& model, const UnitExpectation& expected) {
+void ExpectUnit(const WorkModel& model, const UnitExpectation& expected) {
   EXPECT_EQ(model.Unit.UnitRoutines.Lines(), expected.routines);
   EXPECT_EQ(model.Unit.UnitRoutineStarts, expected.starts);
   EXPECT_EQ(model.Unit.IsProgramFile, expected.isProgram);
@@ -59,7 +61,7 @@ void ExpectUnit(const AnalysisModel& model, const UnitExpectation& expected) {
 TEST(LocateUnitRoutinesTest, UnitTakesHeadingsFromItsImplementationPart) {
   // Interface headings, forward and external declarations and a heading inside a comment give
   // no starts; module names match ignoring case; routines of other modules stay out.
-  const AnalysisModel model = LocatedFixture("motor.mpas", {{"Start", "Motor"},
+  const WorkModel model = LocatedFixture("motor.mpas", {{"Start", "Motor"},
                                                             {"Speed", "Motor"},
                                                             {"Helper", "MOTOR"},
                                                             {"Stop", "motor"},
@@ -74,7 +76,7 @@ TEST(LocateUnitRoutinesTest, UnitTakesHeadingsFromItsImplementationPart) {
 }
 
 TEST(LocateUnitRoutinesTest, NormalisesCodeLinesButKeepsTheirLoadedStates) {
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.UnitFile = "Motor.mpas";
   model.Unit.SourceLines.LoadFromFile(SourceFixture("motor.mpas"));
   TrimLines(model.Unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
@@ -86,7 +88,7 @@ TEST(LocateUnitRoutinesTest, NormalisesCodeLinesButKeepsTheirLoadedStates) {
 }
 
 TEST(LocateUnitRoutinesTest, ProgramTakesMainFromTheListing) {
-  const AnalysisModel model = LocatedFixture(
+  const WorkModel model = LocatedFixture(
       "project.mpas",
       {{"Blink", "Project"}, {"main", "Project"}, {"Twice", "Project"}, {"Start", "Motor"}},
       {"Project_Blink:", ";Project.mpas,7 :: begin", "_main:", ";Project.mpas,17 :: begin",
@@ -97,7 +99,7 @@ TEST(LocateUnitRoutinesTest, ProgramTakesMainFromTheListing) {
 
 TEST(LocateUnitRoutinesTest, UnitOpeningWithACommentFindsItsHeadings) {
   // The header comment does not hide the unit line, so the implementation part is entered.
-  const AnalysisModel model = LocatedFixture("quiet.mpas", {{"Hush", "Quiet"}});
+  const WorkModel model = LocatedFixture("quiet.mpas", {{"Hush", "Quiet"}});
   ExpectUnit(model, {{"Hush"}, {5}, false, true});
 }
 
@@ -129,7 +131,7 @@ TEST(LocateUnitRoutinesTest, KindOfFileComesFromTheFirstLineThatHoldsCode) {
       {{"{ a }", "// b", "(* c", "d *)"}, false, false},
       {{}, false, false}};
   for (const Case& c : cases) {
-    AnalysisModel model = testing::ModelWithLines(c.lines);
+    WorkModel model = testing::ModelWithLines(c.lines);
     model.Unit.IsProgramFile = !c.isProgram;
     model.Unit.IsUnitFile = !c.isUnit;
     LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
@@ -181,14 +183,14 @@ TEST(DeclaresInterruptVectorTest, TheWordIvAfterASemicolonOfTheHeading) {
 }
 
 TEST(HeadingLineInFileTest, MainTakesItsLineFromTheListingOnlyWhenTheListingGivesOne) {
-  const AnalysisModel fromListing = LocatedFixture(
+  const WorkModel fromListing = LocatedFixture(
       "project.mpas", {{"Blink", "Project"}, {"main", "Project"}},
       {"Project_Blink:", ";Project.mpas,7 :: begin", "_main:", ";Project.mpas,17 :: begin"});
   EXPECT_TRUE(fromListing.Unit.MainStartFromListing);
   EXPECT_EQ(HeadingLineInFile(fromListing.Unit, 0), 17u);
   EXPECT_EQ(HeadingLineInFile(fromListing.Unit, 1), 7u);
 
-  const AnalysisModel withoutMarker =
+  const WorkModel withoutMarker =
       LocatedFixture("project.mpas", {{"Blink", "Project"}, {"main", "Project"}});
   EXPECT_FALSE(withoutMarker.Unit.MainStartFromListing);
   EXPECT_EQ(HeadingLineInFile(withoutMarker.Unit, 0), std::nullopt);
@@ -202,7 +204,7 @@ struct HeadingCase {
 class HeadingTest : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(HeadingTest, NameIsCutAtParenthesisThenColon) {
-  AnalysisModel model = testing::ModelWithLines({"program P;", GetParam().heading});
+  WorkModel model = testing::ModelWithLines({"program P;", GetParam().heading});
   model.Unit.UnitFile = "P.mpas";
   model.Listing.RoutineTable = {{"Foo", "P"}};
   LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit);
@@ -224,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeadingTest,
                                            HeadingCase{"x; procedure Foo;", 0}));
 
 TEST(LocateUnitRoutinesTest, LaterHeadingWinsAndOnlyTheFirstEqualEntryGetsIt) {
-  AnalysisModel model = testing::ModelWithLines(
+  WorkModel model = testing::ModelWithLines(
       {"program P;", "procedure Foo;", "begin end;", "procedure foo;", "begin end;"});
   model.Unit.UnitFile = "P.mpas";
   model.Listing.RoutineTable = {{"Foo", "P"}, {"Foo", "P"}};
@@ -237,12 +239,12 @@ TEST(LocateUnitRoutinesTest, LaterHeadingWinsAndOnlyTheFirstEqualEntryGetsIt) {
 TEST(LocateUnitRoutinesTest, HeadingPositionsAreSixteenBit) {
   for (const std::string& rest :
        {std::string(65536, 'x') + "(a);", std::string(65536, 'x') + ":"}) {
-    AnalysisModel model = testing::ModelWithLines({"program P;", "procedure " + rest});
+    WorkModel model = testing::ModelWithLines({"program P;", "procedure " + rest});
     model.Unit.UnitFile = "P.mpas";
     model.Listing.RoutineTable = {{"Foo", "P"}};
     EXPECT_THROW(LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit), RangeError);
   }
-  AnalysisModel model =
+  WorkModel model =
       testing::ModelWithLines({"program P;", "procedure " + std::string(65534, 'x') + "(a);"});
   model.Unit.UnitFile = "P.mpas";
   EXPECT_NO_THROW(LocateUnitRoutines(model.Listing, model.ListingLines, model.Unit));
@@ -256,7 +258,7 @@ struct MainCase {
 class MainStartTest : public ::testing::TestWithParam<MainCase> {};
 
 TEST_P(MainStartTest, ReadsTheLineNumberAfterTheMainLabel) {
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.UnitFile = "Project.mpas";
   model.Listing.RoutineTable = {{"main", "Project"}};
   model.ListingLines = StringList(GetParam().listing);
@@ -291,7 +293,7 @@ TEST(MainStartTest, NumbersThatDoNotFitFailAndLeaveTheRoutinesUnsorted) {
                                    {";P.mpas,-4 :: begin", "Range check error"},
                                    {";P.mpas,4294967296 :: begin", "Range check error"}};
   for (const Case& c : cases) {
-    AnalysisModel model = testing::ModelWithLines({"program P;", "procedure b;"});
+    WorkModel model = testing::ModelWithLines({"program P;", "procedure b;"});
     model.Unit.UnitFile = "P.mpas";
     model.Listing.RoutineTable = {{"b", "P"}, {"main", "P"}};
     model.ListingLines = testing::ListOf({"_main:", c.marker});
@@ -307,7 +309,7 @@ TEST(MainStartTest, NumbersThatDoNotFitFailAndLeaveTheRoutinesUnsorted) {
 }
 
 TEST(MainStartTest, MainInAnyCaseTakesTheListingStart) {
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.UnitFile = "P.mpas";
   model.Listing.RoutineTable = {{"b", "P"}, {"Main", "P"}};
   model.ListingLines = testing::ListOf({"_main:", ";P.mpas,8 :: begin"});
@@ -326,7 +328,7 @@ class SortUnitRoutinesTest : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortUnitRoutinesTest, MainFirstThenUpperCaseBytesWithStartsInStep) {
   const SortCase& c = GetParam();
-  AnalysisModel model;
+  WorkModel model;
   model.Unit.UnitRoutines = StringList(c.names);
   for (std::uint32_t k = 1; k <= c.names.size(); ++k) model.Unit.UnitRoutineStarts.push_back(k);
   SortUnitRoutines(model.Unit);

@@ -12,6 +12,8 @@
 namespace vantrel {
 namespace {
 
+using testing::WorkModel;
+
 using testing::ListOf;
 using testing::ModelWithLines;
 
@@ -43,7 +45,7 @@ class FindWordTest : public ::testing::TestWithParam<FindWordCase> {};
 
 TEST_P(FindWordTest, GivesThePositionInTheTrimmedLine) {
   const FindWordCase& c = GetParam();
-  const AnalysisModel model = ModelWithLines(c.lines);
+  const WorkModel model = ModelWithLines(c.lines);
   const auto [before, after] = SetsOf(c.sets);
   EXPECT_EQ(FindWord(model.Unit, c.lines.size() - 1, c.word, before, after), c.position)
       << "line \"" << c.lines.back() << "\", word \"" << c.word << "\"";
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindWordCase{{"{ open", "begin }"}, "Begin", Sets::Begin, 0}));
 
 TEST(FindWordTest, PositionsAreSixteenBit) {
-  const AnalysisModel model =
+  const WorkModel model =
       ModelWithLines({std::string(65533, 'x') + " begin", std::string(65534, 'x') + " begin"});
   EXPECT_EQ(FindWord(model.Unit, 0, "Begin", CharSet{' '}, CharSet{' '}), 65535u);
   EXPECT_THROW(FindWord(model.Unit, 1, "Begin", CharSet{' '}, CharSet{' '}), RangeError);

@@ -108,9 +108,10 @@ class MainWindowTest : public ::testing::Test {
   }
 
   std::vector<std::string> SearchResult(const std::string& global) {
-    AnalysisModel copy = form->Model();
+    const AnalysisModel& build = form->Model();
     StringList found;
-    FindRoutinesUsingGlobal(copy.Listing, copy.Unit, global, found, copy.Results);
+    RoutineResults results;
+    FindRoutinesUsingGlobal(build.Listing, build.Unit, global, found, results);
     return found.Lines();
   }
 

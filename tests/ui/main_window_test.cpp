@@ -271,13 +271,13 @@ TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) 
   EXPECT_FALSE(controls.ToClipBoardButton7->isHidden());
 
   ClickRoutine("SetSpeed");
-  const AnalysisModel& model = form->Model();
+  const RoutineResults& results = form->Results();
   EXPECT_EQ(form->State().SelectedRoutine, "SetSpeed");
   EXPECT_EQ(RoutineLists(),
             (std::vector<std::vector<std::string>>{
-                model.Results.Parameters.Lines(), model.Results.LocalVariables.Lines(),
-                model.Results.EliminatedLocals.Lines(), model.Results.UsedGlobals.Lines(),
-                model.Results.CalledRoutines.Lines()}));
+                results.Parameters.Lines(), results.LocalVariables.Lines(),
+                results.EliminatedLocals.Lines(), results.UsedGlobals.Lines(),
+                results.CalledRoutines.Lines()}));
   EXPECT_EQ(controls.ListBox6->Count(), 0);
   const std::pair<QPushButton*, TListBox*> copyButtons[] = {
       {controls.ToClipBoardButton1, controls.ListBox1},
@@ -341,8 +341,8 @@ TEST_F(MainWindowTest, ClickingACalledRoutineJumpsToItOnlyWhenTheUnitHasIt) {
   ClickEntry(*controls.ListBox5, inUnit);
   EXPECT_EQ(form->State().SelectedRoutine, called);
   EXPECT_EQ(controls.ListBox1->SelectedIndex(), RowOf(*controls.ListBox1, called));
-  EXPECT_EQ(controls.ListBox2->Entries(), form->Model().Results.Parameters.Lines());
-  EXPECT_EQ(controls.ListBox5->Entries(), form->Model().Results.CalledRoutines.Lines());
+  EXPECT_EQ(controls.ListBox2->Entries(), form->Results().Parameters.Lines());
+  EXPECT_EQ(controls.ListBox5->Entries(), form->Results().CalledRoutines.Lines());
 }
 
 TEST_F(MainWindowTest, ParameterLocalAndResultClicksClearTheirSelection) {
@@ -428,7 +428,10 @@ TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
   ClickRoutine("Ramp");
   ASSERT_GT(controls.ListBox4->Count(), 0);
 
-  form->Model().Unit.UnitRoutines.Delete(form->Model().Unit.UnitRoutines.Count() - 1);
+  // A build whose routines and starts disagree, as no reload gives.
+  auto broken = std::make_shared<AnalysisModel>(form->Model());
+  broken->Unit.UnitRoutines.Delete(broken->Unit.UnitRoutines.Count() - 1);
+  form->SetBuildForTest(broken);
   ClickEntry(*controls.ListBox4, 0);
   WaitIdle();
   EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"Range check error."}));
@@ -436,7 +439,9 @@ TEST_F(MainWindowTest, AFailingAnalysisOrSearchGivesTheCursorAndReloadBack) {
   EXPECT_TRUE(controls.Button4->isEnabled());
   EXPECT_FALSE(form->Busy());
 
-  form->Model().Unit.UnitRoutineStarts.clear();
+  auto noStarts = std::make_shared<AnalysisModel>(*broken);
+  noStarts->Unit.UnitRoutineStarts.clear();
+  form->SetBuildForTest(noStarts);
   ClickRoutine("Init");
   EXPECT_EQ(dialogs.errors.size(), 2u);
   EXPECT_EQ(dialogs.errors.back(), "Range check error.");
