@@ -1,6 +1,7 @@
 // Vantrel never writes a file: the report program, and the window in a session walked through
 // without a user, run on the bundled example under strace, and no file may be opened for
-// writing, created, renamed, removed, truncated or changed otherwise.
+// writing, created, renamed, removed, truncated or changed otherwise. And the report reads
+// each file of a build once, whatever failed.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,70 @@ TEST_P(NoWrites, TheReportOpensNoFileForWritingAndChangesNone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, NoWrites, ::testing::ValuesIn(kRuns),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Each file of a build is read once a run, whatever failed: a failure is the part's own, and
+// no section reads the listing or the caller table again to make up for it.
+struct ReadOnceCase {
+  const char* name;
+  const char* damage;  // "listing": a size that is no number; "unit": the unit is a folder
+  std::vector<std::string> options;
+};
+
+const ReadOnceCase kReadOnceCases[] = {
+    {"DamagedListingHtmlProject", "listing", {"--format", "html", "--project"}},
+    {"DamagedListingEverySection",
+     "listing",
+     {"--format", "json", "--calls", "--check", "--memory", "--compiled", "--project"}},
+    {"UnitFolderEverySection",
+     "unit",
+     {"--format", "json", "--calls", "--check", "--memory", "--compiled", "--project"}},
+};
+
+class ReadOnce : public ::testing::TestWithParam<ReadOnceCase> {};
+
+TEST_P(ReadOnce, EachFileOfTheBuildIsOpenedOnceARun) {
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/install-deps installs it)";
+  const std::string program = ReportProgram();
+  if (!fs::exists(program)) GTEST_SKIP() << program << " is not built";
+  ScratchProject project;
+  if (std::string(GetParam().damage) == "listing") {
+    std::string listing = ReadText(project.Path("P.lst"));
+    const std::size_t variables = listing.find("//** Variables locations **");
+    ASSERT_NE(variables, std::string::npos);
+    const std::size_t size = listing.find('[', variables);
+    ASSERT_NE(size, std::string::npos);
+    listing.replace(size, listing.find(']', size) - size + 1, "[zz]");
+    project.Write("P.lst", listing);
+  } else {
+    fs::remove(project.Path("Motor.mpas"));
+    fs::create_directory(project.Path("Motor.mpas"));
+  }
+  std::vector<std::string> command = {strace, "-f", "-qq", "-o", project.Path("trace"),
+                                      "-e", "trace=open,openat,openat2", program,
+                                      "--hide-file", project.Path("none.txt")};
+  command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+  command.push_back(project.Project());
+  command.push_back(project.Path("Motor.mpas"));
+  const auto run = RunChild(command, project.Path("out"), project.Path("err"),
+                            {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(run.has_value()) << "cannot run " << strace;
+  EXPECT_EQ(run->exitStatus, 1) << ReadText(project.Root() / "err");
+
+  std::istringstream trace(ReadText(project.Root() / "trace"));
+  std::size_t listingOpens = 0;
+  std::size_t callerTableOpens = 0;
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find(") = -1 ") != std::string::npos) continue;
+    if (line.find("P.lst\"") != std::string::npos) ++listingOpens;
+    if (line.find("P.ppj_callertable.txt\"") != std::string::npos) ++callerTableOpens;
+  }
+  EXPECT_EQ(listingOpens, 1u) << ReadText(project.Root() / "trace");
+  EXPECT_EQ(callerTableOpens, 1u) << ReadText(project.Root() / "trace");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, ReadOnce, ::testing::ValuesIn(kReadOnceCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

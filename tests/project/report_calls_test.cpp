@@ -385,6 +385,19 @@ TEST(ReportCalls, CheckAfterAFailedReloadStillExitsOne) {
       << run.err;
 }
 
+// The unit is a part of its own: without it the listing's calls and memory are whole.
+TEST(ReportCalls, AMissingUnitLeavesTheCallsAndTheMemoryOfTheListing) {
+  const CallsProject project("P16F628A");
+  const json whole = json::parse(project.Run({"--format", "json", "--calls", "--memory"}).out);
+  project.project.Remove("Calc.mpas");
+  const ReportRun run = project.Run({"--format", "json", "--calls", "--memory"});
+  EXPECT_EQ(run.status, 1);
+  const json report = json::parse(run.out);
+  EXPECT_NE(report["error"], nullptr);
+  EXPECT_EQ(report["callGraph"], whole["callGraph"]);
+  EXPECT_EQ(report["memory"], whole["memory"]);
+}
+
 TEST(ReportMemory, JsonOfTheFixture) {
   const CallsProject project;
   const json memory = project.Json({"--memory"})["memory"];
