@@ -44,7 +44,8 @@ struct AnalysisModel {
 
   // The unit's source, normalised, with its routines located in the listing's tables. Read
   // only against a listing that was read whole: its routines come from the tables. Error: the
-  // source could not be loaded or its analysis failed.
+  // source could not be loaded or its analysis failed. After a listing that failed, the unit
+  // of the build before is kept here, not read again (UnitRead false).
   bool UnitRead = false;
   std::optional<Failure> UnitError;
   UnitState Unit;

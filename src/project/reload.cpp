@@ -201,21 +201,22 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   }
   ReadListingPart(*build, std::move(listing), options.OnProgress);
   ReadCallerTablePart(*build);
-  if (build->ListingRead && request.WithUnit) ReadUnitPart(*build, options);
+  if (build->ListingRead && request.WithUnit) {
+    ReadUnitPart(*build, options);
+  } else if (previous && request.WithUnit) {
+    // The unit's routines would come from tables that failed: the designed reload stops before
+    // the unit, and the routines the window holds are still those of the last unit read.
+    build->Unit = previous->Unit;
+  }
   read.Build = build;
   if (hideFailure) {
     outcome.Error = hideFailure;
     return read;
   }
   outcome.Error = build->ListingError ? build->ListingError : build->UnitError;
-  if (request.WithUnit) {
-    // The designed reload stops at the listing's failure, before the unit: the routines are
-    // the previous reload's then. The message comes whether it ended normally or failed,
-    // before the error.
-    const bool noRoutines = build->ListingRead
-                                ? build->Unit.UnitRoutines.Empty()
-                                : !previous || previous->Unit.UnitRoutines.Empty();
-    if (noRoutines) outcome.Messages.emplace_back(kNoRoutinesMessage);
+  // The message comes whether the reload ended normally or failed, before the error.
+  if (request.WithUnit && build->Unit.UnitRoutines.Empty()) {
+    outcome.Messages.emplace_back(kNoRoutinesMessage);
   }
   return read;
 }

@@ -102,9 +102,9 @@ void LoadHideList(StringList& hideList, const std::string& hideFile, const std::
 // whole.
 //
 // previous: the build shown before. A missing listing, or one refused as incomplete, leaves it
-// in place (with the start-up's new hide list, when that differs). And when the designed reload
-// would have stopped before the unit, its unit's routines decide the message "No procedures or
-// Functions in this file", as they would in the designed window.
+// in place (with the start-up's new hide list, when that differs). When the listing fails, the
+// new build keeps its unit (not read, UnitRead false): the designed reload stops before the
+// unit, and those routines decide the message "No procedures or Functions in this file".
 //
 // A failure to read the hide file at start-up ends the read there, before any part.
 BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options = {},

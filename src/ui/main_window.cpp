@@ -267,8 +267,8 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
     return;
   }
   reloading_ = true;
-  // A project run reads the model the reload takes over: it stops, and none starts until the
-  // reload has drawn its outcome.
+  // A project run of the build shown would end with the figures of a build about to go: it
+  // stops, and none starts until the reload has drawn its outcome.
   if (overview_) overview_->SetProjectJob({});
   // What the reload reads is the state a later change is measured against; a change while it
   // reads still counts.

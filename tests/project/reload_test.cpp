@@ -255,13 +255,17 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleIsAnErrorOfTheListing) {
   ASSERT_EQ(build->Listing.VariableTable.size(), 1u);
   EXPECT_EQ(build->Listing.VariableTable[0].Name, "Lone_first");
   EXPECT_TRUE(build->Listing.GlobalNames.Empty());
-  // The caller table is a part of its own; the unit's routines would come from the tables.
+  // The caller table is a part of its own; the unit's routines would come from the tables, so
+  // the unit read before stays, not read again.
   EXPECT_EQ(build->CallerTableLines.Count(), 11u);
   EXPECT_FALSE(build->UnitRead);
   EXPECT_FALSE(build->UnitError);
+  EXPECT_EQ(build->Unit.UnitRoutines.Lines(),
+            (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
   // The designed reload stops before the unit: the routines shown before still hold entries,
-  // so no message comes before the error.
+  // so no message comes before the error, at this reload or the next.
   EXPECT_TRUE(outcome.Messages.empty());
+  EXPECT_TRUE(Again().Messages.empty());
 }
 
 TEST_F(ExampleReload, AListingFailingAtTheFirstReadComesAfterTheNoRoutinesMessage) {
