@@ -65,7 +65,11 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
     return calls;
   }
   calls.worst = ComputeWorstCase(calls.graph);
-  if (countBytes) calls.room = StackRoom(SummariseRam(build.Listing.VariableTable, inputs.device));
+  if (countBytes) {
+    calls.room = StackRoom(inputs.ram != nullptr
+                               ? *inputs.ram
+                               : SummariseRam(build.Listing.VariableTable, inputs.device));
+  }
   // Without a root there is nothing to hold against the stack.
   if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);
   return calls;

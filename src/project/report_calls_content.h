@@ -55,6 +55,8 @@ struct SectionInputs {
   std::vector<std::string> interruptEntries;
   // The build's code part, when it was read already for another section.
   const CompiledCode* code = nullptr;
+  // The memory section's RAM, when it was built first: the stack's room in RAM is taken from it.
+  const RamSummary* ram = nullptr;
   // The window takes an empty caller table for none (the calls then come from the code alone);
   // the report reads it as a table without calls.
   bool emptyCallerTableIsNone = false;

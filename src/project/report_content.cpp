@@ -228,9 +228,13 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
       }
     }
   }
+  // The memory first: the calls take the stack's room in RAM from its summary.
+  if (options.memory || options.summary) {
+    report.memory = BuildMemorySection(inputs);
+    inputs.ram = &report.memory->ram;
+  }
   if (callsWanted) report.calls = BuildCallsSection(inputs);
   if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
-  if (options.memory || options.summary) report.memory = BuildMemorySection(inputs);
   // The project holds every unit's routines against the code; without it, the unit's own.
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
     report.compiled = CompiledSectionOfProject(report.project->analysis);

@@ -76,8 +76,10 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
   inputs.device = LookUpDevice(devices, deviceName);
   // Without a caller table the compiled code alone gives the calls.
   inputs.emptyCallerTableIsNone = true;
-  CallsSection calls = BuildCallsSection(inputs);
+  // The memory first: the calls take the stack's room in RAM from its summary.
   MemorySection memory = BuildMemorySection(inputs);
+  inputs.ram = &memory.ram;
+  CallsSection calls = BuildCallsSection(inputs);
   OverviewData data;
   data.Loaded = true;
   data.DeviceName = deviceName;
