@@ -171,12 +171,14 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   }
   if (!FileExists(build->Paths.ListingFile)) {
     build->ListingMissing = true;
-    // Why it is no file to read ("No such file or directory", "Is a directory"), for the
-    // sections that say what they lack.
-    build->ListingError = FailureAt([&] { StringList().LoadFromFile(build->Paths.ListingFile); });
-    // The caller table is a part of its own: without a build before, the calls still come
-    // from it.
-    if (!previous) ReadCallerTablePart(*build);
+    if (!previous || hideFailure) {
+      // This build is the one given back, not the one before: why the listing is no file to
+      // read ("No such file or directory", "Is a directory"), for the sections that say what
+      // they lack; and the caller table, a part of its own, from which the calls still come.
+      build->ListingError =
+          FailureAt([&] { StringList().LoadFromFile(build->Paths.ListingFile); });
+      ReadCallerTablePart(*build);
+    }
     if (hideFailure) {
       outcome.Error = hideFailure;
       read.Build = std::move(build);

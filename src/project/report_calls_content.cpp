@@ -1,7 +1,6 @@
 #include "project/report_calls_content.h"
 
 #include <algorithm>
-#include <exception>
 #include <map>
 
 #include "support/integer_parse.h"

@@ -156,7 +156,6 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   // would point the wrong way. A listing is enough to report on (the project file then gives no
   // device), and a project file that is no plain file (a pipe) is read as one without settings.
   const bool projectExists = FileExists(paths.ProjectFile) || FileExists(paths.ListingFile);
-  const bool listingExists = FileExists(paths.ListingFile);
   // --project with the project file alone: the listing is read as the reload reads it, with no
   // unit to analyse.
   const bool projectOnly = (options.project || options.summary) && paths.UnitFile.empty();
@@ -203,7 +202,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   inputs.device = LookUpDevice(devices, report.deviceName);
   inputs.deviceWarnings = devices.Warnings;
   if (!projectExists) return report;
-  if (options.project && listingExists) {
+  if (options.project && !build.ListingMissing) {
     report.project = BuildProjectSection(build, options.globals, progress);
   }
   // The code part, read once for the calls and the cross-check: the project's when it was

@@ -349,7 +349,8 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<const AnalysisM
   }
   UpdateControls();
   if (rebuild && !outcome.Completed()) {
-    // The model is as far as the reload came: a project run reads the listing again.
+    // The build holds each file as far as it could be read: a project run takes its listing,
+    // or says why there is none.
     reloadCompleted_ = false;
     if (overview_) overview_->SetProjectJob(CurrentProjectJob());
     ShowStale(QStringLiteral("reload after rebuild failed: ") +
