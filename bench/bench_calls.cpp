@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "analysis/memory_summary.h"
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
-#include "project/call_graph.h"
-#include "project/device_table.h"
-#include "project/memory_summary.h"
+#include "reading/device_table.h"
 #include "support/string_list.h"
 #include "support/text_file.h"
 #include "testing/generator.h"
@@ -139,8 +139,7 @@ void BM_ProgramCallGraphWithCode(benchmark::State& state) {
         vantrel::BuildProgramCallGraph(&lines, model.ListingLines, model.Listing, false);
     benchmark::DoNotOptimize(vantrel::ComputeWorstCase(graph).Levels);
   }
-  state.counters["lines"] =
-      static_cast<double>(kCallerTableLines + model.ListingLines.Count());
+  state.counters["lines"] = static_cast<double>(kCallerTableLines + model.ListingLines.Count());
 }
 BENCHMARK(BM_ProgramCallGraphWithCode)->Unit(benchmark::kMillisecond);
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "diff/build_snapshot.h"
 #include "model/listing_tables.h"
-#include "project/build_snapshot.h"
-#include "project/project_units.h"
+#include "reading/project_units.h"
 #include "support/ini_document.h"
 #include "testing/temp_folder.h"
 
@@ -128,7 +128,8 @@ constexpr std::size_t kModules = 10000;
 void BM_ModulesWithoutSource(benchmark::State& state) {
   vantrel::testing::TempFolder folder("vantrel_bench_hostile");
   if (state.range(0) != 0) {
-    for (std::size_t i = 0; i < kModules; ++i) folder.Write("other" + std::to_string(i) + ".txt", "");
+    for (std::size_t i = 0; i < kModules; ++i)
+      folder.Write("other" + std::to_string(i) + ".txt", "");
   }
   std::vector<vantrel::ModuleItem> modules;
   for (std::size_t i = 0; i < kModules; ++i) modules.push_back({"Module" + std::to_string(i)});
@@ -148,8 +149,8 @@ constexpr std::size_t kIniBytes = 10u << 20;
 
 // 10 MiB of line feeds (hostile: ten million lines) against one comment line of that size.
 void BM_IniLineFeeds(benchmark::State& state) {
-  const std::string text = state.range(0) != 0 ? std::string(kIniBytes, '\n')
-                                               : ";" + std::string(kIniBytes - 1, 'x');
+  const std::string text =
+      state.range(0) != 0 ? std::string(kIniBytes, '\n') : ";" + std::string(kIniBytes - 1, 'x');
   for (auto _ : state) {
     const vantrel::IniDocument document = vantrel::IniDocument::Parse(text);
     benchmark::DoNotOptimize(document.Sections().data());

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-#include "project/project_analysis.h"
+#include "analysis/project_analysis.h"
 #include "source/routine_analysis.h"
 #include "testing/project_on_disk.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "project/project_analysis.h"
+#include "analysis/project_analysis.h"
 #include "source/routine_analysis.h"
 #include "testing/project_on_disk.h"
 

@@ -10,16 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "diff/build_snapshot.h"
 #include "embedded_example.h"
 #include "listing/analyse_listing.h"
 #include "listing/compiled_code.h"
-#include "testing/work_model.h"
-#include "project/build_snapshot.h"
-#include "project/call_graph.h"
-#include "project/command_line.h"
-#include "project/device_table.h"
-#include "project/project_units.h"
-#include "project/reload.h"
+#include "reading/command_line.h"
+#include "reading/device_table.h"
+#include "reading/project_units.h"
+#include "reading/read_build.h"
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
@@ -37,6 +36,7 @@
 #include "testing/literal_reference.h"
 #include "testing/plain_line_rules.h"
 #include "testing/temp_folder.h"
+#include "testing/work_model.h"
 
 namespace vantrel::fuzz {
 using vantrel::testing::WorkModel;
@@ -550,8 +550,8 @@ void CheckRoots(const CallGraph& graph, const StringList& lines) {
     }
   }
   Expect(graph.Cycles.empty() || recursive, kStage, "cycles but no recursive root");
-  Expect(ComputeWorstCase(graph).Levels.has_value() == (!recursive && !graph.Roots.empty()),
-         kStage, "a bounded worst case with recursion or without a root, or the reverse");
+  Expect(ComputeWorstCase(graph).Levels.has_value() == (!recursive && !graph.Roots.empty()), kStage,
+         "a bounded worst case with recursion or without a root, or the reverse");
 }
 
 // The project's units out of the same file: the [FILES] section and the paths it names,
@@ -622,7 +622,8 @@ void CheckCompiledCode(const CompiledCode& code, const StringList& lines,
     Expect(TrimView(lines[routine.LabelLine - 1]) == routine.Label + ":", kStage,
            "LabelLine does not hold the label" + shown);
     if (routine.RoutineIndex) {
-      Expect(*routine.RoutineIndex < tables.RoutineTable.size(), kStage, "a row beyond the table" + shown);
+      Expect(*routine.RoutineIndex < tables.RoutineTable.size(), kStage,
+             "a row beyond the table" + shown);
       Expect(tables.RoutineTable[*routine.RoutineIndex].Name == routine.Name, kStage,
              "Name is not the routine table's" + shown);
     } else {
@@ -679,8 +680,8 @@ int FuzzDeviceTable(const std::uint8_t* data, std::size_t size) {
          "ParseDeviceTable", "fewer malformed entries counted than warned about");
   // Every section's name as a device, and a few names of the families, are looked up; each
   // variable kind is then decided for addresses across the 16-bit data space.
-  std::vector<std::string> names = {"P16F877A", "P18F45K22", "P30F4013", "P33EP512MU810",
-                                    "PIC32MX795F512L", ""};
+  std::vector<std::string> names = {"P16F877A",      "P18F45K22",       "P30F4013",
+                                    "P33EP512MU810", "PIC32MX795F512L", ""};
   for (const IniSection& section : table.Document.Sections()) {
     if (names.size() >= 64) break;
     names.emplace_back(section.name);
@@ -703,11 +704,11 @@ int FuzzCompiledCode(const std::uint8_t* data, std::size_t size) {
   model.ListingLines = StringList(SplitLines(AsText(data, size)));
   model.HideList = FuzzHideList();
   // A failed analysis leaves the tables it had filled; the code part is read all the same.
-  Allowing("AnalyseListing", [&] {
-    AnalyseListing(model.ListingLines, model.HideList, model.Listing);
-  });
+  Allowing("AnalyseListing",
+           [&] { AnalyseListing(model.ListingLines, model.HideList, model.Listing); });
   CompiledCode code;
-  NoFailure("ReadCompiledCode", [&] { code = ReadCompiledCode(model.ListingLines, model.Listing); });
+  NoFailure("ReadCompiledCode",
+            [&] { code = ReadCompiledCode(model.ListingLines, model.Listing); });
   CheckCompiledCode(code, model.ListingLines, model.Listing);
   // Read in parts cut at labels, the blocks are the same; and from tables that do not say where
   // the analysis read them (the reader finds the sections and resolves every line itself).
@@ -812,8 +813,8 @@ int FuzzIni(const std::uint8_t* data, std::size_t size) {
   Expect(parsed.size() == entries.Count(), "ReadSectionValues",
          "the file and its bytes give sections of different lengths");
   for (std::size_t i = 0; i < parsed.size() && i < entries.Count(); ++i) {
-    Expect(entries[i] == std::string(parsed[i].key) + "=" + std::string(parsed[i].value), "ReadSectionValues",
-           "entry " + Quoted(entries[i]) + " differs from the parsed bytes");
+    Expect(entries[i] == std::string(parsed[i].key) + "=" + std::string(parsed[i].value),
+           "ReadSectionValues", "entry " + Quoted(entries[i]) + " differs from the parsed bytes");
   }
   // A missing section reads as empty, whatever the list held before.
   StringList missing(std::vector<std::string>{"stale"});
@@ -869,8 +870,8 @@ int FuzzDiffInput(const std::uint8_t* data, std::size_t size) {
   try {
     text = DecodedInput(std::string(AsText(data, size)), "fuzz.json");
   } catch (const VantrelError& e) {
-    Expect(size % 2 == 1 && std::string_view(e.what()) ==
-                                "fuzz.json: UTF-16 text of an odd number of bytes",
+    Expect(size % 2 == 1 &&
+               std::string_view(e.what()) == "fuzz.json: UTF-16 text of an odd number of bytes",
            kStage, std::string("a refusal of other text: ") + e.what());
     return 0;
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/listing_tables.h"
-#include "project/project_units.h"
+#include "reading/project_units.h"
 #include "support/string_list.h"
 
 namespace vantrel::testing {

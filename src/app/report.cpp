@@ -15,11 +15,11 @@
 #include "app/report_html.h"
 #include "app/report_output.h"
 #include "app/report_project.h"
+#include "content/report_content.h"
 #include "model/analysis_model.h"
-#include "project/command_line.h"
-#include "project/device_table.h"
-#include "project/reload.h"
-#include "project/report_content.h"
+#include "reading/command_line.h"
+#include "reading/device_table.h"
+#include "reading/read_build.h"
 #include "source/unit_routines.h"
 #include "support/display_text.h"
 #include "support/errors.h"
@@ -263,7 +263,8 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_option("--devices,--device-stacks", options.deviceFile,
                  "device table (INI, a section per device or name pattern with Stack, "
                  "RamBytes, DataRam, DataSpaceEnd, Registers, RomSize, RomUnit; default: "
-                 "Devices.ini beside the program, where a missing file knows no device; a FILE named here must exist). "
+                 "Devices.ini beside the program, where a missing file knows no device; a FILE "
+                 "named here must exist). "
                  "--device-stacks is its former name, accepted for this release only")
       ->type_name("FILE")
       ->check(CLI::ExistingFile);
@@ -338,10 +339,9 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   }
 
   if (!options.diff.empty()) {
-    return RunDiff(
-        {options.diff[0], options.diff[1], options.format, options.failIfGrows, options.hideFile,
-         options.allowOtherProject, options.deviceFile},
-        out, err);
+    return RunDiff({options.diff[0], options.diff[1], options.format, options.failIfGrows,
+                    options.hideFile, options.allowOtherProject, options.deviceFile},
+                   out, err);
   }
   ReportRequest request;
   request.files = options.files;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/json_writer.h"
-#include "project/report_calls_content.h"
+#include "content/calls_section.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 #include "app/json_writer.h"
-#include "project/report_compiled_content.h"
+#include "content/compiled_section.h"
 
 namespace vantrel {
 

@@ -14,8 +14,8 @@
 #include "app/json_writer.h"
 #include "app/report_html.h"
 #include "app/report_output.h"
-#include "project/build_diff.h"
-#include "project/build_snapshot.h"
+#include "diff/build_diff.h"
+#include "diff/build_snapshot.h"
 #include "support/display_text.h"
 #include "support/errors.h"
 

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <ostream>
 
-#include "support/integer_parse.h"
 #include "app/report_calls.h"
 #include "app/report_compiled.h"
 #include "app/report_project.h"
-#include "project/report_content.h"
-#include "project/project_units.h"
+#include "content/report_content.h"
+#include "reading/project_units.h"
 #include "support/display_text.h"
 #include "support/errors.h"
+#include "support/integer_parse.h"
 
 namespace vantrel {
 
@@ -108,8 +108,8 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
   };
   out << "<table class=\"facts\">";
   kindRow("data RAM",
-          afterLabel(DataRamText(ram), "data RAM ") + ", " + WithThousands(ram.Data.Bytes) + " B summed; compiler work cells " +
-              WithThousands(ram.WorkCells.DistinctBytes) + " B",
+          afterLabel(DataRamText(ram), "data RAM ") + ", " + WithThousands(ram.Data.Bytes) +
+              " B summed; compiler work cells " + WithThousands(ram.WorkCells.DistinctBytes) + " B",
           ram.Data, ram.Capacity && ram.Data.DistinctBytes > *ram.Capacity);
   kindRow("registers", WithThousands(ram.Registers.DistinctBytes) + " B", ram.Registers, false);
   kindRow("constants", WithThousands(ram.Constants.DistinctBytes) + " B in program memory",
@@ -182,12 +182,16 @@ void PrintMemoryHtml(std::ostream& out, const MemorySection& memory) {
   for (const ModuleRom& m : rom.ByModule) {
     rows.push_back({HtmlText(m.Module), Plural(m.Routines, "routine", "routines"), m.Units});
   }
-  PrintBars(out, rom.Unit == RomUnit::Byte ? "ROM by module (bytes)" : "ROM by module (listing units)", rows);
+  PrintBars(out,
+            rom.Unit == RomUnit::Byte ? "ROM by module (bytes)" : "ROM by module (listing units)",
+            rows);
   rows.clear();
   for (const RomRoutine& r : rom.Routines) {
     rows.push_back({HtmlText(r.Name), HtmlText(r.Module), r.Size});
   }
-  PrintBars(out, rom.Unit == RomUnit::Byte ? "ROM by routine (bytes)" : "ROM by routine (listing units)", rows);
+  PrintBars(out,
+            rom.Unit == RomUnit::Byte ? "ROM by routine (bytes)" : "ROM by routine (listing units)",
+            rows);
   out << "</section>\n";
 }
 
@@ -239,7 +243,7 @@ std::string ChainHtml(const CallGraph& graph, const std::vector<std::uint32_t>& 
     if (i > 0) {
       if (const std::optional<EdgeSeen> seen = graph.SeenOf(path[i - 1], path[i])) {
         html += std::string(" class=\"seen-") + EdgeSeenName(*seen) + "\" title=\"seen in " +
-                (*seen == EdgeSeen::Both ? "the caller table and the code"
+                (*seen == EdgeSeen::Both   ? "the caller table and the code"
                  : *seen == EdgeSeen::Code ? "the code only"
                                            : "the caller table only") +
                 "\"";
@@ -389,10 +393,9 @@ void PrintProjectHtml(std::ostream& out, const ProjectSection& section) {
          "<th>Routines</th><th>Path</th><th>Note or failure</th></tr>\n";
   for (const UnitAnalysis& unit : p.Units) {
     out << "<tr><td>" << HtmlText(unit.Unit.File) << "</td><td>"
-        << HtmlText(KindName(unit.Unit.Kind)) << "</td><td>"
-        << FoundByText(unit.Unit.FoundBy) << "</td><td>"
-        << (unit.Analysed ? std::to_string(unit.Routines.size()) : std::string()) << "</td><td>"
-        << HtmlText(unit.Unit.Path) << "</td><td>" << HtmlText(unit.Unit.Note);
+        << HtmlText(KindName(unit.Unit.Kind)) << "</td><td>" << FoundByText(unit.Unit.FoundBy)
+        << "</td><td>" << (unit.Analysed ? std::to_string(unit.Routines.size()) : std::string())
+        << "</td><td>" << HtmlText(unit.Unit.Path) << "</td><td>" << HtmlText(unit.Unit.Note);
     if (!unit.Unit.Error.empty()) {
       out << "<span class=\"error\">" << HtmlText(ErrorBoxText(unit.Unit.Error)) << "</span>";
     }
@@ -448,8 +451,7 @@ std::string HtmlBar(std::uint64_t value, std::uint64_t max, bool over) {
   // reach, and the bar would then be drawn from the wrapped product.
   __extension__ typedef unsigned __int128 Wide;
   const std::uint64_t percent =
-      max == 0 ? 0
-               : static_cast<std::uint64_t>(std::min<Wide>(100, Wide{value} * 100 / Wide{max}));
+      max == 0 ? 0 : static_cast<std::uint64_t>(std::min<Wide>(100, Wide{value} * 100 / Wide{max}));
   return std::string("<div class=\"bar\"><span class=\"") + (over ? "over" : "fill") +
          "\" style=\"width:" + std::to_string(percent) + "%\"></span></div>";
 }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <ostream>
 
-#include "support/integer_parse.h"
-#include "project/project_units.h"
+#include "reading/project_units.h"
 #include "source/unit_routines.h"
 #include "support/display_text.h"
 #include "support/errors.h"
+#include "support/integer_parse.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/json_writer.h"
-#include "project/report_project_content.h"
+#include "content/project_section.h"
 
 namespace vantrel {
 

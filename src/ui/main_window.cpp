@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "project/command_line.h"
-#include "project/device_stack.h"
-#include "project/reload.h"
+#include "analysis/device_stack.h"
+#include "reading/command_line.h"
+#include "reading/read_build.h"
 #include "source/routine_analysis.h"
 #include "support/errors.h"
 #include "support/folders.h"
@@ -31,7 +31,9 @@ namespace {
 constexpr const char* kCopyCaption = "Copy to Clipboard";
 constexpr const char* kFileCaptionSeparator = "   File: ";
 
-std::string WithoutExtension(std::string_view name) { return std::string(WithoutExtensionOf(name)); }
+std::string WithoutExtension(std::string_view name) {
+  return std::string(WithoutExtensionOf(name));
+}
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -306,8 +308,7 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
         // not shown, and a missing listing leaves the build shown before.
         auto figures = std::make_shared<OverviewData>();
         const ReloadOutcome& outcome = read->Outcome;
-        if ((outcome.Completed() || outcome.ListingMissing) &&
-            !read->Build->ListingLines.Empty()) {
+        if ((outcome.Completed() || outcome.ListingMissing) && !read->Build->ListingLines.Empty()) {
           *figures = GatherOverview(*read->Build, ReadDeviceTable(deviceFile));
         }
         return [this, kind, read, figures] {
@@ -472,8 +473,7 @@ void TForm1::ListBox1Click() {
     AnalyseRoutine(model.Listing, model.Unit, startLine, name, results_);
     for (const PaneDesign& design : kPanes) {
       TListBox& list = *(this->*design.pane).list;
-      if (design.content == PaneContent::kRoutineResult)
-        list.SetEntries(results_.*design.result);
+      if (design.content == PaneContent::kRoutineResult) list.SetEntries(results_.*design.result);
       if (design.content == PaneContent::kRoutinesUsingGlobal) list.ClearEntries();
     }
   });

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "model/analysis_model.h"
-#include "project/command_line.h"
-#include "project/reload.h"
+#include "reading/command_line.h"
+#include "reading/read_build.h"
 #include "ui/content_screen.h"
 #include "ui/dialogs.h"
 #include "ui/list_box.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "project/report_compiled_content.h"
+#include "content/compiled_section.h"
 #include "source/unit_routines.h"
 #include "support/errors.h"
 #include "ui/overview_models.h"

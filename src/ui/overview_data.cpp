@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "project/project_units.h"
-#include "project/report_calls_content.h"
-#include "project/reload.h"
+#include "content/calls_section.h"
+#include "reading/project_units.h"
+#include "reading/read_build.h"
 #include "support/display_text.h"
 
 namespace vantrel::ui {
@@ -19,11 +19,14 @@ std::string StackTerms(const OverviewData& data);
 std::string StackPart(const OverviewData& data) {
   if (data.CallsError) return "caller table unreadable";
   const CallGraph& graph = data.Graph;
-  if (!data.Worst.HasRoots) return data.HasCallerTable ? "stack unknown: no root" : kNoCallerTableNote;
+  if (!data.Worst.HasRoots)
+    return data.HasCallerTable ? "stack unknown: no root" : kNoCallerTableNote;
   if (graph.RootsFrom == RootSource::Code) {
-    return StackTerms(data) + " (" + (data.HasCallerTable ? "empty caller table: calls from the "
-                                                            "compiled code only"
-                                                          : kNoCallerTableNote) + ")";
+    return StackTerms(data) + " (" +
+           (data.HasCallerTable ? "empty caller table: calls from the "
+                                  "compiled code only"
+                                : kNoCallerTableNote) +
+           ")";
   }
   return StackTerms(data);
 }

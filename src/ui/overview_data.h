@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "analysis/device_stack.h"
+#include "analysis/memory_summary.h"
+#include "analysis/project_analysis.h"
 #include "model/analysis_model.h"
-#include "project/call_graph.h"
-#include "project/device_stack.h"
-#include "project/memory_summary.h"
-#include "project/project_analysis.h"
 
 namespace vantrel::ui {
 

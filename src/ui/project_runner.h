@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "project/project_analysis.h"
+#include "analysis/project_analysis.h"
 #include "ui/overview_data.h"
 
 namespace vantrel::ui {

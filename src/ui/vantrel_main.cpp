@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "project/command_line.h"
+#include "reading/command_line.h"
 #include "support/simple_ini_file.h"
 #include "ui/run.h"
 

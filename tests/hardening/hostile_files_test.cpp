@@ -25,7 +25,7 @@
 
 #include "hardening_support.h"
 #include "model/analysis_model.h"
-#include "project/reload.h"
+#include "reading/read_build.h"
 #include "support/errors.h"
 #include "support/text_file.h"
 #ifdef _WIN32

@@ -2,7 +2,7 @@
 // the stack, the eliminated locals, the figures that grew, and whether the builds are of one
 // project. How each format draws it is in report_diff_test.cpp.
 
-#include "project/build_diff.h"
+#include "diff/build_diff.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "project/build_snapshot.h"
+#include "diff/build_snapshot.h"
 
 namespace vantrel {
 namespace {

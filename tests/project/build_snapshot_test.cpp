@@ -3,7 +3,7 @@
 // a listing, the depth scan the fuzz target holds the reading to. The diff of whole builds
 // through the command is in report_diff_test.cpp.
 
-#include "project/build_snapshot.h"
+#include "diff/build_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -150,12 +150,19 @@ TEST(BuildSnapshot, Utf16SurrogatesDecodeAndStrayOnesBecomeReplacements) {
     std::string text;
   };
   for (const Case& c : {
-           Case{std::string("\xFF\xFE" "A\0", 4), "A"},
+           Case{std::string("\xFF\xFE"
+                            "A\0",
+                            4),
+                "A"},
            Case{std::string("\xFE\xFF\0A", 4), "A"},
            Case{std::string("\xFF\xFE\xE9\0", 4), "\xC3\xA9"},
            Case{std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},  // U+1F600
-           Case{std::string("\xFF\xFE\x00\xDE" "A\0", 6), "\xEF\xBF\xBD" "A"},     // lone low
-           Case{std::string("\xFF\xFE\x3D\xD8", 4), "\xEF\xBF\xBD"},               // lone high
+           Case{std::string("\xFF\xFE\x00\xDE"
+                            "A\0",
+                            6),
+                "\xEF\xBF\xBD"
+                "A"},                                                 // lone low
+           Case{std::string("\xFF\xFE\x3D\xD8", 4), "\xEF\xBF\xBD"},  // lone high
            Case{"\xEF\xBB\xBF{}", "{}"},
            Case{"{}", "{}"},
        }) {

@@ -1,12 +1,12 @@
-#include "project/call_graph.h"
+#include "analysis/call_graph.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "analysis/device_stack.h"
 #include "listing/analyse_listing.h"
-#include "project/device_stack.h"
 #include "project_fixture.h"
 
 namespace vantrel {
@@ -194,7 +194,9 @@ TEST(CallGraph, ARoutinesCalleesAreTheUnionOverEveryPlaceItStands) {
        4,
        "main > C > A > D > E"},
       // Names meet ignoring case; a routine keeps the spelling of its first line.
-      {"IgnoringCase", {"main", "\tSend", "\t\tPut", "\tLoop", "\t\tSEND"}, 3,
+      {"IgnoringCase",
+       {"main", "\tSend", "\t\tPut", "\tLoop", "\t\tSEND"},
+       3,
        "main > Loop > Send > Put"},
   };
   for (const Case& c : cases) {
@@ -354,19 +356,43 @@ TEST(CallGraph, WithoutACallerTableTheRootsComeFromTheCode) {
   std::vector<CompiledRoutine> withHelperCalled = network;
   withHelperCalled[5] = Block("Tick", {"InterruptHelper"});
   const Case cases[] = {
-      {"NoTable", std::nullopt, network, {},
-       {"main", "Interrupt_Timer2", "Interrupt_PinChange", "InterruptHelper"}, {2, 1, 0, 0}},
-      {"EmptyTable", std::vector<std::string>{}, withHelperCalled, {},
-       {"main", "Interrupt_Timer2", "Interrupt_PinChange"}, {2, 2, 0}},
-      {"TableOfBlankLinesOnly", std::vector<std::string>{"", "\t"}, withHelperCalled, {},
-       {"main", "Interrupt_Timer2", "Interrupt_PinChange"}, {2, 2, 0}},
+      {"NoTable",
+       std::nullopt,
+       network,
+       {},
+       {"main", "Interrupt_Timer2", "Interrupt_PinChange", "InterruptHelper"},
+       {2, 1, 0, 0}},
+      {"EmptyTable",
+       std::vector<std::string>{},
+       withHelperCalled,
+       {},
+       {"main", "Interrupt_Timer2", "Interrupt_PinChange"},
+       {2, 2, 0}},
+      {"TableOfBlankLinesOnly",
+       std::vector<std::string>{"", "\t"},
+       withHelperCalled,
+       {},
+       {"main", "Interrupt_Timer2", "Interrupt_PinChange"},
+       {2, 2, 0}},
       // A unit's interrupt entry by another name, once even when named twice.
-      {"DeclaredInterrupts", std::nullopt, {Block("main", {}), Block("Timer_ISR", {"Tick"})},
-       {"Timer_ISR", "timer_isr"}, {"main", "Timer_ISR"}, {0, 1}},
-      {"LowerCaseInterrupt", std::nullopt, {Block("main", {}), Block("interrupt_low", {})}, {},
-       {"main", "interrupt_low"}, {0, 0}},
-      {"NoMain", std::nullopt, {Block("Interrupt", {"Tick"}), Block("Tick", {})}, {},
-       {"Interrupt"}, {1}},
+      {"DeclaredInterrupts",
+       std::nullopt,
+       {Block("main", {}), Block("Timer_ISR", {"Tick"})},
+       {"Timer_ISR", "timer_isr"},
+       {"main", "Timer_ISR"},
+       {0, 1}},
+      {"LowerCaseInterrupt",
+       std::nullopt,
+       {Block("main", {}), Block("interrupt_low", {})},
+       {},
+       {"main", "interrupt_low"},
+       {0, 0}},
+      {"NoMain",
+       std::nullopt,
+       {Block("Interrupt", {"Tick"}), Block("Tick", {})},
+       {},
+       {"Interrupt"},
+       {1}},
       {"NothingAtAll", std::nullopt, {}, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -395,11 +421,13 @@ TEST(CallGraph, RecursionThroughACallOnlyTheCodeMakes) {
     std::vector<std::string> cycle;
   };
   const Case cases[] = {
-      {"CodeClosesATableChain", std::vector<std::string>{"main", "\tA", "\t\tB"},
-       {Block("main", {"A"}), Block("A", {"B"}), Block("B", {"A"})}, {"A", "B"}},
-      {"CodeOnly", std::nullopt, {Block("main", {"Parse"}), Block("Parse", {"Parse"})},
-       {"Parse"}},
-      {"ThroughAHelperTheTableLacks", std::vector<std::string>{"main", "\tEval"},
+      {"CodeClosesATableChain",
+       std::vector<std::string>{"main", "\tA", "\t\tB"},
+       {Block("main", {"A"}), Block("A", {"B"}), Block("B", {"A"})},
+       {"A", "B"}},
+      {"CodeOnly", std::nullopt, {Block("main", {"Parse"}), Block("Parse", {"Parse"})}, {"Parse"}},
+      {"ThroughAHelperTheTableLacks",
+       std::vector<std::string>{"main", "\tEval"},
        {Block("main", {"Eval"}), Block("Eval", {"__Helper"}), Block("__Helper", {"Eval"})},
        {"Eval", "__Helper"}},
   };
@@ -426,37 +454,51 @@ TEST(CallGraph, TheStackInBytesFollowsThePointerToEachCall) {
   };
   const Case cases[] = {
       // LNK #4 opens 6 bytes; the call adds its return address and the callee's frame.
-      {"FrameThenCall", std::nullopt,
+      {"FrameThenCall",
+       std::nullopt,
        {Block("main", {"Leaf"}, {Move(6), CallOf(0), Move(-6)}, 6),
         Block("Leaf", {}, {Move(10), Move(-10)}, 10)},
-       6 + 4 + 10, "main > Leaf"},
+       6 + 4 + 10,
+       "main > Leaf"},
       // Arguments pushed for one call are taken back before the next: 2 + 4, not 4 + 4.
-      {"ArgumentsOfTwoCallsDoNotAddUp", std::nullopt,
+      {"ArgumentsOfTwoCallsDoNotAddUp",
+       std::nullopt,
        {Block("main", {"A", "B"}, {Move(2), CallOf(0), Move(-2), Move(2), CallOf(1), Move(-2)}),
         Block("A", {}), Block("B", {})},
-       2 + 4, "main > A"},
+       2 + 4,
+       "main > A"},
       // The routine's own highest point can be more than any call needs: the chain ends there.
-      {"OwnFrameIsTheMost", std::nullopt,
+      {"OwnFrameIsTheMost",
+       std::nullopt,
        {Block("main", {"Leaf"}, {Move(342), Move(-342), CallOf(0)}, 342), Block("Leaf", {})},
-       342, "main"},
+       342,
+       "main"},
       // ADD/SUB on W15 move the pointer like the pushes.
-      {"StackPointerArithmetic", std::nullopt,
+      {"StackPointerArithmetic",
+       std::nullopt,
        {Block("main", {"Leaf"}, {Move(8), Move(-8), Move(20), CallOf(0), Move(-20)}),
         Block("Leaf", {}, {Move(2), Move(-2)})},
-       20 + 4 + 2, "main > Leaf"},
+       20 + 4 + 2,
+       "main > Leaf"},
       // A call the code does not make is taken at the routine's frame.
-      {"TableOnlyCallAtTheFrame", std::vector<std::string>{"main", "\tTask"},
+      {"TableOnlyCallAtTheFrame",
+       std::vector<std::string>{"main", "\tTask"},
        {Block("main", {}, {Move(12), Move(-12)}, 12), Block("Task", {}, {Move(30)}, 30)},
-       12 + 4 + 30, "main > Task"},
+       12 + 4 + 30,
+       "main > Task"},
       // A routine the code lacks needs only what its calls need.
-      {"RoutineWithoutCode", std::vector<std::string>{"main", "\tAsm_Setup", "\t\tLeaf"},
+      {"RoutineWithoutCode",
+       std::vector<std::string>{"main", "\tAsm_Setup", "\t\tLeaf"},
        {Block("main", {"Asm_Setup"}), Block("Leaf", {}, {Move(6)}, 6)},
-       4 + 4 + 6, "main > Asm_Setup > Leaf"},
+       4 + 4 + 6,
+       "main > Asm_Setup > Leaf"},
       // The chain that needs the most bytes is not the deepest.
-      {"BytesChainIsNotTheDeepest", std::nullopt,
+      {"BytesChainIsNotTheDeepest",
+       std::nullopt,
        {Block("main", {"Deep", "Wide"}), Block("Deep", {"Deeper"}, {Move(2), CallOf(0)}, 2),
         Block("Deeper", {}, {Move(2)}, 2), Block("Wide", {}, {Move(342)}, 342)},
-       4 + 342, "main > Wide"},
+       4 + 342,
+       "main > Wide"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,10 +511,9 @@ TEST(CallGraph, TheStackInBytesFollowsThePointerToEachCall) {
 }
 
 TEST(CallGraph, TheWorstCaseInBytesAddsEachInterruptWithItsEntry) {
-  const CompiledCode code = Code({Block("main", {"Leaf"}, {Move(100), CallOf(0)}, 100),
-                                  Block("Leaf", {}, {Move(6)}, 6),
-                                  Block("Interrupt_Timer2", {}, {Move(10)}, 10),
-                                  Block("Interrupt_PinChange", {"Leaf"})});
+  const CompiledCode code =
+      Code({Block("main", {"Leaf"}, {Move(100), CallOf(0)}, 100), Block("Leaf", {}, {Move(6)}, 6),
+            Block("Interrupt_Timer2", {}, {Move(10)}, 10), Block("Interrupt_PinChange", {"Leaf"})});
   const CallGraph graph = GraphOf(std::nullopt, code, true);
   ASSERT_EQ(graph.Roots.size(), 3u);
   EXPECT_EQ(graph.Roots[0].Bytes, 110u);

@@ -1,4 +1,4 @@
-#include "project/command_line.h"
+#include "reading/command_line.h"
 
 #include <gtest/gtest.h>
 

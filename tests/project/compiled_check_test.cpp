@@ -1,7 +1,7 @@
 // Each routine's source analysis held against its compiled code: the core's comparison, and
 // the report's --compiled and --project on a project whose source and code disagree.
 
-#include "project/compiled_check.h"
+#include "analysis/compiled_check.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ TEST_P(CompiledCheckTest, ComparesBothSides) {
   const CheckCase& c = GetParam();
   NameSet<Latin1Fold> setApart;
   InsertName(setApart, "STATUS");
-  const CompiledCheck check = CheckCompiledRoutine(Code(), c.unit, c.routine, c.globals, c.calls, setApart);
+  const CompiledCheck check =
+      CheckCompiledRoutine(Code(), c.unit, c.routine, c.globals, c.calls, setApart);
   EXPECT_EQ(check.Compiled, c.compiled);
   EXPECT_EQ(check.CompiledOnly, c.compiledOnly);
   EXPECT_EQ(check.SourceOnly, c.sourceOnly);
@@ -69,14 +70,37 @@ TEST_P(CompiledCheckTest, ComparesBothSides) {
 const CheckCase kCases[] = {
     {"names compare ignoring case; a register set apart is on neither side; a string constant "
      "the source cannot name stays",
-     "motor", "INIT", {"motorspeed", "MaxSpeed"}, {"pwm1_init", "Clamp"}, 0,
-     {{"?lstr1"}, {"Div_8X8_U"}}, {{"MaxSpeed"}, {"Clamp"}}},
-    {"the block of the unit's own module, not the first of the name", "Utils", "Init",
-     {"TickCount"}, {}, 1, {}, {}},
-    {"a name in no module of the unit: the only block of that name", "Main", "lone", {}, {}, 2,
-     {}, {}},
-    {"two blocks of the name, neither in the unit: no block, nothing compared", "Blinker", "Init",
-     {"X"}, {}, std::nullopt, {}, {}},
+     "motor",
+     "INIT",
+     {"motorspeed", "MaxSpeed"},
+     {"pwm1_init", "Clamp"},
+     0,
+     {{"?lstr1"}, {"Div_8X8_U"}},
+     {{"MaxSpeed"}, {"Clamp"}}},
+    {"the block of the unit's own module, not the first of the name",
+     "Utils",
+     "Init",
+     {"TickCount"},
+     {},
+     1,
+     {},
+     {}},
+    {"a name in no module of the unit: the only block of that name",
+     "Main",
+     "lone",
+     {},
+     {},
+     2,
+     {},
+     {}},
+    {"two blocks of the name, neither in the unit: no block, nothing compared",
+     "Blinker",
+     "Init",
+     {"X"},
+     {},
+     std::nullopt,
+     {},
+     {}},
     {"no block at all", "Motor", "Gone", {"X"}, {"Y"}, std::nullopt, {}, {}},
 };
 
@@ -84,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompiledCheckTest, ::testing::ValuesIn(kCases));
 
 TEST(CompiledCheckSpan, TheCodeReachingPastTheSourceSpanDiffers) {
   const CompiledCode code = Code();
-  CompiledCheck check = CheckCompiledRoutine(code, "Motor", "Init", {"MotorSpeed", "STATUS", "?lstr1"},
-                                             {"PWM1_Init", "Div_8X8_U"}, {});
+  CompiledCheck check = CheckCompiledRoutine(
+      code, "Motor", "Init", {"MotorSpeed", "STATUS", "?lstr1"}, {"PWM1_Init", "Div_8X8_U"}, {});
   check.SourceFirstLine = 27;
   EXPECT_EQ(check.CodeFirstLine(code), 28u);
   EXPECT_EQ(check.CodeLastLine(code), 40u);
@@ -107,11 +131,11 @@ TEST(CompiledCheckRules, TheDefaultSetsApartRegistersAndCompilerCells) {
     VariableItem variable;
     bool apart;
   } cases[] = {
-      {{"STATUS", 1, 3, kUnknownModule, ""}, true},   // a register: no module
-      {{"R12", 1, 0x2C, kUnknownModule, ""}, true},   // a work cell
-      {{"R2D2", 1, 0x40, "Robot", ""}, false},        // a variable that begins with R
+      {{"STATUS", 1, 3, kUnknownModule, ""}, true},  // a register: no module
+      {{"R12", 1, 0x2C, kUnknownModule, ""}, true},  // a work cell
+      {{"R2D2", 1, 0x40, "Robot", ""}, false},       // a variable that begins with R
       {{"__Lib_System_Temp", 1, 0x15, kGlobalModule, ""}, true},
-      {{"?lstr1", 6, 0x1E, "Motor", ""}, false},     // shown: the cross-check must show it
+      {{"?lstr1", 6, 0x1E, "Motor", ""}, false},  // shown: the cross-check must show it
       {{"Flags", 1, 0x28, kGlobalModule, ""}, false},
       {{"TickCount", 2, 0x18, "Utils", ""}, false},
   };
@@ -123,7 +147,8 @@ const fs::path kProbe = fs::path(VANTREL_FIXTURES_DIR) / "project" / "Probe";
 // Each disagreement of the fixture on its line: the counter the directive line hides, the
 // typed constant folded into a literal, the division helper only the code calls.
 TEST(ReportCompiled, TextShowsEachRoutineThatDiffers) {
-  const testing::ReportRun run = testing::RunReportIn(kProbe, {"--compiled", "Probe.ppj", "Probe.mpas"});
+  const testing::ReportRun run =
+      testing::RunReportIn(kProbe, {"--compiled", "Probe.ppj", "Probe.mpas"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::size_t at = run.out.find("\nCompiled code against the source");
   ASSERT_NE(at, std::string::npos) << run.out;

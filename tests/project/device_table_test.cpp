@@ -1,11 +1,11 @@
-#include "project/device_table.h"
+#include "reading/device_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "project/device_stack.h"
+#include "analysis/device_stack.h"
 #include "project_fixture.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "project/memory_summary.h"
+#include "analysis/memory_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -207,8 +207,7 @@ TEST(MemoryTexts, RamAndRomInTheDevicesOwnTerms) {
       {1, RomUnit::Word14, std::nullopt, "ROM 1 word (14-bit) = 2 B"},
       {300, RomUnit::Word12, 512, "ROM 300 words (12-bit) of 512 (59%) = 450 B"},
       {21014, RomUnit::Byte, 32768, "ROM 21,014 B of 32,768 (64%)"},
-      {1590, RomUnit::Pc16, 32768,
-       "ROM 1,590 units = 795 instructions = 2,385 B of 49,152 (5%)"},
+      {1590, RomUnit::Pc16, 32768, "ROM 1,590 units = 795 instructions = 2,385 B of 49,152 (5%)"},
       {22008, RomUnit::Pc16, std::nullopt, "ROM 22,008 units = 11,004 instructions = 33,012 B"},
       {120, RomUnit::Unknown, std::nullopt, "ROM 120 units (unit unknown)"},
       {40000, RomUnit::Byte, 32768, "ROM 40,000 B of 32,768 (122%)"},
@@ -252,9 +251,9 @@ TEST(RomSummary, AddressesAndSizesConvertInBothForms) {
 // The analysis reads each routine's address and size as it reads the variables'; what does not
 // convert is left unknown.
 TEST(RomSummary, WhatDoesNotConvertIsListedAndCountedNowhere) {
-  const AnalysisModel m = ModelOf({"//** Routines locations **", "x", "x", "0x10 [4] A",
-                                   "zz [4] B", "0x20 [-2] C", "0x30 [] D", " 0xA0000040 [ 8] E",
-                                   "0x50 [0] F", "//** Variables locations **", "x", "x"});
+  const AnalysisModel m = ModelOf({"//** Routines locations **", "x", "x", "0x10 [4] A", "zz [4] B",
+                                   "0x20 [-2] C", "0x30 [] D", " 0xA0000040 [ 8] E", "0x50 [0] F",
+                                   "//** Variables locations **", "x", "x"});
   TProcedureList table = m.Listing.RoutineTable;
   table.push_back({"G", "M"});  // no location at all
   const RomSummary rom = SummariseRom(table);
@@ -267,9 +266,9 @@ TEST(RomSummary, WhatDoesNotConvertIsListedAndCountedNowhere) {
 }
 
 TEST(RomSummary, EachRoutineKeepsItsOwnLocation) {
-  const AnalysisModel m = ModelOf({"//** Routines locations **", "x", "x", "0x10 [4] A",
-                                   "no brackets", "zz [?] B", "$20 [0x8] C",
-                                   "//** Variables locations **", "x", "x"});
+  const AnalysisModel m =
+      ModelOf({"//** Routines locations **", "x", "x", "0x10 [4] A", "no brackets", "zz [?] B",
+               "$20 [0x8] C", "//** Variables locations **", "x", "x"});
   ASSERT_EQ(m.Listing.RoutineTable.size(), 3u);
   EXPECT_EQ(m.Listing.RoutineTable[0].Address, 0x10u);
   EXPECT_EQ(m.Listing.RoutineTable[0].Size, 4u);

@@ -1,7 +1,7 @@
 // The whole project: which units, found how, each analysed against the one listing, and the
 // cross-references across them.
 
-#include "project/project_analysis.h"
+#include "analysis/project_analysis.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 
 #include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
-#include "project/command_line.h"
-#include "project/project_units.h"
-#include "project/reload.h"
 #include "project_fixture.h"
+#include "reading/command_line.h"
+#include "reading/project_units.h"
+#include "reading/read_build.h"
 
 namespace vantrel {
 namespace {
@@ -348,8 +348,7 @@ class SearchPathProject : public TempFolder {
     FilesSection files;
     files.Usable = true;
     files.Files = {"Main.mpas"};
-    return FindProjectUnits(Project(), files, {ModuleItem{"Main"}, ModuleItem{"Pkg"}},
-                            searchPaths);
+    return FindProjectUnits(Project(), files, {ModuleItem{"Main"}, ModuleItem{"Pkg"}}, searchPaths);
   }
 };
 
@@ -388,7 +387,8 @@ TEST(ProjectUnitsTest, SearchPathsComeFromTheProjectFile) {
     std::vector<std::string> paths;
   };
   for (const Case& c : {
-           Case{"counted", "[SEARCH_PATH]\r\nPath0=..\\lib\r\nPath1=C:\\Libs\r\nCount=2\r\n",
+           Case{"counted",
+                "[SEARCH_PATH]\r\nPath0=..\\lib\r\nPath1=C:\\Libs\r\nCount=2\r\n",
                 {"..\\lib", "C:\\Libs"}},
            Case{"without Count", "[SEARCH_PATH]\r\nPath0=a\r\nPath1=b\r\nPath3=d\r\n", {"a", "b"}},
            Case{"Count beyond entries", "[SEARCH_PATH]\r\nCount=9\r\nPath0=a\r\n", {"a"}},

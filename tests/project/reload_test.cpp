@@ -1,5 +1,3 @@
-#include "project/reload.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "project/command_line.h"
 #include "project_fixture.h"
+#include "reading/command_line.h"
+#include "reading/read_build.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
 #include "support/errors.h"
@@ -260,8 +259,7 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleIsAnErrorOfTheListing) {
   EXPECT_EQ(build->CallerTableLines.Count(), 11u);
   EXPECT_FALSE(build->UnitRead);
   EXPECT_FALSE(build->UnitError);
-  EXPECT_EQ(build->Unit.UnitRoutines.Lines(),
-            (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
+  EXPECT_EQ(build->Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
   // The designed reload stops before the unit: the routines shown before still hold entries,
   // so no message comes before the error, at this reload or the next.
   EXPECT_TRUE(outcome.Messages.empty());
@@ -269,8 +267,9 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleIsAnErrorOfTheListing) {
 }
 
 TEST_F(ExampleReload, AListingFailingAtTheFirstReadComesAfterTheNoRoutinesMessage) {
-  project.Write("Blinker.lst", "//** Routines locations **\r\n//\r\n//\r\n"
-                               "//** Variables locations **\r\n//\r\n//\r\n0x0010 [zz] V\r\n");
+  project.Write("Blinker.lst",
+                "//** Routines locations **\r\n//\r\n//\r\n"
+                "//** Variables locations **\r\n//\r\n//\r\n0x0010 [zz] V\r\n");
   const ReloadOutcome outcome = Startup();
   ASSERT_TRUE(outcome.Error);
   EXPECT_EQ(outcome.Messages, (Lines{"No procedures or Functions in this file"}));
@@ -310,9 +309,8 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
     source.assign(std::istreambuf_iterator<char>(in), {});
   }
   project.Write("Calc.mpas", "\r\n \t\r\n\r\n" + source + "\r\n\t\r\n");
-  const BuildRead read =
-      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")),
-                  project.Path("Hide.txt"));
+  const BuildRead read = StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")),
+                                     project.Path("Hide.txt"));
   EXPECT_TRUE(read.Outcome.Completed());
   const AnalysisModel& model = *read.Build;
   EXPECT_EQ(model.Unit.SourceLines.Count(), 27u);
@@ -328,9 +326,8 @@ TEST(Reload, BlankLinesAroundTheSourceAreDropped) {
 TEST(Reload, ASourceOfBlankLinesOnlyCountsThemAll) {
   TempProject project(FixtureDir("Tiny"));
   project.Write("Calc.mpas", "\r\n \r\n\t\r\n");
-  const BuildRead read =
-      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")),
-                  project.Path("Hide.txt"));
+  const BuildRead read = StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Calc.mpas")),
+                                     project.Path("Hide.txt"));
   EXPECT_TRUE(read.Build->Unit.SourceLines.Empty());
   EXPECT_EQ(read.Build->Unit.LeadingBlankLines, 3u);
 }
@@ -338,9 +335,8 @@ TEST(Reload, ASourceOfBlankLinesOnlyCountsThemAll) {
 TEST(Reload, AUnitWithoutRoutinesInTheListingEndsWithTheMessage) {
   TempProject project(FixtureDir("Tiny"));
   project.Write("Other.mpas", "unit Other;\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\n");
-  const BuildRead read =
-      StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Other.mpas")),
-                  project.Path("Hide.txt"));
+  const BuildRead read = StartupRead(PathsFor(project.Path("Tiny.ppj"), project.Path("Other.mpas")),
+                                     project.Path("Hide.txt"));
   EXPECT_EQ(read.Outcome.Messages, (Lines{"No procedures or Functions in this file"}));
   EXPECT_TRUE(read.Build->Unit.UnitRoutines.Empty());
 }

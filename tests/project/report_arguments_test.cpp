@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/report.h"
-#include "project/command_line.h"
 #include "project_fixture.h"
+#include "reading/command_line.h"
 #include "report_run.h"
 #include "testing/temp_folder.h"
 
@@ -70,7 +70,8 @@ TEST(ReportArguments, TheProjectFileAloneIsEnoughWhereNoUnitIsNeeded) {
   EXPECT_NE(ReportFilesProblem({"CALC.MPAS", "Tiny.ppj"}, false), std::nullopt);
 }
 
-// --- What the run says ----------------------------------------------------------------------------
+// --- What the run says
+// ----------------------------------------------------------------------------
 
 TEST(ReportArguments, AProjectFileThatIsNotThereIsSaidSoAndNothingElseIsRead) {
   const ReportRun text = RunReportIn(FixtureDir("Tiny"), {"Nope.ppj", "Calc.mpas"});
@@ -81,8 +82,8 @@ TEST(ReportArguments, AProjectFileThatIsNotThereIsSaidSoAndNothingElseIsRead) {
   EXPECT_EQ(text.out.find(".lst\" does not exist"), std::string::npos) << text.out;
   EXPECT_EQ(text.err, "vantrel-report: project file not found: Nope.ppj.\n");
 
-  const ReportRun js = RunReportIn(FixtureDir("Tiny"), {"--format", "json", "--calls",
-                                                        "--memory", "Nope.ppj", "Calc.mpas"});
+  const ReportRun js = RunReportIn(
+      FixtureDir("Tiny"), {"--format", "json", "--calls", "--memory", "Nope.ppj", "Calc.mpas"});
   EXPECT_EQ(js.status, 1);
   const json report = json::parse(js.out);
   EXPECT_EQ(report["error"], "project file not found: Nope.ppj");
@@ -108,18 +109,16 @@ TEST(ReportArguments, AUnitThatIsNoModuleOfTheListingIsWarnedAboutWithTheModules
 
   // The unit of a module, in another letter case, is one of them.
   project.Write("CALC.mpas", testing::ReadText(project.Root() / "Calc.mpas"));
-  const ReportRun known =
-      RunReportIn(project.Root(), {"--format", "json", "--hide-file", "Hide.txt", "Tiny.ppj",
-                                   "CALC.mpas"});
+  const ReportRun known = RunReportIn(
+      project.Root(), {"--format", "json", "--hide-file", "Hide.txt", "Tiny.ppj", "CALC.mpas"});
   EXPECT_FALSE(json::parse(known.out).contains("warnings")) << known.out;
   EXPECT_EQ(known.err, "");
 }
 
 TEST(ReportArguments, AUnitWarningLeavesOutThePseudoModulesAndTheCompilersLibraries) {
-  const std::vector<ModuleItem> modules = {{kUnknownModule}, {kGlobalModule},
-                                           {kAllModule},     {kAllWithoutUnknownModule},
-                                           {"Motor"},        {"__Lib_PWM_c2"},
-                                           {"Blinker"}};
+  const std::vector<ModuleItem> modules = {
+      {kUnknownModule}, {kGlobalModule},  {kAllModule}, {kAllWithoutUnknownModule},
+      {"Motor"},        {"__Lib_PWM_c2"}, {"Blinker"}};
   EXPECT_EQ(UnitModuleWarning("C:\\P\\motor.MPAS", modules), std::nullopt);
   EXPECT_EQ(UnitModuleWarning("Consts.mpas", modules),
             "\"Consts\" is none of the listing's modules, so no routine of it is shown; its "
@@ -133,8 +132,8 @@ TEST(ReportArguments, AUnitWarningLeavesOutThePseudoModulesAndTheCompilersLibrar
 
 TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
   const ReportRun run =
-      RunReportIn(ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt",
-                                 "--devices", testing::kShippedDevices, "Blinker.ppj"});
+      RunReportIn(ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt", "--devices",
+                                 testing::kShippedDevices, "Blinker.ppj"});
   EXPECT_EQ(run.status, 0) << run.err;
   // The figures are the --calls and --memory blocks' own (tests/fixtures/report).
   EXPECT_EQ(run.out,
@@ -148,9 +147,9 @@ TEST(ReportArguments, SummaryIsTheHeaderAndOneLineEachForStackRamAndRom) {
             "ROM:               120 B of 32,768 (0%) in 13 routines\n");
 
   // With a unit: the same lines; the unit's routines are not analysed.
-  const ReportRun withUnit = RunReportIn(
-      ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt", "--devices",
-                     testing::kShippedDevices, "Blinker.ppj", "Motor.mpas"});
+  const ReportRun withUnit =
+      RunReportIn(ExampleDir(), {"--summary", "--hide-file", "RamSizes_ToHide.txt", "--devices",
+                                 testing::kShippedDevices, "Blinker.ppj", "Motor.mpas"});
   EXPECT_EQ(withUnit.status, 0);
   EXPECT_EQ(Lines(withUnit.out).size(), 8u) << withUnit.out;
   EXPECT_EQ(Lines(withUnit.out).back(), "ROM:               120 B of 32,768 (0%) in 13 routines");
@@ -164,8 +163,8 @@ TEST(ReportArguments, SummaryAfterAFailedReloadSaysWhatCouldStillBeRead) {
   const std::size_t size = listing.find("[1] Calc_Total");
   ASSERT_NE(size, std::string::npos);
   project.Write("Tiny.lst", listing.replace(size, 3, "[zz]"));
-  const ReportRun run =
-      RunReportIn(project.Root(), {"--summary", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  const ReportRun run = RunReportIn(
+      project.Root(), {"--summary", "--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 2u) << run.out;
@@ -196,9 +195,9 @@ class WideCallers : public ::testing::Test {
       section += "0x01" + std::to_string(10 + i) + " [2] App_" + name + "\n";
       table += "\t" + name + "\n\t\tSend\n";
     }
-    folder.Write("Wide.lst", labels + "\n//** Routines locations **\n//ADDRESS SIZE PROCEDURE\n//---\n" +
-                                 section +
-                                 "//** Variables locations **\n//ADDRESS SIZE VARIABLE\n//---\n");
+    folder.Write("Wide.lst",
+                 labels + "\n//** Routines locations **\n//ADDRESS SIZE PROCEDURE\n//---\n" +
+                     section + "//** Variables locations **\n//ADDRESS SIZE VARIABLE\n//---\n");
     folder.Write("Wide.ppj", "[DEVICE]\nName=P16F877A\n");
     folder.Write("Wide.ppj_callertable.txt", table);
     folder.Write("Net.mpas", "unit Net;\nimplementation\nprocedure Send;\nbegin\nend;\nend.\n");
@@ -209,8 +208,8 @@ class WideCallers : public ::testing::Test {
 };
 
 TEST_F(WideCallers, CallersWrapAt100ColumnsUnderTheFirstNameAndKeepEveryName) {
-  const ReportRun run = RunReportIn(folder.Root(), {"--calls", "--devices",
-                                                    testing::kShippedDevices, "Wide.ppj", "Net.mpas"});
+  const ReportRun run = RunReportIn(
+      folder.Root(), {"--calls", "--devices", testing::kShippedDevices, "Wide.ppj", "Net.mpas"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -235,7 +234,8 @@ TEST_F(WideCallers, CallersWrapAt100ColumnsUnderTheFirstNameAndKeepEveryName) {
   // The name longer than a line has a line of its own, whole.
   EXPECT_EQ(longLines, 1u) << run.out;
   std::string expected;
-  for (const std::string& name : callers) expected += (expected.empty() ? "" : ", ") + name + " (App)";
+  for (const std::string& name : callers)
+    expected += (expected.empty() ? "" : ", ") + name + " (App)";
   EXPECT_EQ(joined, expected);
 }
 
@@ -246,21 +246,27 @@ TEST_F(WideCallers, CallersWrapAt100ColumnsUnderTheFirstNameAndKeepEveryName) {
 TEST(ReportLongNames, ARoutineNameOf250CharactersIsShownAnalysedAndFoundInTheCallerTable) {
   const std::string name = "Handle" + std::string(244, 'X');
   TempFolder folder("vantrel_long");
-  folder.Write("P.lst", "Motor_" + name + ":\n;Motor.mpas,5 :: begin\n0x0000\t0x0000\tMOVWF Motor_Counter+0\n"
-                        "Motor_Short:\n;Motor.mpas,9 :: begin\n0x0002\t0x0000\tCALL _Motor_" + name +
-                        ", 0\n_main:\n;P.mpas,3 :: begin\n0x0006\t0x0000\tCALL _Motor_Short, 0\n\n"
-                        "//** Routines locations **\n//ADDRESS SIZE PROCEDURE\n//---\n"
-                        "0x0000 [2] Motor_" + name + "\n0x0002 [4] Motor_Short\n0x0006 [2] _main\n"
-                        "//** Variables locations **\n//ADDRESS SIZE VARIABLE\n//---\n"
-                        "0x0020 [1] Motor_Counter\n");
+  folder.Write("P.lst",
+               "Motor_" + name +
+                   ":\n;Motor.mpas,5 :: begin\n0x0000\t0x0000\tMOVWF Motor_Counter+0\n"
+                   "Motor_Short:\n;Motor.mpas,9 :: begin\n0x0002\t0x0000\tCALL _Motor_" +
+                   name +
+                   ", 0\n_main:\n;P.mpas,3 :: begin\n0x0006\t0x0000\tCALL _Motor_Short, 0\n\n"
+                   "//** Routines locations **\n//ADDRESS SIZE PROCEDURE\n//---\n"
+                   "0x0000 [2] Motor_" +
+                   name +
+                   "\n0x0002 [4] Motor_Short\n0x0006 [2] _main\n"
+                   "//** Variables locations **\n//ADDRESS SIZE VARIABLE\n//---\n"
+                   "0x0020 [1] Motor_Counter\n");
   folder.Write("P.ppj", "[DEVICE]\nName=P16F877A\n");
   folder.Write("P.ppj_callertable.txt", "main\n\tShort\n\t\t" + name + "\n");
   folder.Write("Motor.mpas", "unit Motor;\n\ninterface\nvar Counter: byte;\nprocedure " + name +
                                  ";\nprocedure Short;\n\nimplementation\n\nprocedure " + name +
                                  ";\nbegin\n  Counter := 1;\nend;\n\nprocedure Short;\nbegin\n  " +
                                  name + ";\nend;\n\nend.\n");
-  const ReportRun run = RunReportIn(folder.Root(), {"--format", "json", "--calls", "--devices",
-                                                    testing::kShippedDevices, "P.ppj", "Motor.mpas"});
+  const ReportRun run =
+      RunReportIn(folder.Root(), {"--format", "json", "--calls", "--devices",
+                                  testing::kShippedDevices, "P.ppj", "Motor.mpas"});
   ASSERT_EQ(run.status, 0) << run.err;
   const json report = json::parse(run.out);
   ASSERT_EQ(report["unitRoutines"].size(), 2u) << report["unitRoutines"].dump();

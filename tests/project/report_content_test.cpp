@@ -1,7 +1,7 @@
 // The report's content as values, before any format draws it: what the sections hold and how
 // they agree with each other.
 
-#include "project/report_content.h"
+#include "content/report_content.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +85,9 @@ TEST(ReportContent, TheExampleWithEverySectionHoldsConsistentFigures) {
   EXPECT_GT(report.compiled->blocks, 0u);
   EXPECT_EQ(report.compiled->routines.size(), report.routines.size());
   EXPECT_EQ(report.compiled->differing,
-            static_cast<std::size_t>(std::count_if(report.compiled->routines.begin(),
-                                                   report.compiled->routines.end(),
-                                                   [](const CompiledRow& row) {
-                                                     return row.differs;
-                                                   })));
+            static_cast<std::size_t>(
+                std::count_if(report.compiled->routines.begin(), report.compiled->routines.end(),
+                              [](const CompiledRow& row) { return row.differs; })));
   EXPECT_FALSE(report.project);
 }
 
@@ -144,14 +142,17 @@ TEST(ReportContent, StackCheckFailuresSayWhyTheStackMayOverflow) {
   noGraph.error = "the caller table is damaged";
   CallsSection noRoot;
   const std::vector<CheckCase> cases = {
-      {"NoGraph", noGraph,
+      {"NoGraph",
+       noGraph,
        {"the stack cannot be checked without a call graph: the caller table is damaged"}},
       {"NoRoot", noRoot, {"the stack cannot be checked: the call graph has no root"}},
       {"Fits", Judged(5, std::nullopt, std::nullopt, 8), {}},
       {"Exactly", Judged(8, std::nullopt, std::nullopt, 8), {}},
-      {"BeyondTheHardwareStack", Judged(10, std::nullopt, std::nullopt, 8),
+      {"BeyondTheHardwareStack",
+       Judged(10, std::nullopt, std::nullopt, 8),
        {"the worst case of 10 levels exceeds the hardware stack of 8 levels by 2"}},
-      {"BeyondTheRoomInRam", Judged(3, 1500, 1200, 0),
+      {"BeyondTheRoomInRam",
+       Judged(3, 1500, 1200, 0),
        {"the stack in RAM needs 1,500 B at worst, more than the 1,200 B of data RAM the "
         "variables leave free"}},
       {"WithinTheRoomInRam", Judged(3, 1200, 1200, 0), {}},

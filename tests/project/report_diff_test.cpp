@@ -1,8 +1,6 @@
 // vantrel-report --diff: two builds of the example project, as listings, as JSON reports, as
 // a JSON report of an older run, and mixed; the gate on growth; inputs that are no report.
 
-#include "project/build_snapshot.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diff/build_snapshot.h"
 #include "project_fixture.h"
 #include "report_run.h"
 
@@ -30,8 +29,10 @@ fs::path DiffDir() { return fs::path(VANTREL_FIXTURES_DIR) / "diff"; }
 ReportRun Diff(const std::string& oldFile, const std::string& newFile,
                std::vector<std::string> options = {}) {
   // The shipped device table, as a user's report reads it: data RAM told from registers.
-  std::vector<std::string> args = {"--hide-file", "old/RamSizes_ToHide.txt", "--devices",
-                                   "../../../data/Devices.ini", "--diff", oldFile, newFile};
+  std::vector<std::string> args = {"--hide-file", "old/RamSizes_ToHide.txt",
+                                   "--devices",   "../../../data/Devices.ini",
+                                   "--diff",      oldFile,
+                                   newFile};
   args.insert(args.end(), options.begin(), options.end());
   return RunReportIn(DiffDir(), args);
 }
@@ -83,15 +84,12 @@ TEST(ReportDiff, EachKindOfInputFindsTheSameChanges) {
     // which counted every row (its distinct bytes worked out from the variables' addresses).
     if (std::string(c.oldFile) == "old_older_run.json") {
       EXPECT_EQ(d["totals"]["ramBytes"], json({{"old", 31}, {"new", 28}, {"change", -3}}));
-      EXPECT_EQ(d["totals"]["ramDistinctBytes"],
-                json({{"old", 31}, {"new", 26}, {"change", -5}}));
-      EXPECT_NE(d["notes"].dump().find("RAM of old_older_run.json is every row"),
-                std::string::npos)
+      EXPECT_EQ(d["totals"]["ramDistinctBytes"], json({{"old", 31}, {"new", 26}, {"change", -5}}));
+      EXPECT_NE(d["notes"].dump().find("RAM of old_older_run.json is every row"), std::string::npos)
           << d["notes"];
     } else {
       EXPECT_EQ(d["totals"]["ramBytes"], json({{"old", 28}, {"new", 28}, {"change", 0}}));
-      EXPECT_EQ(d["totals"]["ramDistinctBytes"],
-                json({{"old", 28}, {"new", 26}, {"change", -2}}));
+      EXPECT_EQ(d["totals"]["ramDistinctBytes"], json({{"old", 28}, {"new", 26}, {"change", -2}}));
     }
     EXPECT_EQ(d["totals"]["romBytes"], json({{"old", 120}, {"new", 124}, {"change", 4}}));
     EXPECT_EQ(d["totals"]["stackDepth"], json({{"old", 4}, {"new", 5}, {"change", 1}}));
@@ -200,8 +198,7 @@ TEST(ReportDiff, WhatIsNoBuildIsRefusedWithExitOne) {
       // A listing cut before its sections, as a build stopped part way leaves it.
       {"cut.lst", listing.substr(0, 2000), notAListing, ""},
       // Only its routines section: the variables section is missing.
-      {"half.lst", listing.substr(0, listing.find("//** Variables locations **")), notAListing,
-       ""},
+      {"half.lst", listing.substr(0, listing.find("//** Variables locations **")), notAListing, ""},
       {"array.json", "[1,2,3]", notAListing, ""},
       {"odd.json", std::string("\xFF\xFE{\0}", 5), "", ": UTF-16 text of an odd number of bytes"},
       {"deep.json", "{\"a\": " + std::string(40, '[') + std::string(40, ']') + "}", "",
@@ -305,15 +302,15 @@ TEST(ReportDiff, EachListingFindsItsCallerTableWhateverTheProjectExtension) {
       }
       fs::copy_file(DiffDir() / side / "Blinker.ppj",
                     folder.Root() / side / (std::string("Blinker") + extension));
-      fs::copy_file(DiffDir() / side / "Blinker.ppj_callertable.txt",
-                    folder.Root() / side / (std::string("Blinker") + extension +
-                                            "_callertable.txt"));
+      fs::copy_file(
+          DiffDir() / side / "Blinker.ppj_callertable.txt",
+          folder.Root() / side / (std::string("Blinker") + extension + "_callertable.txt"));
       EXPECT_EQ(ProjectFileOfListing(folder.Path(std::string(side) + "/Blinker.lst")),
                 folder.Path(std::string(side) + "/Blinker" + extension));
     }
-    const ReportRun run = RunReportIn(
-        folder.Root(), {"--hide-file", "old/RamSizes_ToHide.txt", "--format", "json", "--diff",
-                        "old/Blinker.lst", "new/Blinker.lst"});
+    const ReportRun run =
+        RunReportIn(folder.Root(), {"--hide-file", "old/RamSizes_ToHide.txt", "--format", "json",
+                                    "--diff", "old/Blinker.lst", "new/Blinker.lst"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(json::parse(run.out)["diff"]["totals"]["stackDepth"],
               json({{"old", 4}, {"new", 5}, {"change", 1}}));
@@ -327,9 +324,9 @@ TEST(ReportDiff, AStackInRamIsComparedInBytes) {
   folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader");
   // Relative paths: on Windows an absolute POSIX path would be taken for an option.
   folder.Write("Devices.ini", ReadText(fs::path(VANTREL_SOURCE_DIR) / "data" / "Devices.ini"));
-  const ReportRun report = RunReportIn(
-      folder.Root(), {"--format", "json", "--calls", "--memory", "--devices", "Devices.ini",
-                      "Bootloader30F.ppj", "Bootloader30F.mpas"});
+  const ReportRun report =
+      RunReportIn(folder.Root(), {"--format", "json", "--calls", "--memory", "--devices",
+                                  "Devices.ini", "Bootloader30F.ppj", "Bootloader30F.mpas"});
   ASSERT_EQ(report.status, 0) << report.err;
   json grown = json::parse(report.out);
   ASSERT_EQ(grown["callGraph"]["worstCase"]["bytes"], 52);
@@ -349,8 +346,8 @@ TEST(ReportDiff, AStackInRamIsComparedInBytes) {
             json({{"old", 52}, {"new", 62}, {"change", 10}}));
   // Two listings of it: the bytes come from the code, the same on both sides.
   const ReportRun listings =
-      RunReportIn(folder.Root(), {"--diff", "Bootloader30F.lst", "Bootloader30F.lst",
-                                  "--devices", "Devices.ini"});
+      RunReportIn(folder.Root(),
+                  {"--diff", "Bootloader30F.lst", "Bootloader30F.lst", "--devices", "Devices.ini"});
   EXPECT_NE(listings.out.find("  Worst-case stack bytes (stack in RAM): 52 -> 52 (0)\n"),
             std::string::npos)
       << listings.out << listings.err;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/analysis_model.h"
-#include "project/reload.h"
 #include "project_fixture.h"
+#include "reading/read_build.h"
 #include "report_run.h"
 #include "source/routine_analysis.h"
 #include "support/errors.h"
@@ -136,18 +136,21 @@ TEST(Report, AMissingCallerTableIsNoFailure) {
   EXPECT_EQ(run.status, 0) << run.err;
   const json report = json::parse(run.out);
   EXPECT_EQ(report["error"], nullptr);
-  EXPECT_EQ(report["messages"], json::array({"no caller table: calls from the compiled code only"}));
-  const json complete = json::parse(
-      RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt", "--global",
-                                 "Total", "Tiny.ppj", "Calc.mpas"})
-          .out);
+  EXPECT_EQ(report["messages"],
+            json::array({"no caller table: calls from the compiled code only"}));
+  const json complete =
+      json::parse(RunIn(FixtureDir("Tiny"), {"--format", "json", "--hide-file", "Hide.txt",
+                                             "--global", "Total", "Tiny.ppj", "Calc.mpas"})
+                      .out);
   EXPECT_EQ(report["routines"], complete["routines"]);
   EXPECT_EQ(report["globalUsers"], complete["globalUsers"]);
 
-  const ReportRun text = RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
+  const ReportRun text =
+      RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(text.status, 0);
-  EXPECT_NE(text.out.find("Message:           no caller table: calls from the compiled code only\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.out.find("Message:           no caller table: calls from the compiled code only\n"),
+      std::string::npos)
       << text.out;
   EXPECT_EQ(text.err, "");
 }
@@ -172,8 +175,7 @@ TEST(Report, AListingThatFailsToParseSaysWhereInTextJsonAndStderr) {
   const json report = json::parse(asJson.out);
   EXPECT_EQ(report["error"], "'zz' is not a valid integer value");
   // The path as the run was given it (here relative to its folder).
-  EXPECT_EQ(report["errorLocation"],
-            (json{{"file", "Tiny.lst"}, {"line", 21}, {"field", "size"}}));
+  EXPECT_EQ(report["errorLocation"], (json{{"file", "Tiny.lst"}, {"line", 21}, {"field", "size"}}));
 }
 
 TEST(Report, AFailureWithoutAPlaceInAFileHasNoErrorLocation) {

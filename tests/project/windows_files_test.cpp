@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "project/command_line.h"
-#include "project/reload.h"
 #include "project_fixture.h"
+#include "reading/command_line.h"
+#include "reading/read_build.h"
 #include "support/errors.h"
 #include "support/text_file.h"
 #include "support/wide_text.h"

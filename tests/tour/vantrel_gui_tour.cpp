@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "project/command_line.h"
+#include "reading/command_line.h"
 #include "ui/content_screen.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "main_window_fixture.h"
-#include "project/reload.h"
+#include "reading/read_build.h"
 #include "source/routine_analysis.h"
 #include "support/errors.h"
 #include "ui/content_screen.h"
@@ -273,11 +273,10 @@ TEST_F(MainWindowTest, ClickingARoutineFillsFiveListsAndEmptiesTheSearchResult) 
   ClickRoutine("SetSpeed");
   const RoutineResults& results = form->Results();
   EXPECT_EQ(form->State().SelectedRoutine, "SetSpeed");
-  EXPECT_EQ(RoutineLists(),
-            (std::vector<std::vector<std::string>>{
-                results.Parameters.Lines(), results.LocalVariables.Lines(),
-                results.EliminatedLocals.Lines(), results.UsedGlobals.Lines(),
-                results.CalledRoutines.Lines()}));
+  EXPECT_EQ(RoutineLists(), (std::vector<std::vector<std::string>>{
+                                results.Parameters.Lines(), results.LocalVariables.Lines(),
+                                results.EliminatedLocals.Lines(), results.UsedGlobals.Lines(),
+                                results.CalledRoutines.Lines()}));
   EXPECT_EQ(controls.ListBox6->Count(), 0);
   const std::pair<QPushButton*, TListBox*> copyButtons[] = {
       {controls.ToClipBoardButton1, controls.ListBox1},

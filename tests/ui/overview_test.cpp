@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "analysis/device_stack.h"
+#include "analysis/memory_summary.h"
 #include "main_window_fixture.h"
-#include "project/call_graph.h"
-#include "project/device_stack.h"
-#include "project/memory_summary.h"
 #include "ui/overview_models.h"
 #include "ui/overview_window.h"
 #include "ui/status_line.h"
@@ -91,8 +91,12 @@ const StackCase kStackCases[] = {
      "stack (in RAM): main 8 B + Interrupt 8 B = 16 B (the device's data RAM is unknown)",
      false},
     // Neither a caller table nor a listing's code: nothing to start from, never "0 levels".
-    {"NoCallerTable", {}, {"P18*=31"}, "P18F45K22",
-     "no caller table: calls from the compiled code only", false},
+    {"NoCallerTable",
+     {},
+     {"P18*=31"},
+     "P18F45K22",
+     "no caller table: calls from the compiled code only",
+     false},
     {"DamagedCallerTable", {"\tA"}, {"P18*=31"}, "P18F45K22", "caller table unreadable", false},
 };
 
@@ -102,8 +106,7 @@ TEST_P(StatusSummaryTest, SaysTheWorstCaseAgainstTheDevice) {
   const StackCase& c = GetParam();
   AnalysisModel model;
   model.CallerTableLines = StringList(c.callerTable);
-  const OverviewData data =
-      GatherOverview(model, StackTable(c.stackTable), c.device);
+  const OverviewData data = GatherOverview(model, StackTable(c.stackTable), c.device);
   const StatusSummary summary = SummaryOf(data);
   EXPECT_EQ(summary.Text,
             std::string("data RAM 0 B \u00b7 ROM 0 units (unit unknown) \u00b7 ") + c.stackPart);
@@ -253,9 +256,8 @@ TEST_F(OverviewOnExampleTest, TheStatusLineSumsUpTheReload) {
       SummaryOf(GatherOverview(form->Model(), ReadDeviceTable(kDevices), "P18F45K22"));
   EXPECT_EQ(form->Status().Text().toStdString(), expected.Text);
   EXPECT_NE(expected.Text.find("of 31 levels"), std::string::npos) << expected.Text;
-  EXPECT_EQ(expected.Text.rfind("data RAM " + std::to_string(ram.Data.DistinctBytes) +
-                                    " of 1,536 B (",
-                                0),
+  EXPECT_EQ(expected.Text.rfind(
+                "data RAM " + std::to_string(ram.Data.DistinctBytes) + " of 1,536 B (", 0),
             0u)
       << expected.Text;
   EXPECT_FALSE(form->Status().Warning());
@@ -299,7 +301,8 @@ TEST_F(OverviewOnExampleTest, SelectingARoutineListsItsCallersAndCallees) {
   // Each neighbour says where its call was seen.
   EXPECT_EQ(overview.CallersShown(), QStringList{QStringLiteral("Ramp (table and code)")});
   EXPECT_EQ(overview.CalleesShown(),
-            (QStringList{QStringLiteral("Clamp (table and code)"), QStringLiteral("PWM1_Set_Duty (table and code)")}));
+            (QStringList{QStringLiteral("Clamp (table and code)"),
+                         QStringLiteral("PWM1_Set_Duty (table and code)")}));
   EXPECT_FALSE(overview.SelectRoutine("NoSuchRoutine"));
 }
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/project_analysis.h"
 #include "main_window_fixture.h"
-#include "project/project_analysis.h"
-#include "project/project_units.h"
-#include "project/reload.h"
+#include "reading/project_units.h"
+#include "reading/read_build.h"
 #include "support/errors.h"
 #include "ui/overview_models.h"
 #include "ui/overview_window.h"

@@ -1,4 +1,4 @@
-#include "project/compiled_check.h"
+#include "analysis/compiled_check.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "project/report_content.h"
+#include "content/report_content.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
 
-#include "project/command_line.h"
-#include "project/device_table.h"
-#include "project/reload.h"
+#include "reading/command_line.h"
+#include "reading/device_table.h"
+#include "reading/read_build.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
 #include "support/errors.h"
@@ -207,9 +207,8 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   }
   // The code part, read once for the calls and the cross-check: the project's when it was
   // analysed, else read here when either needs it.
-  const bool projectCode =
-      report.reloadCompleted && report.project && !report.project->error &&
-      !report.project->analysis.Cancelled;
+  const bool projectCode = report.reloadCompleted && report.project && !report.project->error &&
+                           !report.project->analysis.Cancelled;
   const bool callsWanted = options.calls || options.check || options.summary;
   const bool compiledWanted = options.compiled || options.project;
   std::optional<CompiledCode> code;

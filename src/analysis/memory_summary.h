@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/integer_parse.h"
 #include "model/listing_tables.h"
-#include "project/device_table.h"
+#include "reading/device_table.h"
+#include "support/integer_parse.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -60,17 +60,17 @@ struct RamKindTotal {
 };
 
 struct RamSummary {
-  std::uint64_t Bytes = 0;            // every row's size summed, of every kind
-  std::uint64_t DistinctBytes = 0;    // the bytes of the union of every row's address range
-  RamKindTotal Data;                  // data RAM: the user's variables and the work cells
-  RamKindTotal WorkCells;             // the part of Data that the compiler's work cells take
-  RamKindTotal Registers;             // special-function and CPU registers
-  RamKindTotal Constants;             // constants in program memory
+  std::uint64_t Bytes = 0;                // every row's size summed, of every kind
+  std::uint64_t DistinctBytes = 0;        // the bytes of the union of every row's address range
+  RamKindTotal Data;                      // data RAM: the user's variables and the work cells
+  RamKindTotal WorkCells;                 // the part of Data that the compiler's work cells take
+  RamKindTotal Registers;                 // special-function and CPU registers
+  RamKindTotal Constants;                 // constants in program memory
   std::optional<std::uint32_t> Capacity;  // the device's data RAM, when the table knows it
-  std::vector<ModuleRam> ByModule;    // data RAM only; most bytes first, then first-seen order
-  std::vector<RoutineRam> ByRoutine;  // data RAM only; most bytes first, then first-seen order
-  std::vector<GlobalRam> Globals;     // the user's data RAM of no routine, largest first
-  std::vector<GlobalRam> CompilerCells;      // the work cells, largest first
+  std::vector<ModuleRam> ByModule;        // data RAM only; most bytes first, then first-seen order
+  std::vector<RoutineRam> ByRoutine;      // data RAM only; most bytes first, then first-seen order
+  std::vector<GlobalRam> Globals;         // the user's data RAM of no routine, largest first
+  std::vector<GlobalRam> CompilerCells;   // the work cells, largest first
   std::vector<GlobalRam> RegisterVariables;  // largest first
   std::vector<GlobalRam> ConstantVariables;  // largest first
 };
@@ -120,11 +120,11 @@ struct ModuleRom {
 
 struct RomSummary {
   std::uint64_t Units = 0;
-  RomUnit Unit = RomUnit::Unknown;       // from the device table
+  RomUnit Unit = RomUnit::Unknown;        // from the device table
   std::optional<std::uint64_t> Capacity;  // the device's program memory, in Unit
-  std::vector<ModuleRom> ByModule;      // most units first; equal ones in first-seen order
-  std::vector<RomRoutine> Routines;     // largest first; equal ones in table order
-  std::vector<std::string> Unreadable;  // routines whose address or size does not convert
+  std::vector<ModuleRom> ByModule;        // most units first; equal ones in first-seen order
+  std::vector<RomRoutine> Routines;       // largest first; equal ones in table order
+  std::vector<std::string> Unreadable;    // routines whose address or size does not convert
 };
 
 // From the addresses and sizes the routine table holds (read as the variables' are: hexadecimal

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "content/calls_section.h"
+#include "content/compiled_section.h"
+#include "content/project_section.h"
 #include "model/analysis_model.h"
-#include "project/report_calls_content.h"
-#include "project/report_compiled_content.h"
-#include "project/report_project_content.h"
 #include "support/errors.h"
 #include "support/string_list.h"
 

@@ -5,12 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <optional>
 
 #include "model/listing_tables.h"
 #include "support/string_list.h"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "analysis/device_stack.h"
+#include "analysis/memory_summary.h"
 #include "model/analysis_model.h"
-#include "project/call_graph.h"
-#include "project/device_stack.h"
-#include "project/device_table.h"
-#include "project/memory_summary.h"
+#include "reading/device_table.h"
 #include "support/string_list.h"
 
 namespace vantrel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "project/build_snapshot.h"
+#include "diff/build_snapshot.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "project/report_project_content.h"
+#include "content/project_section.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "project/command_line.h"
+#include "reading/command_line.h"
 
 #include "source/unit_routines.h"
 #include "support/folders.h"

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/integer_parse.h"
 #include "listing/compiled_code.h"
 #include "model/listing_tables.h"
+#include "support/integer_parse.h"
 #include "support/name_table.h"
 #include "support/string_list.h"
 
@@ -163,7 +163,6 @@ struct WorstCase {
   bool HasRoots = false;  // without a root nothing is known: never "0 levels"
 };
 WorstCase ComputeWorstCase(const CallGraph& graph);
-
 
 // The worst case in bytes with its terms, against the room when it is known:
 // "stack (in RAM): main 1,042 B + Interrupt_Timer2 18 B = 1,060 B of 47,696 B free". Empty

@@ -1,4 +1,4 @@
-#include "project/report_calls_content.h"
+#include "content/calls_section.h"
 
 #include <algorithm>
 #include <map>
@@ -54,10 +54,9 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   }
   calls.hasCallerTable = !noTable;
   if (noTable && !calls.graph.Error) {
-    calls.graph.Warnings.insert(
-        calls.graph.Warnings.begin(),
-        "no caller table, the calls come from the compiled code only" +
-            (noTable->empty() ? std::string() : ": " + *noTable));
+    calls.graph.Warnings.insert(calls.graph.Warnings.begin(),
+                                "no caller table, the calls come from the compiled code only" +
+                                    (noTable->empty() ? std::string() : ": " + *noTable));
   }
   if (calls.graph.Error) {
     calls.error = calls.graph.Error;
@@ -65,9 +64,9 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   }
   calls.worst = ComputeWorstCase(calls.graph);
   if (countBytes) {
-    calls.room = StackRoom(inputs.ram != nullptr
-                               ? *inputs.ram
-                               : SummariseRam(build.Listing.VariableTable, inputs.device));
+    calls.room =
+        StackRoom(inputs.ram != nullptr ? *inputs.ram
+                                        : SummariseRam(build.Listing.VariableTable, inputs.device));
   }
   // Without a root there is nothing to hold against the stack.
   if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);

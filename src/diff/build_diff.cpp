@@ -1,4 +1,4 @@
-#include "project/build_diff.h"
+#include "diff/build_diff.h"
 
 #include <algorithm>
 #include <cstdint>

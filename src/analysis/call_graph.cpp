@@ -1,4 +1,4 @@
-#include "project/call_graph.h"
+#include "analysis/call_graph.h"
 
 #include <algorithm>
 
@@ -70,8 +70,8 @@ class GraphParts {
     const auto [slot, added] = graph_.EdgeIndex.try_emplace(EdgeKey(caller, callee), next);
     if (!added) {
       CallEdge& edge = graph_.Edges[slot->second];
-      edge.Seen = static_cast<EdgeSeen>(static_cast<unsigned>(edge.Seen) |
-                                        static_cast<unsigned>(seen));
+      edge.Seen =
+          static_cast<EdgeSeen>(static_cast<unsigned>(edge.Seen) | static_cast<unsigned>(seen));
       return;
     }
     graph_.Edges.push_back({caller, callee, seen});
@@ -214,7 +214,8 @@ std::vector<RoutineCode> AddCompiledCode(const CompiledCode& code, CallGraph& gr
 
 bool StartsWithInterrupt(std::string_view name) {
   constexpr std::string_view kInterrupt = "INTERRUPT";
-  return name.size() >= kInterrupt.size() && EqualsUpper(name.substr(0, kInterrupt.size()), kInterrupt);
+  return name.size() >= kInterrupt.size() &&
+         EqualsUpper(name.substr(0, kInterrupt.size()), kInterrupt);
 }
 
 // Without a caller table: main, then the routines named "Interrupt..." that no call names, then
@@ -400,10 +401,10 @@ class DepthWalk {
   std::size_t& droppedWarnings_;
   const std::vector<RoutineCode>* code_;
   std::vector<std::uint8_t> state_;
-  std::vector<std::uint32_t> depth_;  // levels below the routine
-  std::vector<std::uint32_t> next_;   // the callee its deepest chain goes on with
-  std::vector<bool> unbounded_;       // a cycle is reachable from it
-  std::vector<std::uint32_t> place_;  // its index on the chain while it is on it
+  std::vector<std::uint32_t> depth_;     // levels below the routine
+  std::vector<std::uint32_t> next_;      // the callee its deepest chain goes on with
+  std::vector<bool> unbounded_;          // a cycle is reachable from it
+  std::vector<std::uint32_t> place_;     // its index on the chain while it is on it
   std::vector<std::uint64_t> need_;      // bytes of stack the routine needs with its calls
   std::vector<std::uint32_t> needNext_;  // the callee through which it needs them
   std::vector<Frame> chain_;

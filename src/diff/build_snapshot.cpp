@@ -1,7 +1,7 @@
 // A build's snapshot from a listing and its project, and the choice between the two kinds of
 // input. The JSON report's reading is in build_snapshot_json.cpp.
 
-#include "project/build_snapshot.h"
+#include "diff/build_snapshot.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "analysis/memory_summary.h"
 #include "listing/analyse_listing.h"
-#include "project/call_graph.h"
-#include "project/command_line.h"
-#include "project/device_table.h"
-#include "project/memory_summary.h"
-#include "project/reload.h"
+#include "reading/command_line.h"
+#include "reading/device_table.h"
+#include "reading/read_build.h"
 #include "support/errors.h"
 #include "support/folders.h"
 #include "support/string_list.h"

@@ -1,4 +1,4 @@
-#include "project/project_units.h"
+#include "reading/project_units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,9 +13,9 @@
 #endif
 
 #include "source/unit_routines.h"
+#include "support/errors.h"
 #include "support/folders.h"
 #include "support/ini_document.h"
-#include "support/errors.h"
 #include "support/name_table.h"
 #include "support/simple_ini_file.h"
 #include "support/text_file.h"
@@ -274,7 +274,7 @@ class UnitFinder {
   std::vector<std::string> folders_;
   std::unordered_set<std::string> knownFolders_;  // folders_, lexically normalised
   std::vector<std::string> searchFolders_;
-  std::unordered_set<std::string> provided_;  // upper case
+  std::unordered_set<std::string> provided_;             // upper case
   std::unordered_map<std::string, std::size_t> listed_;  // file identity -> [FILES] index
   FolderListings listings_;
   std::vector<ProjectUnit> units_;
@@ -324,8 +324,7 @@ FilesSection FilesFrom(const EntryValues& values) {
 
 }  // namespace
 
-std::optional<std::string> FolderListings::Match(const std::string& folder,
-                                                 std::string_view name) {
+std::optional<std::string> FolderListings::Match(const std::string& folder, std::string_view name) {
   auto [listing, added] = folders_.try_emplace(folder);
   if (added) {
     std::error_code error;
@@ -409,8 +408,8 @@ std::vector<std::string> UsesOf(std::string_view source) {
   // to the next ";", its names separated by commas.
   enum class Mode { Code, Clause } mode = Mode::Code;
   const auto isWordChar = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
   };
   std::size_t i = 0;
   const std::size_t n = source.size();

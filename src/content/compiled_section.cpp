@@ -1,8 +1,8 @@
-#include "project/report_compiled_content.h"
+#include "content/compiled_section.h"
 
 #include <string>
 
-#include "project/report_content.h"
+#include "content/report_content.h"
 #include "source/unit_routines.h"
 
 namespace vantrel {

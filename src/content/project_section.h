@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/project_analysis.h"
 #include "model/analysis_model.h"
-#include "project/project_analysis.h"
 
 namespace vantrel {
 

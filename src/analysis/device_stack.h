@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "project/call_graph.h"
-#include "project/device_table.h"
+#include "analysis/call_graph.h"
+#include "reading/device_table.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "project/device_stack.h"
+#include "analysis/device_stack.h"
 
 namespace vantrel {
 

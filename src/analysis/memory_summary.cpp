@@ -1,4 +1,4 @@
-#include "project/memory_summary.h"
+#include "analysis/memory_summary.h"
 
 #include <algorithm>
 #include <optional>
@@ -275,8 +275,8 @@ std::string RomText(const RomSummary& rom) {
       if (percent) text += " of " + WithThousands(*rom.Capacity) + share();
       return text;
     case RomUnit::Pc16:
-      text += " = " + WithThousands(RomInstructions(rom.Units)) + " instructions = " +
-              WithThousands(*bytes) + " B";
+      text += " = " + WithThousands(RomInstructions(rom.Units)) +
+              " instructions = " + WithThousands(*bytes) + " B";
       if (percent) text += " of " + WithThousands(*RomBytes(*rom.Capacity, rom.Unit)) + share();
       return text;
     case RomUnit::Unknown:

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "project/build_snapshot.h"
-#include "project/memory_summary.h"
+#include "analysis/memory_summary.h"
+#include "diff/build_snapshot.h"
 #include "support/errors.h"
 #include "support/folders.h"
 

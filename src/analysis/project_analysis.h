@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/analysis_model.h"
+#include "analysis/compiled_check.h"
 #include "listing/compiled_code.h"
+#include "model/analysis_model.h"
 #include "model/listing_tables.h"
-#include "project/compiled_check.h"
-#include "project/project_units.h"
+#include "reading/project_units.h"
 #include "source/routine_analysis.h"
 #include "support/name_table.h"
 #include "support/string_list.h"
@@ -39,9 +39,9 @@ struct ProjectRoutine {
   std::string Name;
   std::vector<std::uint32_t> UsedGlobals;
   std::vector<std::uint32_t> CalledRoutines;
-  bool Failed = false;  // its analysis failed: the lists hold nothing
+  bool Failed = false;                       // its analysis failed: the lists hold nothing
   std::optional<std::uint64_t> HeadingLine;  // in the file on disk (HeadingLineInFile)
-  bool InterruptEntry = false;  // its heading declares an interrupt vector ("iv")
+  bool InterruptEntry = false;               // its heading declares an interrupt vector ("iv")
   friend bool operator==(const ProjectRoutine&, const ProjectRoutine&) = default;
 };
 

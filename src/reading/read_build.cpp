@@ -1,4 +1,4 @@
-#include "project/reload.h"
+#include "reading/read_build.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -144,9 +144,8 @@ void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
     } else {
       build.ListingLines.LoadFromFile(build.Paths.ListingFile);
     }
-    InFile(build.Paths.ListingFile, [&] {
-      AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress);
-    });
+    InFile(build.Paths.ListingFile,
+           [&] { AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress); });
     BuildNameIndexes(build.Listing);
   });
   build.ListingRead = !build.ListingError;
@@ -166,8 +165,8 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   if (request.HideList) {
     build->HideList = *request.HideList;
   } else {
-    hideFailure = FailureAt(
-        [&] { LoadHideList(build->HideList, request.HideFile, build->DeviceName); });
+    hideFailure =
+        FailureAt([&] { LoadHideList(build->HideList, request.HideFile, build->DeviceName); });
   }
   if (!FileExists(build->Paths.ListingFile)) {
     build->ListingMissing = true;
@@ -175,8 +174,7 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
       // This build is the one given back, not the one before: why the listing is no file to
       // read ("No such file or directory", "Is a directory"), for the sections that say what
       // they lack; and the caller table, a part of its own, from which the calls still come.
-      build->ListingError =
-          FailureAt([&] { StringList().LoadFromFile(build->Paths.ListingFile); });
+      build->ListingError = FailureAt([&] { StringList().LoadFromFile(build->Paths.ListingFile); });
       ReadCallerTablePart(*build);
     }
     if (hideFailure) {

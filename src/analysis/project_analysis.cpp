@@ -1,4 +1,4 @@
-#include "project/project_analysis.h"
+#include "analysis/project_analysis.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,8 +7,8 @@
 
 #include "model/routine_results.h"
 #include "model/unit_state.h"
-#include "project/project_units.h"
-#include "project/reload.h"
+#include "reading/project_units.h"
+#include "reading/read_build.h"
 #include "source/comment_states.h"
 #include "source/routine_analysis.h"
 #include "source/unit_routines.h"
@@ -95,10 +95,9 @@ void CheckCompiledCode(const ListingTables& listing, ProjectAnalysis& project) {
     const std::string base = UnitBaseNameOf(unit.Unit.Path);
     for (const ProjectRoutine& routine : unit.Routines) {
       if (routine.Failed) continue;
-      CompiledCheck check = CheckCompiledRoutine(project.Compiled, base, routine.Name,
-                                                 NamesOf(routine.UsedGlobals, globalNames),
-                                                 NamesOf(routine.CalledRoutines, routineNames),
-                                                 setApart);
+      CompiledCheck check = CheckCompiledRoutine(
+          project.Compiled, base, routine.Name, NamesOf(routine.UsedGlobals, globalNames),
+          NamesOf(routine.CalledRoutines, routineNames), setApart);
       check.SourceFirstLine = routine.HeadingLine;
       project.CompiledChecks.push_back(std::move(check));
     }

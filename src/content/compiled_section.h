@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/compiled_check.h"
+#include "analysis/project_analysis.h"
 #include "listing/compiled_code.h"
 #include "model/analysis_model.h"
-#include "project/compiled_check.h"
-#include "project/project_analysis.h"
 
 namespace vantrel {
 
@@ -25,7 +25,7 @@ struct CompiledRow {
 
 struct CompiledSection {
   std::vector<CompiledRow> routines;
-  std::size_t blocks = 0;  // blocks in the code part
+  std::size_t blocks = 0;     // blocks in the code part
   std::size_t differing = 0;  // routines whose analysis and code disagree
 };
 

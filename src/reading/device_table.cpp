@@ -1,4 +1,4 @@
-#include "project/device_table.h"
+#include "reading/device_table.h"
 
 #include <array>
 #include <charconv>
