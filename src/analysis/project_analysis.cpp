@@ -1,7 +1,6 @@
 #include "analysis/project_analysis.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <thread>
 
@@ -52,15 +51,15 @@ void AnalyseRoutines(const ListingTables& listing, const UnitState& unit, const 
     routine.Failed = true;
     routine.HeadingLine = HeadingLineInFile(unit, i);
     routine.InterruptEntry = DeclaresInterruptVector(unit, i);
-    try {
+    const std::optional<std::string> failure = FailureOf([&] {
       AnalyseRoutine(listing, unit, unit.UnitRoutineStarts.at(i), routine.Name, results, lookup);
       routine.UsedGlobals = ClassesOf(results.UsedGlobals, globalClasses);
       routine.CalledRoutines = ClassesOf(results.CalledRoutines, routineClasses);
       routine.Failed = false;
-    } catch (const std::exception& e) {
-      // The routine stays listed; the unit names its first failure.
-      if (result.Unit.Error.empty())
-        result.Unit.Error = "routine " + routine.Name + ": " + e.what();
+    });
+    // The routine stays listed; the unit names its first failure.
+    if (failure && result.Unit.Error.empty()) {
+      result.Unit.Error = "routine " + routine.Name + ": " + *failure;
     }
     result.Routines.push_back(std::move(routine));
   }
@@ -177,34 +176,51 @@ std::string ProjectAnalysis::QualifiedName(const RoutineRef& ref) const {
 UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& listingLines,
                                 const NameLookup& lookup, const NameClasses& globalClasses,
                                 const NameClasses& routineClasses, ProjectUnit unit,
-                                const std::stop_token& stop) {
+                                const std::stop_token& stop, const UnitSourceReader& read,
+                                const CompiledSourceLines* compiledLines) {
   UnitAnalysis result;
   result.Unit = std::move(unit);
   if (!result.Unit.ToAnalyse || stop.stop_requested()) return result;
-  try {
+  bool stopped = false;
+  // Only the analysis's own failures are the unit's: a program fault is no property of the unit
+  // and goes on to the caller.
+  const std::optional<std::string> failure = FailureOf([&] {
     UnitState state;
     state.UnitFile = result.Unit.Path;
     // A stop ends the retry's pause at once and leaves the unit unread: a cancel must not wait
     // it out.
     const RetryPause pause = [&stop](int ms) { return PauseUnlessStopped(stop, ms); };
-    if (!LoadUnitSource(state.SourceLines, state.UnitFile, pause)) return result;
-    TrimLines(state.SourceLines, DropLeadingBlank | DropTrailingBlank);
-    ComputeLineStates(state);
-    if (stop.stop_requested()) return result;
+    const std::shared_ptr<const UnitSource> source =
+        read ? read(state.UnitFile, pause) : std::make_shared<const UnitSource>(
+                                                 ReadUnitSourceAlone(state.UnitFile, pause));
+    if (source->Stopped || stop.stop_requested()) {
+      stopped = true;
+      return;
+    }
+    TakeUnitSource(*source, state);
+    if (compiledLines) result.ChangedSinceBuild = compiledLines->ChangeOf(state.UnitFile, *source);
     LocateUnitRoutines(listing, listingLines, state);
-    if (stop.stop_requested()) return result;
+    if (stop.stop_requested()) {
+      stopped = true;
+      return;
+    }
     result.Unit.Kind = state.IsProgramFile ? UnitKind::Program : UnitKind::Unit;
     AnalyseRoutines(listing, state, lookup, globalClasses, routineClasses, result, stop);
-  } catch (const std::exception& e) {
-    result.Unit.Error = e.what();
+  });
+  if (failure) {
+    result.Unit.Error = *failure;
     result.Routines.clear();
+    result.Analysed = false;
+  } else if (stopped) {
+    result.Analysed = false;
   }
   return result;
 }
 
 ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& listingLines,
                                std::vector<ProjectUnit> units,
-                               const ProjectAnalysisOptions& options) {
+                               const ProjectAnalysisOptions& options,
+                               const UnitSourceReader& read) {
   ProjectAnalysis project;
   project.GlobalClasses = NameClasses(listing.GlobalNames.Lines());
   project.RoutineClasses = NameClasses(RoutineNames(listing.RoutineTable));
@@ -221,6 +237,8 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
   }
   // Checked (or built) once: the workers share it.
   const std::shared_ptr<const NameLookup> lookup = CurrentNameLookup(listing);
+  // The lines the build compiled, per unit, read once for every unit's file to be held against.
+  const CompiledSourceLines compiledLines(listingLines);
 
   const std::size_t total = work.size();
   unsigned threads = options.Threads != 0 ? options.Threads : std::thread::hardware_concurrency();
@@ -240,7 +258,8 @@ ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& l
         const std::size_t i = work[k];
         project.Units[i] =
             AnalyseProjectUnit(listing, listingLines, *lookup, project.GlobalClasses,
-                               project.RoutineClasses, std::move(units[i]), options.Stop);
+                               project.RoutineClasses, std::move(units[i]), options.Stop, read,
+                               &compiledLines);
       },
       pool);
 
@@ -260,16 +279,36 @@ BuildProjectAnalysis AnalyseProjectOfBuild(const AnalysisModel& build,
                                       : MissingListingMessage(build.Paths.ListingFile);
     return result;
   }
+  if (build.ProjectFileError) {
+    // Without its [FILES] and [SEARCH_PATH] the units found would be a guess.
+    result.Error = build.ProjectFileError->Message;
+    return result;
+  }
   const std::string& projectFile = build.Paths.ProjectFile;
-  const ProjectUnitSettings settings = ReadProjectUnitSettings(projectFile);
-  std::vector<ProjectUnit> units = FindProjectUnits(
-      projectFile, settings.Files, build.Listing.ModuleList, settings.SearchPaths, options.Stop);
+  const ProjectUnitSettings settings = ProjectUnitSettingsOf(build.ProjectSettings);
+  // Every unit's file through the build: a unit read for the window or for its "uses" clause is
+  // not opened again for its analysis, and its lines are numbered alike everywhere.
+  const UnitSourceReader read = [&build](const std::string& path, const RetryPause& pause) {
+    return ReadUnitSource(build, path, pause);
+  };
+  const UnitText uses = [&](const std::string& path) -> std::optional<std::string> {
+    const std::shared_ptr<const UnitSource> source =
+        read(path, [&options](int ms) { return PauseUnlessStopped(options.Stop, ms); });
+    if (source->Error || source->Stopped) return std::nullopt;
+    std::string text;
+    for (std::string_view line : source->Lines) text.append(line).push_back('\n');
+    return text;
+  };
+  std::vector<ProjectUnit> units =
+      FindProjectUnits(projectFile, settings.Files, build.Listing.ModuleList, settings.SearchPaths,
+                       options.Stop, uses);
   if (options.Stop.stop_requested()) {
     // The search for the units stopped part way: what it found is no whole project.
     result.Analysis.Cancelled = true;
     return result;
   }
-  result.Analysis = AnalyseProject(build.Listing, build.ListingLines, std::move(units), options);
+  result.Analysis =
+      AnalyseProject(build.Listing, build.ListingLines, std::move(units), options, read);
   return result;
 }
 

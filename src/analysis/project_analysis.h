@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "analysis/compiled_check.h"
+#include "analysis/source_change.h"
+#include "reading/read_build.h"
 #include "listing/compiled_code.h"
 #include "model/analysis_model.h"
 #include "model/listing_tables.h"
@@ -48,6 +50,9 @@ struct ProjectRoutine {
 struct UnitAnalysis {
   ProjectUnit Unit;
   bool Analysed = false;  // the analysis ran to its end (it may still have failed routines)
+  // The file differs from the lines the build compiled: its headings and lines may be off, while
+  // the listing's figures stay those of the build.
+  std::optional<SourceChange> ChangedSinceBuild;
   std::vector<ProjectRoutine> Routines;
   friend bool operator==(const UnitAnalysis&, const UnitAnalysis&) = default;
 };
@@ -105,6 +110,11 @@ struct ProjectAnalysis {
   std::string QualifiedName(const RoutineRef& ref) const;
 };
 
+// A unit's file as the build reads it (reading/read_build: ReadUnitSource); none reads each unit
+// on its own.
+using UnitSourceReader =
+    std::function<std::shared_ptr<const UnitSource>(const std::string& path, const RetryPause&)>;
+
 struct ProjectAnalysisOptions {
   // Worker threads; 0 takes one per core. Any number gives the same result.
   unsigned Threads = 0;
@@ -123,14 +133,17 @@ struct ProjectAnalysisOptions {
 // fails its analysis carries the failure's message; the others are analysed all the same.
 ProjectAnalysis AnalyseProject(const ListingTables& listing, const StringList& listingLines,
                                std::vector<ProjectUnit> units,
-                               const ProjectAnalysisOptions& options = {});
+                               const ProjectAnalysisOptions& options = {},
+                               const UnitSourceReader& read = {});
 
 // One unit as AnalyseProject analyses it (the benchmark's and the tests' single unit); lookup
 // answers for the listing's tables (CurrentNameLookup).
 UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& listingLines,
                                 const NameLookup& lookup, const NameClasses& globalClasses,
                                 const NameClasses& routineClasses, ProjectUnit unit,
-                                const std::stop_token& stop = {});
+                                const std::stop_token& stop = {},
+                                const UnitSourceReader& read = {},
+                                const CompiledSourceLines* compiledLines = nullptr);
 
 // The whole project of a build, analysed against the build's listing tables, whatever became of
 // its unit (a unit that failed never hides the rest of the project). Without a listing read

@@ -16,6 +16,7 @@
 #include "app/report_output.h"
 #include "diff/build_diff.h"
 #include "diff/build_snapshot.h"
+#include "reading/read_build.h"
 #include "support/display_text.h"
 #include "support/errors.h"
 
@@ -265,12 +266,18 @@ void PrintDiffHtml(std::ostream& out, const BuildDiff& d) {
 int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
   BuildSnapshot o;
   BuildSnapshot n;
-  const std::optional<std::string> failure = FailureOf([&] {
-    o = ReadSnapshot(options.oldFile, options.hideFile, options.deviceFile);
-    n = ReadSnapshot(options.newFile, options.hideFile, options.deviceFile);
+  const std::optional<Failure> failure = FailureAt([&] {
+    // One device table for both sides.
+    const std::shared_ptr<const DeviceTable> devices = ReadDeviceTableOfRun(options.deviceFile);
+    o = ReadSnapshot(options.oldFile, options.hideFile, devices);
+    n = ReadSnapshot(options.newFile, options.hideFile, devices);
   });
   if (failure) {
-    err << "vantrel-report: " << ToTerminalText(*failure) << "\n";
+    // The place, where the failure has one, in parentheses after the message.
+    err << "vantrel-report: "
+        << ToTerminalText(failure->Location ? FailureLine(failure->Message, failure->Location)
+                                            : failure->Message)
+        << "\n";
     return 1;
   }
   if (const std::optional<std::string> other = OtherProjectReason(o, n);

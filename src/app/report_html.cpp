@@ -399,6 +399,10 @@ void PrintProjectHtml(std::ostream& out, const ProjectSection& section) {
     if (!unit.Unit.Error.empty()) {
       out << "<span class=\"error\">" << HtmlText(ErrorBoxText(unit.Unit.Error)) << "</span>";
     }
+    if (unit.ChangedSinceBuild) {
+      out << "<span class=\"error\">"
+          << HtmlText(SourceChangeText(unit.Unit.Path, *unit.ChangedSinceBuild)) << "</span>";
+    }
     out << "</td></tr>\n";
   }
   out << "</table>\n";

@@ -126,6 +126,15 @@ void WriteProjectJson(JsonWriter& w, const ProjectSection& section) {
     w.Key("routines").Number(unit.Analysed ? std::optional(unit.Routines.size()) : std::nullopt);
     WriteOptionalText(w.Key("error"), unit.Unit.Error);
     WriteOptionalText(w.Key("note"), unit.Unit.Note);
+    // Only for a unit whose file is no longer what the build compiled, so that others keep their
+    // shape.
+    if (unit.ChangedSinceBuild) {
+      w.Key("changedSinceBuild").BeginObject();
+      w.Key("lines").Number(unit.ChangedSinceBuild->Lines);
+      w.Key("compiledLines").Number(unit.ChangedSinceBuild->Compared);
+      w.Key("firstLine").Number(unit.ChangedSinceBuild->FirstLine);
+      w.EndObject();
+    }
     w.EndObject();
   }
   w.EndArray();
@@ -154,6 +163,10 @@ void PrintProject(std::ostream& out, const ProjectSection& section) {
     out << "\n";
     if (!unit.Unit.Path.empty()) out << "      Path:  " << ToDisplayUtf8(unit.Unit.Path) << "\n";
     if (!unit.Unit.Note.empty()) out << "      Note:  " << ToDisplayUtf8(unit.Unit.Note) << "\n";
+    if (unit.ChangedSinceBuild) {
+      out << "      Changed: " << ToDisplayUtf8(SourceChangeText(unit.Unit.Path, *unit.ChangedSinceBuild))
+          << "\n";
+    }
     if (!unit.Unit.Error.empty()) {
       out << "      Error: " << ToDisplayUtf8(ErrorBoxText(unit.Unit.Error)) << "\n";
     }

@@ -163,7 +163,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   if (!projectExists) {
     auto nothing = std::make_shared<AnalysisModel>();
     nothing->Paths = paths;
-    nothing->DeviceName = ReadDeviceName(paths.ProjectFile);
+    ReadProjectFilePart(*nothing);
     report.build = std::move(nothing);
     report.error = ProjectFileNotFoundMessage(paths.ProjectFile);
   } else {
@@ -171,6 +171,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     request.Paths = paths;
     request.HideFile = options.hideFile;
     request.WithUnit = !projectOnly;
+    request.Devices = ReadDeviceTableOfRun(options.deviceFile);
     ReloadOptions reloadOptions;
     reloadOptions.Wait = SleepFor;
     BuildRead read = ReadBuild(request, reloadOptions);
@@ -193,14 +194,23 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     if (auto warning = UnitModuleWarning(build.Paths.UnitFile, build.Listing.ModuleList)) {
       report.warnings.push_back(std::move(*warning));
     }
+    // The unit as read against the lines the build compiled: an edit since the build moves
+    // every heading and line the report gives, while the figures stay the build's.
+    if (const std::shared_ptr<const UnitSource> source =
+            build.Sources->Find(AbsolutePath(build.Paths.UnitFile))) {
+      report.unitChanged = CompiledSourceLines(build.ListingLines)
+                               .ChangeOf(build.Paths.UnitFile, *source);
+      if (report.unitChanged) {
+        report.warnings.push_back(SourceChangeText(build.Paths.UnitFile, *report.unitChanged));
+      }
+    }
   }
   if (report.reloadCompleted && !options.summary) RunAnalyses(report, options);
-  const DeviceTable devices = ReadDeviceTable(options.deviceFile);
   SectionInputs inputs;
   inputs.build = &build;
   inputs.deviceName = report.deviceName;
-  inputs.device = LookUpDevice(devices, report.deviceName);
-  inputs.deviceWarnings = devices.Warnings;
+  inputs.device = build.Device;
+  inputs.deviceWarnings = build.DeviceWarnings;
   if (!projectExists) return report;
   if (options.project && !build.ListingMissing) {
     report.project = BuildProjectSection(build, options.globals, progress);
@@ -232,7 +242,22 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     inputs.ram = &report.memory->ram;
   }
   if (callsWanted) report.calls = BuildCallsSection(inputs);
-  if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
+  if (options.check) {
+    report.checkFailures = StackCheckFailures(*report.calls);
+    // Figures of a build whose source has moved on are no verdict on the source.
+    if (report.unitChanged) {
+      report.checkFailures->push_back(
+          SourceChangeText(build.Paths.UnitFile, *report.unitChanged));
+    }
+    if (report.project) {
+      for (const UnitAnalysis& unit : report.project->analysis.Units) {
+        if (unit.ChangedSinceBuild && unit.Unit.Path != build.Paths.UnitFile) {
+          report.checkFailures->push_back(
+              SourceChangeText(unit.Unit.Path, *unit.ChangedSinceBuild));
+        }
+      }
+    }
+  }
   // The project holds every unit's routines against the code; without it, the unit's own.
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
     report.compiled = CompiledSectionOfProject(report.project->analysis);

@@ -12,6 +12,7 @@
 #include "content/calls_section.h"
 #include "content/compiled_section.h"
 #include "content/project_section.h"
+#include "analysis/source_change.h"
 #include "model/analysis_model.h"
 #include "support/errors.h"
 #include "support/string_list.h"
@@ -39,6 +40,8 @@ struct Report {
   std::string deviceName;
   std::vector<std::string> messages;
   std::vector<std::string> warnings;  // said before the error, in the header
+  // The unit's file differs from what the build compiled (the listing's marker lines).
+  std::optional<SourceChange> unitChanged;
   std::optional<std::string> error;
   std::optional<ErrorLocation> errorLocation;  // where in which file the reload's failure lay
   bool reloadCompleted = false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,65 +135,83 @@ std::string DecodedInput(std::string bytes, const std::string& file) {
 }
 
 BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,
-                                  const std::string& deviceFile, const std::string* text) {
-  BuildSnapshot build;
-  build.file = listingFile;
-  const std::string project = ProjectFileOfListing(listingFile);
-  build.projectFile = std::string(FileNameOf(project));
-  build.device = ReadDeviceName(project);
-  StringList lines;
-  if (text) {
-    lines = StringList(SplitLines(*text));
-  } else {
-    lines.LoadFromFile(listingFile);
+                                  const std::shared_ptr<const DeviceTable>& devices,
+                                  const std::string* text) {
+  BuildSnapshot snapshot;
+  snapshot.file = listingFile;
+  // The build read as the report and the window read it, without a unit: the same parts, the
+  // same failures with their file and line.
+  BuildRequest request;
+  request.Paths.ProjectFile = ProjectFileOfListing(listingFile);
+  request.Paths.ListingFile = listingFile;
+  request.Paths.CallerTableFile = CallerTableFileOf(request.Paths.ProjectFile);
+  request.HideFile = hideFile;
+  request.Devices = devices;
+  request.WithUnit = false;
+  if (text) request.ListingLines = StringList(SplitLines(*text));
+  const BuildRead read = ReadBuild(request);
+  const AnalysisModel& build = *read.Build;
+  snapshot.projectFile = std::string(FileNameOf(request.Paths.ProjectFile));
+  snapshot.device = build.DeviceName;
+  if (build.ProjectFileError) ThrowFailure(*build.ProjectFileError);
+  // Not there, or no file that can be read (a folder, say): nothing of it was read.
+  if (build.ListingError && !build.ListingCutShort && build.ListingLines.Empty()) {
+    ThrowFailure(*build.ListingError);
   }
-  const ListingSections sections = LocateListingSections(lines);
-  if (sections.Routines.FirstDataLine == 0 || sections.Variables.FirstDataLine == 0) {
-    throw VantrelError("not a compiler listing: " + listingFile);
+  const ListingSections found = LocateListingSections(build.ListingLines);
+  if (build.ListingCutShort) {
+    // Neither section: no listing at all rather than one cut short.
+    const ListingSections& sections = found;
+    if (sections.Routines.FirstDataLine == 0 && sections.Variables.FirstDataLine == 0) {
+      throw VantrelError("not a compiler listing: " + listingFile);
+    }
+    ThrowFailure({listingFile + ": " + build.ListingError->Message, std::nullopt});
   }
-  StringList hideList;
-  LoadHideList(hideList, hideFile, build.device);
-  const std::string& deviceName = build.device;
-  ListingTables tables;
-  try {
-    AnalyseListing(lines, hideList, tables);
-  } catch (const VantrelError& e) {
-    throw VantrelError(listingFile + ": the listing cannot be analysed: " + e.what());
+  // The two headers alone are no build to compare: every program has a routine, so a routines
+  // section whose next line is the variables header is no listing the compiler wrote.
+  if (found.Variables.FirstDataLine != 0 &&
+      found.Variables.FirstDataLine <= found.Routines.FirstDataLine + 3) {
+    throw VantrelError("not a compiler listing: " + listingFile + " has no routine");
   }
-  const DeviceInfo device = LookUpDevice(ReadDeviceTable(deviceFile), deviceName);
-  FromSummaries(build, SummariseRam(tables.VariableTable, device),
-                SummariseRom(tables.RoutineTable, device));
-  const std::string callerTable = CallerTableFileOf(project);
+  if (build.ListingError) {
+    ThrowFailure({listingFile + ": the listing cannot be analysed: " + build.ListingError->Message,
+                  build.ListingError->Location});
+  }
+  FromSummaries(snapshot, SummariseRam(build.Listing.VariableTable, build.Device),
+                SummariseRom(build.Listing.RoutineTable, build.Device));
   // Without a caller table the compiled code alone gives the calls, as in the report.
-  StringList callerLines;
-  const bool hasTable = FileExists(callerTable);
-  if (hasTable) callerLines.LoadFromFile(callerTable);
-  const CallGraph graph = BuildProgramCallGraph(hasTable ? &callerLines : nullptr, lines, tables,
-                                                device.Stack.Kind == StackKind::Software);
+  const CallGraph graph = BuildProgramCallGraph(
+      build.CallerTableMissing ? nullptr : &build.CallerTableLines, build.ListingLines,
+      build.Listing, build.Device.Stack.Kind == StackKind::Software);
   if (graph.Error) {
-    build.stackUnknownWhy = *graph.Error;
-    return build;
+    snapshot.stackUnknownWhy = *graph.Error;
+    return snapshot;
   }
   const WorstCase worst = ComputeWorstCase(graph);
   if (!worst.HasRoots) {
-    build.stackUnknownWhy = "the call graph has no root";
-    return build;
+    snapshot.stackUnknownWhy = "the call graph has no root";
+    return snapshot;
   }
-  build.stackLevels = worst.Levels;
-  build.stackUnbounded = !worst.Levels;
-  build.stackBytes = worst.Bytes;
-  return build;
+  snapshot.stackLevels = worst.Levels;
+  snapshot.stackUnbounded = !worst.Levels;
+  snapshot.stackBytes = worst.Bytes;
+  return snapshot;
+}
+
+BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile,
+                           const std::shared_ptr<const DeviceTable>& devices) {
+  // Read once: the bytes tell a JSON report from a listing, and a listing's lines are cut from
+  // them.
+  std::string bytes = ReadFileBytes(file);
+  const std::string text = DecodedInput(std::move(bytes), file);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && text[first] == '{') return SnapshotFromJson(text, file);
+  return SnapshotFromListing(file, hideFile, devices, &text);
 }
 
 BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile,
                            const std::string& deviceFile) {
-  std::string bytes = ReadFileBytes(file);
-  const std::size_t size = bytes.size();
-  const std::string text = DecodedInput(std::move(bytes), file);
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string::npos && text[first] == '{') return SnapshotFromJson(text, file);
-  // A listing as it is on disk is read from the file, as the reload reads it.
-  return SnapshotFromListing(file, hideFile, deviceFile, text.size() == size ? nullptr : &text);
+  return ReadSnapshot(file, hideFile, ReadDeviceTableOfRun(deviceFile));
 }
 
 }  // namespace vantrel

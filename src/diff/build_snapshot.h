@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "reading/device_table.h"
 
 namespace vantrel {
 
@@ -64,20 +67,26 @@ std::string DecodedInput(std::string bytes, const std::string& file);
 // apart from any parser, is what the fuzz target holds that count to.
 int JsonNestingDepth(std::string_view text, int limit);
 
-// Reads a listing, its caller table and the project's device name (for the hide list).
-// Throws VantrelError when the listing cannot be read or is not a compiler listing (either of
-// its routines and variables sections missing); a missing caller table leaves the stack depth
-// unknown. The device table (deviceFile) tells data RAM from registers and gives the ROM's unit.
-// text: the listing's lines when it was decoded; else it is read from the file.
+// A build's snapshot: the listing read as a build without a unit (its project file beside it,
+// its caller table, the hide list of the project's device), the memory and the call graph
+// worked out from it. Throws VantrelError, with the file and line where the listing failed,
+// when the project file or the listing cannot be read, when the listing is not a compiler
+// listing (either of its routines and variables sections missing) or its analysis fails.
+// Without a caller table the compiled code alone gives the calls. devices: the run's device
+// table (data RAM from registers, the ROM's unit, the stack's kind). text: the listing's text
+// when the caller read it already; else it is read from the file.
 BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,
-                                  const std::string& deviceFile = {},
+                                  const std::shared_ptr<const DeviceTable>& devices,
                                   const std::string* text = nullptr);
 
 // Reads the text of a JSON report. Throws VantrelError with a clear message for anything that
 // is not such a report: bad syntax, a missing "memory" section, a value of the wrong type.
 BuildSnapshot SnapshotFromJson(std::string_view text, const std::string& file);
 
-// A JSON report when its first non-blank byte is '{', else a listing.
+// A JSON report when its first non-blank byte is '{', else a listing; the file is opened once.
+BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile,
+                           const std::shared_ptr<const DeviceTable>& devices);
+// The same with the device table read from deviceFile.
 BuildSnapshot ReadSnapshot(const std::string& file, const std::string& hideFile,
                            const std::string& deviceFile = {});
 

@@ -7,21 +7,44 @@
 // Each file is a part of its own with its own state: a missing or damaged file is that part's
 // failure, and the parts that do not need it are read all the same.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/device_info.h"
 #include "model/listing_tables.h"
 #include "model/project_paths.h"
 #include "model/unit_state.h"
 #include "support/errors.h"
+#include "support/ini_document.h"
+#include "support/read_once.h"
 #include "support/string_list.h"
 
 namespace vantrel {
 
+// How far a file of the build was read. Damaged: it was read, but its content could not be
+// analysed (the failure then names the file, line and field). CutShort: it stops before its end
+// (a listing the build is still writing).
+enum class PartState : std::uint8_t { NotRead, Missing, Unreadable, Damaged, CutShort, Read };
+
 struct AnalysisModel {
   ProjectPaths Paths;
-  // "DEVICE"/"Name" of the project file, read with the build; empty when it gives none.
+
+  // The project file, read once: the device's name, the units of [FILES] and the folders of
+  // [SEARCH_PATH] all come from this document. Missing: there is no such file (a listing is
+  // still enough to report on). Error: it is there but could not be read (a folder, a FIFO, a
+  // file the system will not open): the build then knows no device, and says why.
+  bool ProjectFileMissing = false;
+  std::optional<Failure> ProjectFileError;
+  IniDocument ProjectSettings;
+  // "DEVICE"/"Name" of the project file; empty when it gives none.
   std::string DeviceName;
+  // The device's facts, looked up once in the device table the run read; unknown without a
+  // table or a matching section. DeviceWarnings: what the table's reading said of it.
+  DeviceInfo Device;
+  std::vector<std::string> DeviceWarnings;
   // The variables left out of the listing's tables; read at start-up for the project's device.
   StringList HideList;
 
@@ -31,6 +54,9 @@ struct AnalysisModel {
   bool ListingMissing = false;
   std::optional<Failure> ListingError;
   bool ListingRead = false;
+  // The listing stops before one of its sections: the build was still writing it, or the file
+  // is a copy cut off. Error then says where it ends.
+  bool ListingCutShort = false;
   StringList ListingLines;
   ListingTables Listing;
 
@@ -49,6 +75,23 @@ struct AnalysisModel {
   bool UnitRead = false;
   std::optional<Failure> UnitError;
   UnitState Unit;
+
+  // Every unit's file this build read, by path: the unit above and those the project's analysis
+  // reaches ([FILES], "uses", the listing's modules), each read once however many ask for it.
+  // Shared by the copies of a build that keep its files.
+  std::shared_ptr<ReadOnce<UnitSource>> Sources = std::make_shared<ReadOnce<UnitSource>>();
+
+  PartState ProjectFileState() const {
+    if (ProjectFileMissing) return PartState::Missing;
+    return ProjectFileError ? PartState::Unreadable : PartState::Read;
+  }
+  PartState ListingState() const {
+    if (ListingMissing) return PartState::Missing;
+    if (ListingRead) return PartState::Read;
+    if (!ListingError) return PartState::NotRead;
+    if (ListingCutShort) return PartState::CutShort;
+    return ListingError->Location ? PartState::Damaged : PartState::Unreadable;
+  }
 };
 
 }  // namespace vantrel

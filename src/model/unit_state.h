@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "support/errors.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -21,6 +24,19 @@ struct LineStatesEntry {
   CommentState StartState = 0;
   CommentState EndState = 0;
   friend bool operator==(const LineStatesEntry&, const LineStatesEntry&) = default;
+};
+
+// A unit's file as a build reads it, once, whoever asks for it: its lines with the blank lines
+// at the top and the bottom taken off, or why it could not be read.
+struct UnitSource {
+  std::string Path;
+  StringList Lines;
+  // How many blank lines the load removed from the top: Lines[i] is line i + 1 +
+  // LeadingBlankLines of the file on disk. Every line number shown comes from this one count.
+  std::size_t LeadingBlankLines = 0;
+  std::optional<Failure> Error;
+  // The read was stopped before its second attempt: the file says nothing yet.
+  bool Stopped = false;
 };
 
 struct UnitState {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/device_info.h"
 #include "model/listing_tables.h"
 #include "support/ini_document.h"
 
@@ -25,49 +26,6 @@ inline constexpr const char* kSoftwareStackValue = "software";
 inline constexpr const char* kReturnStackSection = "ReturnStack";
 // Warnings shown of a damaged table; the rest are counted.
 inline constexpr std::size_t kMaxDeviceTableWarnings = 20;
-
-enum class StackKind : std::uint8_t {
-  Unknown,   // no section gives the device a stack: depth only
-  Hardware,  // a fixed number of levels
-  Software,  // a stack in RAM: depth only
-};
-
-struct DeviceStack {
-  StackKind Kind = StackKind::Unknown;
-  std::uint32_t Levels = 0;  // for a hardware stack
-  std::string Pattern;       // the section (pattern) that gave it
-};
-
-// The unit of the listing's routine addresses and sizes.
-enum class RomUnit : std::uint8_t {
-  Unknown,
-  Word12,  // 12-bit instruction words (8-bit baseline)
-  Word14,  // 14-bit instruction words (8-bit mid-range and enhanced mid-range)
-  Byte,    // bytes (8-bit high-end, 32-bit)
-  Pc16,    // program-counter units of the 16-bit cores: two per 24-bit instruction
-};
-
-// An inclusive address range, "0x20-0x5F".
-struct AddressSpan {
-  std::uint32_t First = 0;
-  std::uint32_t Last = 0;
-  friend bool operator==(const AddressSpan&, const AddressSpan&) = default;
-};
-
-struct DeviceInfo {
-  std::string Name;  // as the project file names it
-  DeviceStack Stack;
-  std::optional<std::uint32_t> RamBytes;      // data RAM capacity
-  std::vector<AddressSpan> DataRam;           // empty: not known
-  std::vector<AddressSpan> Registers;         // special-function registers; used without DataRam
-  std::optional<std::uint32_t> DataSpaceEnd;  // at or past it: a constant in program memory
-  std::optional<std::uint32_t> RomSize;       // in Unit
-  RomUnit Unit = RomUnit::Unknown;
-  // The keys no matching section gives, in the table's key order ("RamBytes", "RomSize" ...).
-  std::vector<std::string> NotInTable;
-  // A section names the device itself (no '*' in its name).
-  bool Listed = false;
-};
 
 // The parsed table: the document as read and which of its sections or entries are rules.
 struct DeviceTable {

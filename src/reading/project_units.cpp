@@ -142,8 +142,8 @@ void AddNote(std::string& note, std::string_view text) {
 class UnitFinder {
  public:
   UnitFinder(std::string projectFolder, const std::vector<std::string>& searchPaths,
-             const std::stop_token& stop)
-      : stop_(stop) {
+             const std::stop_token& stop, const UnitText& unitText)
+      : stop_(stop), unitText_(unitText) {
     AddFolder(projectFolder);
     for (const std::string& entry : searchPaths) {
       if (TrimView(entry).empty()) continue;
@@ -212,13 +212,17 @@ class UnitFinder {
   void AddUsed() {
     for (std::size_t next = 0; next < units_.size() && !Stopped(); ++next) {
       if (!units_[next].ToAnalyse) continue;
-      std::string source;
-      try {
-        source = ReadFileBytes(units_[next].Path);
-      } catch (const VantrelError&) {
-        continue;  // the analysis reports it
+      std::optional<std::string> source;
+      if (unitText_) {
+        source = unitText_(units_[next].Path);
+      } else {
+        try {
+          source = ReadFileBytes(units_[next].Path);
+        } catch (const VantrelError&) {
+        }
       }
-      for (const std::string& name : UsesOf(source)) {
+      if (!source) continue;  // the analysis reports why it cannot be read
+      for (const std::string& name : UsesOf(*source)) {
         if (IsProvided(name)) continue;
         ProjectUnit unit;
         unit.FoundBy = UnitFoundBy::Uses;
@@ -271,6 +275,7 @@ class UnitFinder {
   bool IsProvided(std::string_view name) const { return provided_.contains(UpperCase(name)); }
 
   std::stop_token stop_;
+  const UnitText& unitText_;
   std::vector<std::string> folders_;
   std::unordered_set<std::string> knownFolders_;  // folders_, lexically normalised
   std::vector<std::string> searchFolders_;
@@ -351,7 +356,10 @@ FilesSection ReadFilesSection(const std::string& projectFile) {
 ProjectUnitSettings ReadProjectUnitSettings(const std::string& projectFile) {
   // One read of the project file for both sections.
   const TSimpleIniFile ini(projectFile);
-  const IniDocument& document = ini.Document();
+  return ProjectUnitSettingsOf(ini.Document());
+}
+
+ProjectUnitSettings ProjectUnitSettingsOf(const IniDocument& document) {
   ProjectUnitSettings settings;
   settings.Files = FilesFrom(EntryValues(document, "FILES"));
   const EntryValues paths(document, "SEARCH_PATH");
@@ -494,8 +502,8 @@ std::string_view KindName(UnitKind kind) {
 std::vector<ProjectUnit> FindProjectUnits(const std::string& projectFile, const FilesSection& files,
                                           const std::vector<ModuleItem>& modules,
                                           const std::vector<std::string>& searchPaths,
-                                          const std::stop_token& stop) {
-  UnitFinder finder(FolderOf(projectFile, false), searchPaths, stop);
+                                          const std::stop_token& stop, const UnitText& unitText) {
+  UnitFinder finder(FolderOf(projectFile, false), searchPaths, stop, unitText);
   for (std::size_t i = 0; i < files.Files.size() && !finder.Stopped(); ++i) {
     finder.AddListed(files.Files[i], i);
   }

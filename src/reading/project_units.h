@@ -4,6 +4,7 @@
 // so far. Nothing here reads a unit's content; the project analysis does.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stop_token>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/listing_tables.h"
+#include "support/ini_document.h"
 #include "support/string_list.h"
 
 namespace vantrel {
@@ -44,6 +46,12 @@ struct ProjectUnitSettings {
   std::vector<std::string> SearchPaths;
 };
 ProjectUnitSettings ReadProjectUnitSettings(const std::string& projectFile);
+// The same from the project file's document as a build read it.
+ProjectUnitSettings ProjectUnitSettingsOf(const IniDocument& document);
+
+// A unit's text for its "uses" clauses, given its path; none when it cannot be read (the
+// analysis then says why). None given: each unit's file is read here.
+using UnitText = std::function<std::optional<std::string>(const std::string& path)>;
 
 // The folder listings that letter-case lookups take, each folder read once: a project of
 // thousands of units would otherwise read a folder again for every name it misses.
@@ -108,6 +116,7 @@ struct ProjectUnit {
 std::vector<ProjectUnit> FindProjectUnits(const std::string& projectFile, const FilesSection& files,
                                           const std::vector<ModuleItem>& modules,
                                           const std::vector<std::string>& searchPaths = {},
-                                          const std::stop_token& stop = {});
+                                          const std::stop_token& stop = {},
+                                          const UnitText& unitText = {});
 
 }  // namespace vantrel

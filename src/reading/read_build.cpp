@@ -44,8 +44,69 @@ bool PauseUnlessStopped(const std::stop_token& stop, int milliseconds) {
 
 std::string DefaultHideFilePath() { return ApplicationFolder(true) + kHideFileName; }
 
+void ReadProjectFilePart(AnalysisModel& build) {
+  const std::string& file = build.Paths.ProjectFile;
+  build.ProjectFileMissing = false;
+  build.ProjectFileError.reset();
+  build.ProjectSettings = {};
+  build.DeviceName.clear();
+  std::error_code ignored;
+  // A path that names nothing is a project not built here, or a listing read on its own; one
+  // that names something Vantrel cannot read (a folder, a FIFO) is worth its reason, never an
+  // empty project without a device.
+  if (file.empty() || !std::filesystem::exists(file, ignored)) {
+    build.ProjectFileMissing = true;
+    return;
+  }
+  build.ProjectFileError =
+      FailureAt([&] { build.ProjectSettings = IniDocument::FromBytes(ReadFileBytes(file)); });
+  if (build.ProjectFileError) return;
+  build.DeviceName = std::string(build.ProjectSettings.Find("DEVICE", "Name").value_or(""));
+}
+
 std::string ReadDeviceName(const std::string& projectFile) {
-  return TSimpleIniFile(projectFile).ReadString("DEVICE", "Name", "");
+  AnalysisModel build;
+  build.Paths.ProjectFile = projectFile;
+  ReadProjectFilePart(build);
+  return build.DeviceName;
+}
+
+std::shared_ptr<const DeviceTable> ReadDeviceTableOfRun(const std::string& file) {
+  return std::make_shared<const DeviceTable>(ReadDeviceTable(file));
+}
+
+UnitSource ReadUnitSourceAlone(const std::string& path, const RetryPause& pause) {
+  UnitSource source;
+  source.Path = path;
+  source.Error = FailureAt([&] {
+    if (!LoadUnitSource(source.Lines, path, pause)) {
+      source.Stopped = true;
+      return;
+    }
+    // The blank lines at the top go, but their count stays, so that a heading's line in the
+    // file on disk can still be told.
+    std::size_t leading = 0;
+    while (leading < source.Lines.Count() && TrimView(source.Lines[leading]).empty()) ++leading;
+    source.LeadingBlankLines = leading;
+    TrimLines(source.Lines, DropLeadingBlank | DropTrailingBlank);
+  });
+  if (source.Error) source.Lines.Clear();
+  return source;
+}
+
+std::shared_ptr<const UnitSource> ReadUnitSource(const AnalysisModel& build,
+                                                 const std::string& path, const RetryPause& pause) {
+  // One key for one file however it is written ("Motor.mpas", "./Motor.mpas", an absolute path).
+  return build.Sources->Get(
+      AbsolutePath(path), [&] { return ReadUnitSourceAlone(path, pause); },
+      [](const UnitSource& source) { return !source.Stopped; });
+}
+
+void TakeUnitSource(const UnitSource& source, UnitState& unit) {
+  if (source.Error) ThrowFailure(*source.Error);
+  unit.SourceLines = source.Lines;
+  unit.LeadingBlankLines = source.LeadingBlankLines;
+  ComputeLineStates(unit);
 }
 
 void LoadHideList(StringList& hideList, const std::string& hideFile,
@@ -66,22 +127,10 @@ std::string MissingListingMessage(const std::string& listingFile) {
 }
 
 bool ListingHasItsSections(const StringList& listingLines) {
-  const ListingSections sections = LocateListingSections(listingLines);
-  return sections.Routines.FirstDataLine != 0 && sections.Variables.FirstDataLine != 0;
+  return !ListingCutShortReason(listingLines, LocateListingSections(listingLines));
 }
 
 namespace {
-
-// The blank lines at the top go, but their count stays, so that a heading's line in the file on
-// disk can still be told.
-void TrimSource(UnitState& unit) {
-  std::size_t leading = 0;
-  while (leading < unit.SourceLines.Count() && TrimView(unit.SourceLines[leading]).empty()) {
-    ++leading;
-  }
-  unit.LeadingBlankLines = leading;
-  TrimLines(unit.SourceLines, DropLeadingBlank | DropTrailingBlank);
-}
 
 // Some projects are built without a caller table; the routines, the memory and the compiled
 // code's calls are all still there to be shown.
@@ -105,13 +154,17 @@ void ReadUnitPart(AnalysisModel& build, const ReloadOptions& options) {
     unit.UnitFile = build.Paths.UnitFile;
     if (!unit.UnitFile.empty()) {
       // The reload is never stopped in its pause: it always makes its second attempt.
-      LoadUnitSource(unit.SourceLines, unit.UnitFile, [&options](int milliseconds) {
-        if (options.Wait) options.Wait(milliseconds);
-        return true;
-      });
+      const std::shared_ptr<const UnitSource> source =
+          ReadUnitSource(build, unit.UnitFile, [&options](int milliseconds) {
+            if (options.Wait) options.Wait(milliseconds);
+            return true;
+          });
+      TakeUnitSource(*source, unit);
+    } else {
+      unit.SourceLines.Clear();
+      unit.LeadingBlankLines = 0;
+      ComputeLineStates(unit);
     }
-    TrimSource(unit);
-    ComputeLineStates(unit);
     LocateUnitRoutines(build.Listing, build.ListingLines, unit);
   });
   build.UnitRead = !build.UnitError;
@@ -123,29 +176,70 @@ std::shared_ptr<const AnalysisModel> Unchanged(std::shared_ptr<const AnalysisMod
                                                AnalysisModel& fresh) {
   if (!previous) return std::make_shared<const AnalysisModel>(std::move(fresh));
   if (previous->HideList.Lines() == fresh.HideList.Lines() &&
-      previous->DeviceName == fresh.DeviceName && previous->Paths == fresh.Paths) {
+      previous->DeviceName == fresh.DeviceName && previous->Paths == fresh.Paths &&
+      previous->ProjectFileError == fresh.ProjectFileError &&
+      previous->DeviceWarnings == fresh.DeviceWarnings) {
     return previous;
   }
   auto kept = std::make_shared<AnalysisModel>(*previous);
   kept->Paths = fresh.Paths;
+  kept->ProjectFileMissing = fresh.ProjectFileMissing;
+  kept->ProjectFileError = std::move(fresh.ProjectFileError);
+  kept->ProjectSettings = std::move(fresh.ProjectSettings);
   kept->DeviceName = std::move(fresh.DeviceName);
+  kept->Device = std::move(fresh.Device);
+  kept->DeviceWarnings = std::move(fresh.DeviceWarnings);
   kept->HideList = std::move(fresh.HideList);
   return kept;
 }
 
 }  // namespace
 
+std::optional<std::string> ListingCutShortReason(const StringList& listingLines,
+                                                 const ListingSections& sections) {
+  const bool routines = sections.Routines.FirstDataLine != 0;
+  const bool variables = sections.Variables.FirstDataLine != 0;
+  // The compiler writes the code part first, then the routines section, then the variables: a
+  // file that stops before either section was not written whole. A variables section without
+  // the routines before it is no cut, and is left to the analysis to judge.
+  if (variables) return std::nullopt;
+  const std::string before = routines ? "its variables section" : "its routines section";
+  return "the listing ends at line " + std::to_string(listingLines.Count()) + " before " + before +
+         ": it looks cut short (is the build still writing it?)";
+}
+
 void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
                      const Progress& progress) {
   build.ListingRead = false;
+  build.ListingCutShort = false;
   build.ListingError = FailureAt([&] {
     if (lines) {
       build.ListingLines = std::move(*lines);
     } else {
       build.ListingLines.LoadFromFile(build.Paths.ListingFile);
     }
-    InFile(build.Paths.ListingFile,
-           [&] { AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress); });
+    const std::optional<Failure> analysis = FailureAt([&] {
+      InFile(build.Paths.ListingFile, [&] {
+        AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress);
+      });
+    });
+    // A listing read whole says where its sections were; one whose analysis failed is searched
+    // for them, since a file cut short fails its analysis as often as not, and that is the
+    // thing to say.
+    ListingSections sections;
+    if (analysis) {
+      sections = LocateListingSections(build.ListingLines);
+    } else {
+      const ListingOrigins& origins = build.Listing.Origins;
+      sections.Routines = {origins.RoutinesFirst, origins.RoutinesLast};
+      sections.Variables = {origins.VariablesFirst, origins.VariablesLast};
+    }
+    if (const std::optional<std::string> reason =
+            ListingCutShortReason(build.ListingLines, sections)) {
+      build.ListingCutShort = true;
+      throw VantrelError(*reason);
+    }
+    if (analysis) ThrowFailure(*analysis);
     BuildNameIndexes(build.Listing);
   });
   build.ListingRead = !build.ListingError;
@@ -157,8 +251,12 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   ReloadOutcome& outcome = read.Outcome;
   auto build = std::make_shared<AnalysisModel>();
   build->Paths = request.Paths;
-  build->DeviceName = ReadDeviceName(request.Paths.ProjectFile);
-  // A hide file that cannot be read ends the designed start-up before its reload: that failure
+  ReadProjectFilePart(*build);
+  if (request.Devices) {
+    build->Device = LookUpDevice(*request.Devices, build->DeviceName);
+    build->DeviceWarnings = request.Devices->Warnings;
+  }
+  // A hide file that cannot be read ends the start-up before its reload: that failure
   // is what the window says, and none of the reload's messages. The parts are read all the
   // same, with the variables hidden so far, for whatever does not need the whole.
   std::optional<Failure> hideFailure;
@@ -184,17 +282,22 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
     }
     outcome.ListingMissing = true;
     outcome.Messages.push_back(MissingListingMessage(build->Paths.ListingFile));
+    outcome.Error = build->ProjectFileError;
     read.Build = Unchanged(std::move(previous), *build);
     return read;
   }
-  std::optional<StringList> listing;
-  if (options.RefuseIncompleteListing && !hideFailure) {
+  std::optional<StringList> listing = request.ListingLines;
+  if (options.RefuseIncompleteListing && !hideFailure && !listing) {
     // Read aside first, so that a listing still being written leaves the build as it was.
     listing.emplace();
     const std::optional<Failure> unreadable =
         FailureAt([&] { listing->LoadFromFile(build->Paths.ListingFile); });
-    if (unreadable || !ListingHasItsSections(*listing)) {
+    const std::optional<std::string> cutShort =
+        unreadable ? std::optional<std::string>(unreadable->Message)
+                   : ListingCutShortReason(*listing, LocateListingSections(*listing));
+    if (cutShort) {
       outcome.ListingIncomplete = true;
+      outcome.IncompleteReason = cutShort;
       read.Build = Unchanged(std::move(previous), *build);
       return read;
     }
@@ -204,8 +307,8 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   if (build->ListingRead && request.WithUnit) {
     ReadUnitPart(*build, options);
   } else if (previous && request.WithUnit) {
-    // The unit's routines would come from tables that failed: the designed reload stops before
-    // the unit, and the routines the window holds are still those of the last unit read.
+    // The unit's routines would come from tables that failed: the reload stops before the
+    // unit, and the routines the window holds are still those of the last unit read.
     build->Unit = previous->Unit;
   }
   read.Build = build;
@@ -213,7 +316,13 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
     outcome.Error = hideFailure;
     return read;
   }
-  outcome.Error = build->ListingError ? build->ListingError : build->UnitError;
+  // The project file is read first: without it the device, and with it every figure against the
+  // part, is unknown, whatever the other parts gave.
+  if (build->ProjectFileError) {
+    outcome.Error = build->ProjectFileError;
+  } else {
+    outcome.Error = build->ListingError ? build->ListingError : build->UnitError;
+  }
   // The message comes whether the reload ended normally or failed, before the error.
   if (request.WithUnit && build->Unit.UnitRoutines.Empty()) {
     outcome.Messages.emplace_back(kNoRoutinesMessage);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "listing/analyse_listing.h"
 #include "model/analysis_model.h"
+#include "reading/device_table.h"
 #include "support/errors.h"
 #include "support/progress.h"
 
@@ -53,16 +55,18 @@ struct ReloadOptions {
   bool RefuseIncompleteListing = false;
 };
 
-// What the designed window makes of a read: its messages and the failure that ends it, in the
-// order of the designed reload's steps (listing, its analysis, the unit).
+// What the window makes of a read: its messages and the failure that ends it, in the order of
+// the reload's steps (the project file, the listing, its analysis, the unit).
 struct ReloadOutcome {
   // The listing does not exist: nothing was read and the build is the one before.
   bool ListingMissing = false;
   // RefuseIncompleteListing turned the listing down: the build is the one before.
   bool ListingIncomplete = false;
-  // The messages of the designed window, in the order it shows them, before any error box.
+  // Why: where the listing ends, or that it could not be read.
+  std::optional<std::string> IncompleteReason;
+  // The window's messages, in the order it shows them, before any error box.
   std::vector<std::string> Messages;
-  // The first part's failure in the designed order: the one the error box shows.
+  // The first part's failure in the reload's order: the one the error box shows.
   std::optional<Failure> Error;
 
   // Every part was read: the unit's routines are the build's, ready for the first list.
@@ -76,6 +80,12 @@ struct BuildRequest {
   // HideFile, in the section of the project's device.
   std::optional<StringList> HideList;
   std::string HideFile;
+  // The device table, read once for the run: the build looks its device up there. None: the
+  // build knows no device's facts.
+  std::shared_ptr<const DeviceTable> Devices;
+  // The listing's lines when the caller read its file already (the diff, which first tells a
+  // listing from a JSON report by its bytes): the file is not opened again.
+  std::optional<StringList> ListingLines;
   // Read the unit too. Without it (a run on the project's listing alone) no message about the
   // unit's routines follows.
   bool WithUnit = true;
@@ -89,8 +99,30 @@ struct BuildRead {
 // The hide file beside the executable.
 std::string DefaultHideFilePath();
 
-// "DEVICE"/"Name" of the project file; empty when absent or unreadable.
+// The project file part alone: whether it is there, why it could not be read, its settings and
+// the device's name. The device is not looked up.
+void ReadProjectFilePart(AnalysisModel& build);
+
+// "DEVICE"/"Name" of the project file alone, as ReadProjectFilePart reads it; empty when the
+// file is absent or cannot be read.
 std::string ReadDeviceName(const std::string& projectFile);
+
+// The device table of a run, read once: a missing or unreadable table knows no device.
+std::shared_ptr<const DeviceTable> ReadDeviceTableOfRun(const std::string& file);
+
+// A unit's file as the build reads it: at the first request the file is read by the unit
+// source's rule (one retry after pause) and its blank lines at the top and bottom are taken off;
+// every later request for the same path, from any thread, gets that value and opens nothing. A
+// read whose pause was stopped is not kept (Stopped).
+std::shared_ptr<const UnitSource> ReadUnitSource(const AnalysisModel& build,
+                                                 const std::string& path, const RetryPause& pause);
+
+// The same read on its own, kept nowhere.
+UnitSource ReadUnitSourceAlone(const std::string& path, const RetryPause& pause);
+
+// A unit's state from its source: the lines, the count of blank lines the load took off the top,
+// and the comment states; the routines are not located.
+void TakeUnitSource(const UnitSource& source, UnitState& unit);
 
 // Fills hideList with the values of the device's section of the hide file (each entry cut
 // after its first "="). A missing hide file leaves the list empty.
@@ -103,8 +135,8 @@ void LoadHideList(StringList& hideList, const std::string& hideFile, const std::
 //
 // previous: the build shown before. A missing listing, or one refused as incomplete, leaves it
 // in place (with the start-up's new hide list, when that differs). When the listing fails, the
-// new build keeps its unit (not read, UnitRead false): the designed reload stops before the
-// unit, and those routines decide the message "No procedures or Functions in this file".
+// new build keeps its unit (not read, UnitRead false): a reload stops before the unit, and the
+// routines shown decide the message "No procedures or Functions in this file".
 //
 // A failure to read the hide file at start-up ends the read there, before any part.
 BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options = {},
@@ -119,8 +151,14 @@ void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines = std
 // The message shown for a missing listing.
 std::string MissingListingMessage(const std::string& listingFile);
 
-// Both sections of the listing are there. A compiler writes its listing from the top, so a
-// listing cut short lacks the variables section or both.
+// Why a listing looks cut short (the build still writing it, or a copy cut off), or none. A
+// compiler writes its listing from the top, so such a listing lacks the variables section or
+// both: "the listing ends at line N before its variables section: it looks cut short (is the
+// build still writing it?)".
+std::optional<std::string> ListingCutShortReason(const StringList& listingLines,
+                                                 const ListingSections& sections);
+
+// Both sections of the listing are there: it does not look cut short.
 bool ListingHasItsSections(const StringList& listingLines);
 
 }  // namespace vantrel

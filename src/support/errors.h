@@ -22,7 +22,7 @@ struct ErrorLocation {
 };
 
 // Base of every failure the analysis reports. Boundaries (error box, exit code) catch this.
-// The message stays the designed text; the location travels beside it.
+// The message is the exact text the user sees; the location travels beside it.
 class VantrelError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -95,12 +95,23 @@ inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
 template <class Action>
 std::optional<std::string> FailureOf(Action&& action);
 
-// A failure as the boundaries show it: the designed message and, for a parse failure, where.
+// A failure as the boundaries show it: the message and, for a parse failure, where.
 struct Failure {
   std::string Message;
   std::optional<ErrorLocation> Location;
   friend bool operator==(const Failure&, const Failure&) = default;
 };
+
+// A failure kept as a value, thrown again with its place: for a part read once whose failure
+// every later reader meets as its own.
+[[noreturn]] inline void ThrowFailure(const Failure& failure) {
+  VantrelError error(failure.Message);
+  if (failure.Location) {
+    error.SetLine(failure.Location->Line, failure.Location->Field);
+    error.SetFile(failure.Location->File);
+  }
+  throw error;
+}
 
 // FailureOf with the location kept.
 template <class Action>

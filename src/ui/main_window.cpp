@@ -283,17 +283,23 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
   // The start-up step reads the hide list anew; a reload keeps the one read then.
   if (!startup) request.HideList = previous->HideList;
   request.HideFile = hideFile_;
+  // The device table is read once for the window's life (or again when another is set).
+  if (!devices_) devices_ = ReadDeviceTableOfRun(deviceFile_);
+  request.Devices = devices_;
   if (FileExists(previous->Paths.ListingFile)) {
     reload_->setEnabled(false);
     ShowWaitCursor();
     for (const PaneDesign& design : kPanes) (this->*design.pane).list->ClearEntries();
   }
-  const std::string deviceFile = deviceFile_;
+  const bool startupKind = kind == ReloadKind::kStartup;
+  const bool watching = watcher_ != nullptr;
   jobs_->Start(
-      [this, kind, rebuild, previous, request, deviceFile](
+      [this, kind, rebuild, startupKind, watching, previous, request](
           const std::stop_token& stop, const JobRunner::Post& post) -> std::function<void()> {
         ReloadOptions options;
-        options.RefuseIncompleteListing = rebuild;
+        // A listing still being written is waited for, at start-up too, where the watcher will
+        // read it again once the build has written it; without the watcher it is read as it is.
+        options.RefuseIncompleteListing = rebuild || (startupKind && watching);
         // How far through the listing the analysis is, in the status line until the outcome
         // replaces it.
         options.OnProgress = [this, &post](std::size_t done, std::size_t total) {
@@ -308,8 +314,10 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
         // not shown, and a missing listing leaves the build shown before.
         auto figures = std::make_shared<OverviewData>();
         const ReloadOutcome& outcome = read->Outcome;
-        if ((outcome.Completed() || outcome.ListingMissing) && !read->Build->ListingLines.Empty()) {
-          *figures = GatherOverview(*read->Build, ReadDeviceTable(deviceFile));
+        // A unit that failed leaves the listing's figures, which were read all the same.
+        if ((outcome.Completed() || outcome.ListingMissing || read->Build->ListingRead) &&
+            !read->Build->ListingLines.Empty()) {
+          *figures = GatherOverview(*read->Build);
         }
         return [this, kind, read, figures] {
           FinishReload(kind, read->Build, read->Outcome, *figures);
@@ -329,6 +337,15 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<const AnalysisM
   model_ = read;
   reloading_ = false;
   const bool rebuild = kind == ReloadKind::kRebuild;
+  if (kind == ReloadKind::kStartup && outcome.ListingIncomplete) {
+    // Nothing to show yet: the watcher reads the listing again once the build has written it.
+    RestoreCursor();
+    UpdateControls();
+    ShowStale(ToDisplay(outcome.IncompleteReason.value_or("the listing looks cut short")) +
+              QStringLiteral("; waiting for the build to finish"));
+    EndOfWork();
+    return;
+  }
   if (rebuild && (outcome.ListingMissing || outcome.ListingIncomplete)) {
     // Nothing was read: what the last reload showed comes back as it was.
     if (reloadCompleted_) {
@@ -344,7 +361,7 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<const AnalysisM
   }
   if (outcome.Completed()) unitRoutines_.list->SetEntries(model_->Unit.UnitRoutines);
   RestoreCursor();
-  // The designed messages are the user's: a rebuild's reload opens no box.
+  // The messages are for the reloads the user starts: a rebuild's reload opens no box.
   if (!rebuild) {
     for (const std::string& message : outcome.Messages) dialogs_.ShowMessage(message);
   }
@@ -358,8 +375,14 @@ void TForm1::FinishReload(ReloadKind kind, const std::shared_ptr<const AnalysisM
               ToDisplay(outcome.Error ? FailureLine(outcome.Error->Message, outcome.Error->Location)
                                       : std::string(kNoRoutinesMessage)));
   } else {
-    // A missing listing changes nothing: the model read before stays, figures and all.
+    // A missing listing changes nothing: the model read before stays, figures and all. A unit
+    // that failed leaves the listing's figures, and its failure stays on the status line once
+    // its box is closed.
     ShowFigures(outcome.Completed() || outcome.ListingMissing, figures);
+    if (outcome.Error) {
+      status_->SetNote(QStringLiteral("reload failed: ") +
+                       ToDisplay(FailureLine(outcome.Error->Message, outcome.Error->Location)));
+    }
   }
   if (rebuild && outcome.Completed()) {
     status_->SetNote(QStringLiteral("reloaded after rebuild at ") +

@@ -52,7 +52,10 @@ class TForm1 : public QWidget {
   // The hide file the start-up step reads (the one beside the executable by default).
   void SetHideFile(std::string hideFile) { hideFile_ = std::move(hideFile); }
   // The device table (the one beside the executable by default).
-  void SetDeviceFile(std::string file) { deviceFile_ = std::move(file); }
+  void SetDeviceFile(std::string file) {
+    deviceFile_ = std::move(file);
+    devices_.reset();
+  }
 
   // The build the window shows: the last one read.
   const AnalysisModel& Model() const { return *model_; }
@@ -178,6 +181,7 @@ class TForm1 : public QWidget {
   TContentForm* contentForm_ = nullptr;
   std::string hideFile_;
   std::string deviceFile_;
+  std::shared_ptr<const DeviceTable> devices_;  // read from deviceFile_ at the first reload
   OverviewData overviewData_;
   std::unique_ptr<OverviewWindow> overview_;
   bool busy_ = false;

@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "analysis/source_change.h"
 #include "content/calls_section.h"
 #include "reading/project_units.h"
 #include "reading/read_build.h"
 #include "support/display_text.h"
+#include "support/folders.h"
+#include "support/text_file.h"
 
 namespace vantrel::ui {
 
@@ -70,13 +73,15 @@ std::string StackTerms(const OverviewData& data) {
 
 std::string WithThousands(std::uint64_t value) { return vantrel::WithThousands(value); }
 
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
-                            const std::string& deviceName) {
+namespace {
+
+OverviewData GatherOverviewOf(const AnalysisModel& model, const DeviceInfo& device,
+                              const std::string& deviceName) {
   // The report's own sections of a completed reload: the window shows the same figures.
   SectionInputs inputs;
   inputs.build = &model;
   inputs.deviceName = deviceName;
-  inputs.device = LookUpDevice(devices, deviceName);
+  inputs.device = device;
   // Without a caller table the compiled code alone gives the calls.
   inputs.emptyCallerTableIsNone = true;
   // The memory first: the calls take the stack's room in RAM from its summary.
@@ -99,17 +104,38 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
   return data;
 }
 
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices) {
-  return GatherOverview(model, devices, model.DeviceName);
+}  // namespace
+
+OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
+                            const std::string& deviceName) {
+  return GatherOverviewOf(model, LookUpDevice(devices, deviceName), deviceName);
+}
+
+OverviewData GatherOverview(const AnalysisModel& model) {
+  OverviewData data = GatherOverviewOf(model, model.Device, model.DeviceName);
+  // The unit as this build read it, against the lines the build compiled.
+  if (const std::shared_ptr<const UnitSource> source =
+          model.Sources->Find(AbsolutePath(model.Paths.UnitFile))) {
+    if (const std::optional<SourceChange> change =
+            CompiledSourceLines(model.ListingLines).ChangeOf(model.Paths.UnitFile, *source)) {
+      data.UnitChanged = std::string(FileNameOf(model.Paths.UnitFile)) +
+                         " changed since the build: " + WithThousands(change->Lines) + " of " +
+                         WithThousands(change->Compared) + " compiled lines differ, from line " +
+                         WithThousands(change->FirstLine);
+    }
+  }
+  return data;
 }
 
 StatusSummary SummaryOf(const OverviewData& data) {
   StatusSummary summary;
   if (!data.Loaded) return summary;
   summary.Text = DataRamText(data.Ram) + kDot + RomText(data.Rom) + kDot + StackPart(data);
+  if (data.UnitChanged) summary.Text = *data.UnitChanged + kDot + summary.Text;
   const bool recursion = !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
   const bool beyondRoom = data.Worst.Bytes && data.Room && *data.Worst.Bytes > *data.Room;
-  summary.Warning = recursion || beyondRoom || data.Verdict.Exceeds.value_or(false);
+  summary.Warning = recursion || beyondRoom || data.Verdict.Exceeds.value_or(false) ||
+                    data.UnitChanged.has_value();
   return summary;
 }
 

@@ -28,11 +28,13 @@ struct OverviewData {
   std::optional<std::uint64_t> Room;  // a stack in RAM: the data RAM the variables leave
   RamSummary Ram;
   RomSummary Rom;
+  // The unit shown differs from what the build compiled: said first on the status line.
+  std::optional<std::string> UnitChanged;
 };
 
-// From a build; the device is the build's (its project file's), its facts from the table.
-OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices);
-// The same from the call graph's inputs alone, for a device already named.
+// From a build, with the device the build looked up in the run's device table.
+OverviewData GatherOverview(const AnalysisModel& model);
+// The same for a device named here, its facts from the table given.
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices,
                             const std::string& deviceName);
 

@@ -301,6 +301,13 @@ void MarkFailure(const QList<QStandardItem*>& row) {
 
 QString UnitState(const ProjectAnalysis& analysis, const UnitAnalysis& unit) {
   if (!unit.Unit.Error.empty()) return ToDisplay(ErrorBoxText(unit.Unit.Error));
+  if (unit.Analysed && unit.ChangedSinceBuild) {
+    return QStringLiteral("analysed; changed since the build: %1 of %2 compiled lines differ, "
+                          "from line %3")
+        .arg(unit.ChangedSinceBuild->Lines)
+        .arg(unit.ChangedSinceBuild->Compared)
+        .arg(unit.ChangedSinceBuild->FirstLine);
+  }
   if (unit.Analysed) return QStringLiteral("analysed");
   if (unit.Unit.ToAnalyse && analysis.Cancelled) return QStringLiteral("cancelled before its turn");
   return QStringLiteral("not analysed");
@@ -330,7 +337,7 @@ std::unique_ptr<QStandardItemModel> BuildUnitsModel(const ProjectOutcome& projec
     row[kUnitPath] = TextItem(ToDisplay(unit.Unit.Path));
     // The columns are narrower than a path or a failure: the whole text is the tooltip.
     for (QStandardItem* item : row) item->setToolTip(item->text());
-    if (!unit.Unit.Error.empty()) MarkFailure(row);
+    if (!unit.Unit.Error.empty() || unit.ChangedSinceBuild) MarkFailure(row);
     model->appendRow(row);
   }
   return model;

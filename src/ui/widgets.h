@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for laying out the designed windows.
+// Small helpers for laying out the windows at their fixed positions and sizes.
 
 #include <QColor>
 #include <QLabel>

@@ -209,5 +209,86 @@ TEST_P(ReadOnce, EachFileOfTheBuildIsOpenedOnceARun) {
 INSTANTIATE_TEST_SUITE_P(Hardening, ReadOnce, ::testing::ValuesIn(kReadOnceCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+
+// The whole project of the bundled example, every section asked for: the project file, the
+// listing, the caller table, the hide file, the device table and every unit are each opened once,
+// though the unit shown, the units' "uses" clauses and the project's analysis all read units.
+TEST(ReadOnceWholeProject, EveryFileOfTheBuildIsOpenedOnceARun) {
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/install-deps installs it)";
+  const std::string program = ReportProgram();
+  if (!fs::exists(program)) GTEST_SKIP() << program << " is not built";
+  ScratchFolder folder;
+  const fs::path example = fs::path(VANTREL_EXAMPLES_DIR) / "Blinker";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(example)) {
+    fs::copy_file(entry.path(), folder.Root() / entry.path().filename());
+    names.push_back(entry.path().filename().string());
+  }
+  fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "data" / "Devices.ini", folder.Root() / "Devices.ini");
+  names.emplace_back("Devices.ini");
+  const std::vector<std::string> command = {
+      strace,        "-f",          "-qq",     "-o",
+      folder.Path("trace"), "-e",   "trace=open,openat,openat2",
+      program,       "--calls",     "--memory", "--compiled",
+      "--project",   "--format",    "json",     "--hide-file",
+      folder.Path("RamSizes_ToHide.txt"),       "--devices",
+      folder.Path("Devices.ini"),   folder.Path("Blinker.ppj"),
+      folder.Path("Motor.mpas")};
+  const auto run = RunChild(command, folder.Path("out"), folder.Path("err"),
+                            {"ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(run.has_value()) << "cannot run " << strace;
+  EXPECT_EQ(run->exitStatus, 0) << ReadText(folder.Root() / "err");
+  const std::string trace = ReadText(folder.Root() / "trace");
+  for (const std::string& name : names) {
+    std::istringstream lines(trace);
+    std::size_t opens = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(") = -1 ") != std::string::npos) continue;
+      if (line.find("/" + name + "\"") != std::string::npos) ++opens;
+    }
+    EXPECT_EQ(opens, 1u) << name << " opened " << opens << " times:\n" << trace;
+  }
+}
+
+// The window's session (tests/tour): the start-up and the reload after a rebuild each read the
+// build's files once, and the project's analysis after each reads the units through that read,
+// so each file of the build is opened twice in all; the hide file and the device table once, at
+// start-up.
+TEST(ReadOnceWindow, EachReloadOpensEachFileOfTheBuildOnce) {
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/install-deps installs it)";
+  const std::string program = GuiTourProgram();
+  if (!fs::exists(program)) GTEST_SKIP() << program << " is not built (no windows in this build)";
+  ScratchFolder folder;
+  const std::string example = std::string(VANTREL_EXAMPLES_DIR) + "/Blinker";
+  fs::create_directory(folder.Path("run"));
+  fs::permissions(folder.Path("run"), fs::perms::owner_all, fs::perm_options::replace);
+  const auto run = RunChild(
+      {strace, "-f", "-qq", "-o", folder.Path("trace"), "-e", "trace=open,openat,openat2", program,
+       example + "/Blinker.ppj," + example + "/Motor.mpas"},
+      folder.Path("out"), folder.Path("err"),
+      {"ASAN_OPTIONS=detect_leaks=0", "QT_QPA_PLATFORM=offscreen", "HOME=" + folder.Path("home"),
+       "XDG_RUNTIME_DIR=" + folder.Path("run"), "XDG_CACHE_HOME=" + folder.Path("cache")});
+  ASSERT_TRUE(run.has_value()) << "cannot run " << strace;
+  ASSERT_EQ(run->exitStatus, 0) << ReadText(folder.Root() / "out") << ReadText(folder.Root() / "err");
+  const std::string trace = ReadText(folder.Root() / "trace");
+  const auto opens = [&trace](const std::string& ending) {
+    std::istringstream lines(trace);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(") = -1 ") != std::string::npos) continue;
+      if (line.find(ending + "\"") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  for (const char* name : {"Blinker.ppj", "Blinker.lst", "Blinker.ppj_callertable.txt",
+                           "Motor.mpas", "Blinker.mpas", "Utils.mpas"}) {
+    EXPECT_EQ(opens("/examples/Blinker/" + std::string(name)), 2u) << name << "\n" << trace;
+  }
+  EXPECT_EQ(opens("/src/Devices.ini"), 1u) << trace;
+  EXPECT_EQ(opens("/src/RamSizes_ToHide.txt"), 1u) << trace;
+}
+
 }  // namespace
 }  // namespace vantrel::hardening

@@ -76,7 +76,7 @@ TEST_P(RealMemory, KindsCapacityAndRomUnit) {
 INSTANTIATE_TEST_SUITE_P(Builds, RealMemory, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.folder); });
 
-// What the issue found wrong, on the builds where it showed.
+// Figures once read wrong, on the builds where they showed.
 TEST(RealMemory, TheBootloadersNameInProgramMemoryIsAConstantNotRam) {
   const fs::path folder = fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader";
   const ReportRun run =

@@ -260,7 +260,7 @@ TEST_F(ExampleReload, AListingThatFailsInTheMiddleIsAnErrorOfTheListing) {
   EXPECT_FALSE(build->UnitRead);
   EXPECT_FALSE(build->UnitError);
   EXPECT_EQ(build->Unit.UnitRoutines.Lines(), (Lines{"Init", "Ramp", "SetSpeed", "Start", "Stop"}));
-  // The designed reload stops before the unit: the routines shown before still hold entries,
+  // A reload stops before the unit: the routines shown before still hold entries,
   // so no message comes before the error, at this reload or the next.
   EXPECT_TRUE(outcome.Messages.empty());
   EXPECT_TRUE(Again().Messages.empty());
@@ -292,7 +292,7 @@ TEST_F(ExampleReload, AListingCutShortIsTurnedDownWhenAskedAndTheBuildStaysAsItW
     EXPECT_FALSE(outcome.Error);
     EXPECT_EQ(build, before);
   }
-  // The user's own reload reads what is there, as designed.
+  // The user's own reload reads what is there, whole or not.
   EXPECT_FALSE(Again().ListingIncomplete);
 
   project.Write("Blinker.lst", whole);

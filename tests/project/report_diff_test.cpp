@@ -191,6 +191,7 @@ TEST(ReportDiff, WhatIsNoBuildIsRefusedWithExitOne) {
     std::string bytes;
     std::string before, after;  // the message around the file's path
   };
+  const std::string half = listing.substr(0, listing.find("//** Variables locations **"));
   const Case cases[] = {
       {"empty.lst", "", notAListing, ""},
       {"random.bin", random, notAListing, ""},
@@ -198,7 +199,10 @@ TEST(ReportDiff, WhatIsNoBuildIsRefusedWithExitOne) {
       // A listing cut before its sections, as a build stopped part way leaves it.
       {"cut.lst", listing.substr(0, 2000), notAListing, ""},
       // Only its routines section: the variables section is missing.
-      {"half.lst", listing.substr(0, listing.find("//** Variables locations **")), notAListing, ""},
+      {"half.lst", half, "",
+       ": the listing ends at line " +
+           std::to_string(std::count(half.begin(), half.end(), '\n')) +
+           " before its variables section: it looks cut short (is the build still writing it?)"},
       {"array.json", "[1,2,3]", notAListing, ""},
       {"odd.json", std::string("\xFF\xFE{\0}", 5), "", ": UTF-16 text of an odd number of bytes"},
       {"deep.json", "{\"a\": " + std::string(40, '[') + std::string(40, ']') + "}", "",

@@ -165,7 +165,7 @@ TEST(Report, AListingThatFailsToParseSaysWhereInTextJsonAndStderr) {
   const ReportRun text =
       RunIn(project.Root(), {"--hide-file", "Hide.txt", "Tiny.ppj", "Calc.mpas"});
   EXPECT_EQ(text.status, 1);
-  // The designed message, the place beside it, then the period.
+  // The message, the place beside it, then the period.
   const std::string line = "'zz' is not a valid integer value (Tiny.lst, line 21).";
   EXPECT_NE(text.out.find("Error:             " + line + "\n"), std::string::npos) << text.out;
   EXPECT_EQ(text.err, "vantrel-report: " + line + "\n");

@@ -125,7 +125,7 @@ TEST_F(RebuildTest, AnotherDeviceInTheProjectFileReadsItsHideListAgain) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(RebuildTest, TheButtonsReloadOfAListingCutShortKeepsTheDesignedMessages) {
+TEST_F(RebuildTest, TheButtonsReloadOfAListingCutShortShowsItsMessages) {
   WriteAll(listing, whole.substr(0, whole.find("//** Routines locations **")));
   // The watcher's reload comes first and waits; the user's reads what is there.
   ASSERT_TRUE(WaitUntil([&] { return Says(kWaiting); }));
