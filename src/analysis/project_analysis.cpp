@@ -187,7 +187,13 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
     // A stop ends the retry's pause at once and leaves the unit unread: a cancel must not wait
     // it out.
     const RetryPause pause = [&stop](int ms) { return PauseUnlessStopped(stop, ms); };
-    if (!LoadUnitSource(state.SourceLines, state.UnitFile, pause)) return result;
+    TextFacts facts;
+    if (!LoadUnitSource(state.SourceLines, state.UnitFile, pause, &facts)) return result;
+    // The routines after a NUL are not in the lines: the unit's note says so.
+    if (facts.Nul) {
+      if (!result.Unit.Note.empty()) result.Unit.Note += "; ";
+      result.Unit.Note += NulStopText(state.UnitFile, *facts.Nul);
+    }
     TrimLines(state.SourceLines, DropLeadingBlank | DropTrailingBlank);
     ComputeLineStates(state);
     if (stop.stop_requested()) return result;

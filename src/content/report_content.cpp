@@ -165,7 +165,9 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     nothing->Paths = paths;
     nothing->DeviceName = ReadDeviceName(paths.ProjectFile);
     report.build = std::move(nothing);
-    report.error = ProjectFileNotFoundMessage(paths.ProjectFile);
+    // A folder or FIFO in the project file's place is there, but no project file.
+    report.error =
+        NotAFileMessage(paths.ProjectFile).value_or(ProjectFileNotFoundMessage(paths.ProjectFile));
   } else {
     BuildRequest request;
     request.Paths = paths;
@@ -201,6 +203,11 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   inputs.deviceName = report.deviceName;
   inputs.device = LookUpDevice(devices, report.deviceName);
   inputs.deviceWarnings = devices.Warnings;
+  // How the files were read, where that loses figures: said with the warnings, and a reason
+  // for --check to fail, since the figures hold only what was read.
+  std::vector<std::string> readingNotes = build.ReadingNotes;
+  readingNotes.insert(readingNotes.end(), devices.ReadingNotes.begin(), devices.ReadingNotes.end());
+  report.warnings.insert(report.warnings.end(), readingNotes.begin(), readingNotes.end());
   if (!projectExists) return report;
   if (options.project && !build.ListingMissing) {
     report.project = BuildProjectSection(build, options.globals, progress);
@@ -232,7 +239,11 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     inputs.ram = &report.memory->ram;
   }
   if (callsWanted) report.calls = BuildCallsSection(inputs);
-  if (options.check) report.checkFailures = StackCheckFailures(*report.calls);
+  if (options.check) {
+    report.checkFailures = StackCheckFailures(*report.calls);
+    report.checkFailures->insert(report.checkFailures->end(), readingNotes.begin(),
+                                 readingNotes.end());
+  }
   // The project holds every unit's routines against the code; without it, the unit's own.
   if (report.project && !report.project->error && !report.project->analysis.Cancelled) {
     report.compiled = CompiledSectionOfProject(report.project->analysis);

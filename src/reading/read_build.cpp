@@ -29,8 +29,14 @@ bool LoadWithOneRetry(const std::function<void()>& load, const RetryPause& pause
   return true;
 }
 
-bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause) {
-  return LoadWithOneRetry([&] { lines.LoadFromFile(path); }, pause);
+bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause,
+                    TextFacts* facts) {
+  return LoadWithOneRetry(
+      [&] {
+        const TextFacts read = lines.LoadFromFile(path);
+        if (facts != nullptr) *facts = read;
+      },
+      pause);
 }
 
 bool PauseUnlessStopped(const std::stop_token& stop, int milliseconds) {
@@ -49,10 +55,19 @@ std::string ReadDeviceName(const std::string& projectFile) {
 }
 
 void LoadHideList(StringList& hideList, const std::string& hideFile,
-                  const std::string& deviceName) {
+                  const std::string& deviceName, std::vector<std::string>* notes) {
   hideList.Clear();
+  if (notes != nullptr) {
+    if (std::optional<std::string> notAFile = NotAFileMessage(hideFile)) {
+      notes->push_back(std::move(*notAFile));
+    }
+  }
   if (!FileExists(hideFile)) return;
-  TSimpleIniFile(hideFile).ReadSectionValues(deviceName, hideList);
+  const TSimpleIniFile file(hideFile);
+  file.ReadSectionValues(deviceName, hideList);
+  if (notes != nullptr) {
+    for (std::string& note : file.ReadingNotes()) notes->push_back(std::move(note));
+  }
   // Each entry is "key=value"; only the value names a variable to hide.
   for (std::size_t i = 0; i < hideList.Count(); ++i) {
     std::string_view entry = hideList[i];
@@ -62,6 +77,7 @@ void LoadHideList(StringList& hideList, const std::string& hideFile,
 }
 
 std::string MissingListingMessage(const std::string& listingFile) {
+  if (std::optional<std::string> notAFile = NotAFileMessage(listingFile)) return *notAFile;
   return "\"" + listingFile + "\" does not exist, compile the project first";
 }
 
@@ -86,16 +102,26 @@ void TrimSource(UnitState& unit) {
 // Some projects are built without a caller table; the routines, the memory and the compiled
 // code's calls are all still there to be shown.
 void ReadCallerTablePart(AnalysisModel& build) {
+  TextFacts facts;
   const std::optional<Failure> failure =
-      FailureAt([&] { build.CallerTableLines.LoadFromFile(build.Paths.CallerTableFile); });
-  if (!failure) return;
+      FailureAt([&] { facts = build.CallerTableLines.LoadFromFile(build.Paths.CallerTableFile); });
+  if (!failure) {
+    // The roots and calls after a NUL are lost to the call graph.
+    build.CallerTableFacts = facts;
+    if (facts.Nul) {
+      build.ReadingNotes.push_back(NulStopText(build.Paths.CallerTableFile, *facts.Nul));
+    }
+    return;
+  }
   build.CallerTableLines.Clear();
   build.CallerTableMissing = true;
   // A file that is not there is a project built without one; one that is there but cannot be
-  // read is worth its reason.
+  // read is worth its reason, and the user is told: the calls then miss the table's roots.
   std::error_code ignored;
   if (std::filesystem::exists(build.Paths.CallerTableFile, ignored)) {
     build.CallerTableUnread = failure->Message;
+    build.ReadingNotes.push_back(
+        NotAFileMessage(build.Paths.CallerTableFile).value_or(failure->Message));
   }
 }
 
@@ -105,10 +131,15 @@ void ReadUnitPart(AnalysisModel& build, const ReloadOptions& options) {
     unit.UnitFile = build.Paths.UnitFile;
     if (!unit.UnitFile.empty()) {
       // The reload is never stopped in its pause: it always makes its second attempt.
-      LoadUnitSource(unit.SourceLines, unit.UnitFile, [&options](int milliseconds) {
-        if (options.Wait) options.Wait(milliseconds);
-        return true;
-      });
+      TextFacts facts;
+      LoadUnitSource(
+          unit.SourceLines, unit.UnitFile,
+          [&options](int milliseconds) {
+            if (options.Wait) options.Wait(milliseconds);
+            return true;
+          },
+          &facts);
+      if (facts.Nul) build.ReadingNotes.push_back(NulStopText(unit.UnitFile, *facts.Nul));
     }
     TrimSource(unit);
     ComputeLineStates(unit);
@@ -142,7 +173,11 @@ void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
     if (lines) {
       build.ListingLines = std::move(*lines);
     } else {
-      build.ListingLines.LoadFromFile(build.Paths.ListingFile);
+      build.ListingFacts = build.ListingLines.LoadFromFile(build.Paths.ListingFile);
+    }
+    // What follows a NUL is not in the lines: the tables or the code after it are lost.
+    if (build.ListingFacts.Nul) {
+      build.ReadingNotes.push_back(NulStopText(build.Paths.ListingFile, *build.ListingFacts.Nul));
     }
     InFile(build.Paths.ListingFile,
            [&] { AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress); });
@@ -157,7 +192,12 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   ReloadOutcome& outcome = read.Outcome;
   auto build = std::make_shared<AnalysisModel>();
   build->Paths = request.Paths;
-  build->DeviceName = ReadDeviceName(request.Paths.ProjectFile);
+  {
+    const TSimpleIniFile project(request.Paths.ProjectFile);
+    build->DeviceName = project.ReadString("DEVICE", "Name", "");
+    // A NUL cuts the device's name or the sections after it; a folder or FIFO gives none.
+    build->ReadingNotes = project.ReadingNotes();
+  }
   // A hide file that cannot be read ends the designed start-up before its reload: that failure
   // is what the window says, and none of the reload's messages. The parts are read all the
   // same, with the variables hidden so far, for whatever does not need the whole.
@@ -165,8 +205,9 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   if (request.HideList) {
     build->HideList = *request.HideList;
   } else {
-    hideFailure =
-        FailureAt([&] { LoadHideList(build->HideList, request.HideFile, build->DeviceName); });
+    hideFailure = FailureAt([&] {
+      LoadHideList(build->HideList, request.HideFile, build->DeviceName, &build->ReadingNotes);
+    });
   }
   if (!FileExists(build->Paths.ListingFile)) {
     build->ListingMissing = true;
@@ -192,7 +233,7 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
     // Read aside first, so that a listing still being written leaves the build as it was.
     listing.emplace();
     const std::optional<Failure> unreadable =
-        FailureAt([&] { listing->LoadFromFile(build->Paths.ListingFile); });
+        FailureAt([&] { build->ListingFacts = listing->LoadFromFile(build->Paths.ListingFile); });
     if (unreadable || !ListingHasItsSections(*listing)) {
       outcome.ListingIncomplete = true;
       read.Build = Unchanged(std::move(previous), *build);

@@ -308,9 +308,12 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
         // not shown, and a missing listing leaves the build shown before.
         auto figures = std::make_shared<OverviewData>();
         const ReloadOutcome& outcome = read->Outcome;
+        const DeviceTable devices = ReadDeviceTable(deviceFile);
         if ((outcome.Completed() || outcome.ListingMissing) && !read->Build->ListingLines.Empty()) {
-          *figures = GatherOverview(*read->Build, ReadDeviceTable(deviceFile));
+          *figures = GatherOverview(*read->Build, devices);
         }
+        // How the files were read is said whether or not there are figures.
+        figures->ReadingNotes = ReadingNotesOf(*read->Build, devices);
         return [this, kind, read, figures] {
           FinishReload(kind, read->Build, read->Outcome, *figures);
         };

@@ -85,6 +85,7 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
   CallsSection calls = BuildCallsSection(inputs);
   OverviewData data;
   data.Loaded = true;
+  data.ReadingNotes = ReadingNotesOf(model, devices);
   data.DeviceName = deviceName;
   data.Device = std::move(memory.device);
   data.Stack = calls.stack;
@@ -99,17 +100,30 @@ OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devic
   return data;
 }
 
+std::vector<std::string> ReadingNotesOf(const AnalysisModel& model, const DeviceTable& devices) {
+  std::vector<std::string> notes = model.ReadingNotes;
+  notes.insert(notes.end(), devices.ReadingNotes.begin(), devices.ReadingNotes.end());
+  return notes;
+}
+
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices) {
   return GatherOverview(model, devices, model.DeviceName);
 }
 
 StatusSummary SummaryOf(const OverviewData& data) {
   StatusSummary summary;
+  for (const std::string& note : data.ReadingNotes) {
+    if (!summary.Text.empty()) summary.Text += kDot;
+    summary.Text += ToDisplayUtf8(note);
+  }
+  summary.Warning = !data.ReadingNotes.empty();
   if (!data.Loaded) return summary;
-  summary.Text = DataRamText(data.Ram) + kDot + RomText(data.Rom) + kDot + StackPart(data);
+  if (!summary.Text.empty()) summary.Text += kDot;
+  summary.Text += DataRamText(data.Ram) + kDot + RomText(data.Rom) + kDot + StackPart(data);
   const bool recursion = !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
   const bool beyondRoom = data.Worst.Bytes && data.Room && *data.Worst.Bytes > *data.Room;
-  summary.Warning = recursion || beyondRoom || data.Verdict.Exceeds.value_or(false);
+  summary.Warning =
+      summary.Warning || recursion || beyondRoom || data.Verdict.Exceeds.value_or(false);
   return summary;
 }
 

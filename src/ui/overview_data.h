@@ -28,7 +28,13 @@ struct OverviewData {
   std::optional<std::uint64_t> Room;  // a stack in RAM: the data RAM the variables leave
   RamSummary Ram;
   RomSummary Rom;
+  // How the files were read where that loses figures (a NUL that ended a file, a folder or FIFO
+  // in a file's place): the build's and the device table's. Shown even without figures.
+  std::vector<std::string> ReadingNotes;
 };
+
+// The reading notes of a build and of the device table, in that order.
+std::vector<std::string> ReadingNotesOf(const AnalysisModel& model, const DeviceTable& devices);
 
 // From a build; the device is the build's (its project file's), its facts from the table.
 OverviewData GatherOverview(const AnalysisModel& model, const DeviceTable& devices);
@@ -43,6 +49,8 @@ struct StatusSummary {
 
 // One line: data RAM, ROM and the worst case of the return stack, e.g. "data RAM 380 of
 // 1,536 B (25%) · ROM 3,104 B of 32,768 (9%) · stack main 5 + interrupt 2 + 1 = 8 of 31 levels".
+// Reading notes come first, each a fact of its own, and make the line a warning: the figures
+// after them hold only what was read.
 StatusSummary SummaryOf(const OverviewData& data);
 
 // What one run of the project analysis found.
