@@ -178,9 +178,9 @@ struct NulCase {
   const char* before;
 };
 
-std::string NulCaseName(const ::testing::TestParamInfo<NulCase>& info) {
-  std::string name = std::string(info.param.project->name) + "_" + PartName(info.param.part);
-  if (info.param.before != nullptr) name += "_Marked";
+std::string NulCaseName(const ::testing::TestParamInfo<NulCase>& test) {
+  std::string name = std::string(test.param.project->name) + "_" + PartName(test.param.part);
+  if (test.param.before != nullptr) name += "_Marked";
   return name;
 }
 
@@ -229,9 +229,9 @@ TEST_P(NulByte, IsSaidAsAWarningAndFailsTheCheckWhileTheOtherFiguresStay) {
   }
 
   // The text's header says it too; without --check the run ends as it did.
-  const ReportRun text = copy.TextReport();
-  EXPECT_NE(text.out.find("Warning:           " + said), std::string::npos) << text.out;
-  EXPECT_EQ(text.status, 0) << text.err;
+  const ReportRun textRun = copy.TextReport();
+  EXPECT_NE(textRun.out.find("Warning:           " + said), std::string::npos) << textRun.out;
+  EXPECT_EQ(textRun.status, 0) << textRun.err;
 }
 
 std::vector<NulCase> NulCases() {
@@ -337,10 +337,10 @@ std::vector<EncodingCase> EncodingCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, Encodings, ::testing::ValuesIn(EncodingCases()),
-                         [](const ::testing::TestParamInfo<EncodingCase>& info) {
-                           return std::string(info.param.project->name) + "_" +
-                                  PartName(info.param.part) + "_" +
-                                  EncodingName(info.param.encoding);
+                         [](const ::testing::TestParamInfo<EncodingCase>& test) {
+                           return std::string(test.param.project->name) + "_" +
+                                  PartName(test.param.part) + "_" +
+                                  EncodingName(test.param.encoding);
                          });
 
 // A unit with a byte order mark finds every heading: its lines are the text after the mark.
@@ -408,7 +408,9 @@ TEST_P(SpecialFiles, GetTheirOwnMessageAtOnce) {
     fifo.emplace(path);
   }
   const ReportRun plain = RunReportWith(copy.Arguments());
-  if (fifo) EXPECT_FALSE(fifo->HadToUnblock()) << "the read waited for a writer";
+  if (fifo) {
+    EXPECT_FALSE(fifo->HadToUnblock()) << "the read waited for a writer";
+  }
   const std::string said = IsNoFile(path, c.special);
   if (c.part == Part::DeviceTable && c.special == Special::Folder) {
     // The option takes an existing file only: the command line is refused.
@@ -453,9 +455,9 @@ std::vector<SpecialCase> SpecialCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, SpecialFiles, ::testing::ValuesIn(SpecialCases()),
-                         [](const ::testing::TestParamInfo<SpecialCase>& info) {
-                           return std::string(PartName(info.param.part)) +
-                                  (info.param.special == Special::Folder ? "_Folder" : "_Fifo");
+                         [](const ::testing::TestParamInfo<SpecialCase>& test) {
+                           return std::string(PartName(test.param.part)) +
+                                  (test.param.special == Special::Folder ? "_Folder" : "_Fifo");
                          });
 
 // A project file that is a folder, with no listing beside it: what it is, not "not found".
@@ -570,7 +572,9 @@ TEST(ModuleWithAPath, IsItsBaseNameAndNothingOutsideTheProjectIsOpened) {
     for (const json& unit : run.document["project"]["units"]) {
       const std::string path = unit["path"].is_null() ? "" : unit["path"].get<std::string>();
       EXPECT_EQ(path.find("outside"), std::string::npos) << unit.dump();
-      if (unit["file"] == "Secret.mpas") EXPECT_EQ(unit["kind"], "not found") << unit.dump();
+      if (unit["file"] == "Secret.mpas") {
+        EXPECT_EQ(unit["kind"], "not found") << unit.dump();
+      }
     }
   }
 }
