@@ -199,6 +199,11 @@ UnitAnalysis AnalyseProjectUnit(const ListingTables& listing, const StringList& 
     }
     TakeUnitSource(*source, state);
     if (compiledLines) result.ChangedSinceBuild = compiledLines->ChangeOf(state.UnitFile, *source);
+    // The routines after a NUL are not in the lines: the unit's note says so.
+    if (source->Facts.Nul) {
+      if (!result.Unit.Note.empty()) result.Unit.Note += "; ";
+      result.Unit.Note += NulStopText(state.UnitFile, *source->Facts.Nul);
+    }
     LocateUnitRoutines(listing, listingLines, state);
     if (stop.stop_requested()) {
       stopped = true;

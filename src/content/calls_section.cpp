@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "support/folders.h"
 #include "support/integer_parse.h"
+#include "support/text_file.h"
 
 namespace vantrel {
 
@@ -51,6 +53,12 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
         calls.graph.Warnings.begin(),
         "the listing could not be read whole, so its code and modules may be missing: " +
             *listingFailure);
+  }
+  // The table's lines end at a NUL byte: the roots and calls after it are not in the graph.
+  if (!noTable && build.CallerTableFacts.Nul && !calls.graph.Error) {
+    calls.graph.Warnings.insert(
+        calls.graph.Warnings.begin(),
+        NulStopText(FileNameOf(build.Paths.CallerTableFile), *build.CallerTableFacts.Nul));
   }
   calls.hasCallerTable = !noTable;
   if (noTable && !calls.graph.Error) {

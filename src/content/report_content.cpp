@@ -165,7 +165,9 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     nothing->Paths = paths;
     ReadProjectFilePart(*nothing);
     report.build = std::move(nothing);
-    report.error = ProjectFileNotFoundMessage(paths.ProjectFile);
+    // A folder or FIFO in the project file's place is there, but no project file.
+    report.error =
+        NotAFileMessage(paths.ProjectFile).value_or(ProjectFileNotFoundMessage(paths.ProjectFile));
   } else {
     BuildRequest request;
     request.Paths = paths;
@@ -211,6 +213,10 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   inputs.deviceName = report.deviceName;
   inputs.device = build.Device;
   inputs.deviceWarnings = build.DeviceWarnings;
+  // How the files were read, where that loses figures: said with the warnings, and a reason
+  // for --check to fail, since the figures hold only what was read.
+  const std::vector<std::string>& readingNotes = build.ReadingNotes;
+  report.warnings.insert(report.warnings.end(), readingNotes.begin(), readingNotes.end());
   if (!projectExists) return report;
   if (options.project && !build.ListingMissing) {
     report.project = BuildProjectSection(build, options.globals, progress);
@@ -244,6 +250,8 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   if (callsWanted) report.calls = BuildCallsSection(inputs);
   if (options.check) {
     report.checkFailures = StackCheckFailures(*report.calls);
+    report.checkFailures->insert(report.checkFailures->end(), readingNotes.begin(),
+                                 readingNotes.end());
     // Figures of a build whose source has moved on are no verdict on the source.
     if (report.unitChanged) {
       report.checkFailures->push_back(

@@ -90,48 +90,11 @@ std::string DecodedInput(std::string bytes, const std::string& file) {
     bytes.erase(0, 3);
     return bytes;
   }
-  if (bytes.size() < 2) return bytes;
-  const bool little = at(0) == 0xFF && at(1) == 0xFE;
-  const bool big = at(0) == 0xFE && at(1) == 0xFF;
-  if (!little && !big) return bytes;
-  if (bytes.size() % 2 != 0) {
-    throw VantrelError(file + ": UTF-16 text of an odd number of bytes");
-  }
-  const auto unit = [&](std::size_t i) -> std::uint32_t {
-    return little ? (at(i) | (at(i + 1) << 8)) : ((at(i) << 8) | at(i + 1));
-  };
-  std::string text;
-  text.reserve(bytes.size() / 2);
-  const auto append = [&text](std::uint32_t code) {
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xF0 | (code >> 18));
-      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  };
-  for (std::size_t i = 2; i < bytes.size(); i += 2) {
-    const std::uint32_t code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size()) {
-      const std::uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    append(code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
-  }
-  return text;
+  // Only UTF-16 with its byte order mark: a report is JSON, whose first bytes may be anything.
+  bool byteOrderMark = false;
+  const TextEncoding encoding = DetectEncoding(std::string_view(bytes).substr(0, 2), &byteOrderMark);
+  if (encoding == TextEncoding::Bytes || !byteOrderMark) return bytes;
+  return DecodeUtf16(bytes, encoding, file);
 }
 
 BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::string& hideFile,

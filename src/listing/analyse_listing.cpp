@@ -48,13 +48,19 @@ bool IsMarkerLine(std::string_view line) {
 
 // The module a marker line names: ";Motor.mpas,25 :: begin" gives "Motor". The extensions are
 // tried in a fixed order, so ";Motor.mbas,3 :: a.count = 1" is cut at the ".c" of ".count".
+// A module is the base name of its source: a marker that gives the file with a path
+// (";..\\lib\\Motor.mpas,25 ::", "/src/Motor.mpas") names the module Motor, and no path from the
+// listing ever reaches the search for the project's units.
 std::string_view MarkerModule(std::string_view line) {
   std::string_view file = line.substr(1);
   std::size_t at = Pos(".mpas", file);
   if (at == 0) at = Pos(".c", file);
   if (at == 0) at = Pos(".mbas", file);
   if (at != 0) file = file.substr(0, CheckedU8(at) - 1u);
-  return TrimView(file);
+  file = TrimView(file);
+  const std::size_t separator = file.find_last_of("/\\");
+  if (separator != std::string_view::npos) file = TrimView(file.substr(separator + 1));
+  return file;
 }
 
 // The routine name a label rewrite leaves: the module prefix, then one leading "_", go.

@@ -21,6 +21,7 @@
 #include "support/ini_document.h"
 #include "support/read_once.h"
 #include "support/string_list.h"
+#include "support/text_file.h"
 
 namespace vantrel {
 
@@ -58,6 +59,9 @@ struct AnalysisModel {
   // is a copy cut off. Error then says where it ends.
   bool ListingCutShort = false;
   StringList ListingLines;
+  // How the listing's text was read; Nul: a NUL byte ended the lines there, and the rest of the
+  // file (the tables, or part of the code) is not in ListingLines.
+  TextFacts ListingFacts;
   ListingTables Listing;
 
   // The caller table. Some projects are built without one: a file that cannot be read leaves
@@ -67,6 +71,8 @@ struct AnalysisModel {
   StringList CallerTableLines;
   bool CallerTableMissing = false;
   std::optional<std::string> CallerTableUnread;
+  // How the caller table's text was read; Nul: the roots and calls after it are not in the lines.
+  TextFacts CallerTableFacts;
 
   // The unit's source, normalised, with its routines located in the listing's tables. Read
   // only against a listing that was read whole: its routines come from the tables. Error: the
@@ -92,6 +98,11 @@ struct AnalysisModel {
     if (ListingCutShort) return PartState::CutShort;
     return ListingError->Location ? PartState::Damaged : PartState::Unreadable;
   }
+
+  // What the user must be told of how the files were read, each naming its file: a NUL byte
+  // that ended a file's text, a file that is there but was not read (a folder, a FIFO). The
+  // figures hold what was read; these say what was not.
+  std::vector<std::string> ReadingNotes;
 };
 
 }  // namespace vantrel

@@ -12,6 +12,7 @@
 
 #include "support/errors.h"
 #include "support/string_list.h"
+#include "support/text_file.h"
 
 namespace vantrel {
 
@@ -35,6 +36,8 @@ struct UnitSource {
   // LeadingBlankLines of the file on disk. Every line number shown comes from this one count.
   std::size_t LeadingBlankLines = 0;
   std::optional<Failure> Error;
+  // How the file's bytes became its lines; Nul: a NUL byte ended them there.
+  TextFacts Facts;
   // The read was stopped before its second attempt: the file says nothing yet.
   bool Stopped = false;
 };

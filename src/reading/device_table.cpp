@@ -249,12 +249,29 @@ DeviceTable ParseDeviceTable(std::string_view bytes) {
 }
 
 DeviceTable ReadDeviceTable(const std::string& file) {
-  if (file.empty() || !FileExists(file)) return {};
-  try {
-    return ParseDeviceTable(ReadFileBytes(file));
-  } catch (const FileOpenError&) {
-    return {};
+  const PathKind kind = KindOfPath(file);
+  if (kind == PathKind::Missing) return {};
+  DeviceTable table;
+  if (kind != PathKind::Regular && kind != PathKind::Fifo) {
+    table.ReadingNotes.push_back(NotAFileMessage(file).value_or(file));
+    return table;
   }
+  try {
+    std::string bytes = kind == PathKind::Fifo ? ReadFileOrPipeBytes(file) : ReadFileBytes(file);
+    if (kind == PathKind::Fifo && bytes.empty()) {
+      // An empty table knows no device, which would pass every check unseen.
+      table.ReadingNotes.push_back("\"" + file +
+                                   "\" is a pipe that gave no bytes: no device table is read");
+      return table;
+    }
+    TextFileBytes text = TextOfBytes(std::move(bytes), file);
+    table = ParseDeviceTable(text.text);
+    if (text.facts.Nul) table.ReadingNotes.push_back(NulStopText(file, *text.facts.Nul));
+  } catch (const VantrelError& failure) {
+    table = DeviceTable{};
+    table.ReadingNotes.emplace_back(failure.what());
+  }
+  return table;
 }
 
 bool MatchesDevicePattern(std::string_view pattern, std::string_view name) {

@@ -38,6 +38,9 @@ struct DeviceTable {
   std::vector<Rule> Rules;            // file order: the first match gives each key
   std::vector<std::string> Warnings;  // the first kMaxDeviceTableWarnings, then a count
   std::size_t WarningCount = 0;       // every malformed entry
+  // How the file was read when that must be said, each naming the file: why a file that is
+  // there was not read (a folder, a pipe that gave nothing), or where a NUL ended its text.
+  std::vector<std::string> ReadingNotes;
 };
 
 // The table beside the executable.
@@ -47,7 +50,10 @@ std::string DefaultDeviceTablePath();
 // entry is skipped with a warning that quotes it as written, and a later section may give its
 // key.
 DeviceTable ParseDeviceTable(std::string_view bytes);
-// The table read from a file; a missing or unreadable file gives an empty table.
+// The table read from a file; a missing or unreadable file gives an empty table, with the
+// reason in ReadingNotes when something is there. UTF-16 is decoded. A pipe or FIFO (a shell's
+// "<(command)") is read to its end: the user named it; one that gives no bytes is refused, never
+// read as an empty table.
 DeviceTable ReadDeviceTable(const std::string& file);
 
 // True when name matches pattern: '*' matches any run of characters, other characters match

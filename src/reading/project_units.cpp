@@ -145,10 +145,14 @@ class UnitFinder {
              const std::stop_token& stop, const UnitText& unitText)
       : stop_(stop), unitText_(unitText) {
     AddFolder(projectFolder);
+    roots_.push_back(AbsoluteNormal(projectFolder));
     for (const std::string& entry : searchPaths) {
       if (TrimView(entry).empty()) continue;
       const ResolvedPath resolved = ResolveProjectPath(projectFolder, TrimView(entry), &listings_);
-      if (resolved.Exists) searchFolders_.push_back(resolved.Path);
+      if (resolved.Exists) {
+        searchFolders_.push_back(resolved.Path);
+        roots_.push_back(AbsoluteNormal(resolved.Path));
+      }
     }
   }
 
@@ -179,12 +183,20 @@ class UnitFinder {
               "the same file as File" + std::to_string(earlier->second) + ": analysed once");
     } else {
       Take(unit, resolved.Path);
+      // The project names this folder itself: the modules beside its units are looked up there.
+      roots_.push_back(AbsoluteNormal(FolderOf(resolved.Path, false)));
     }
     if (identity) listed_.try_emplace(*identity, index);
     units_.push_back(std::move(unit));
   }
 
-  void AddModule(const std::string& module, const std::string& filesProblem) {
+  void AddModule(std::string_view written, const std::string& filesProblem) {
+    // A module is the base name of its source ("/" and "\\" both separate folders): the module
+    // list never names a file outside the project's folders and search paths.
+    const std::size_t separator = written.find_last_of("/\\");
+    const std::string module(separator == std::string_view::npos ? written
+                                                                  : written.substr(separator + 1));
+    if (module.empty() || module == "." || module == "..") return;
     if (IsPseudoModule(module) || IsProvided(module)) return;
     Provide(module);
     ProjectUnit unit;
@@ -217,7 +229,7 @@ class UnitFinder {
         source = unitText_(units_[next].Path);
       } else {
         try {
-          source = ReadFileBytes(units_[next].Path);
+          source = ReadTextFile(units_[next].Path).text;
         } catch (const VantrelError&) {
         }
       }
@@ -243,13 +255,15 @@ class UnitFinder {
   }
 
   // unit.File looked up in the project's and the units' folders, then the search paths; the
-  // unit takes what is found.
+  // unit takes what is found. Only a file in the folder tree of the project, of a search path
+  // or of a unit [FILES] lists is taken: nothing else on the disk is the project's.
   bool Look(ProjectUnit& unit) {
+    if (unit.File.find_first_of("/\\") != std::string::npos) return false;
     for (const std::vector<std::string>* list : {&folders_, &searchFolders_}) {
       // Indexed: a unit found adds its folder to folders_ while this runs.
       for (std::size_t i = 0; i < list->size(); ++i) {
         const ResolvedPath resolved = ResolveProjectPath((*list)[i], unit.File, &listings_);
-        if (!resolved.Exists) continue;
+        if (!resolved.Exists || !InsideRoots(resolved.Path)) continue;
         if (resolved.CaseDiffers) AddNote(unit.Note, CaseNote(resolved.Path));
         Take(unit, resolved.Path);
         return true;
@@ -271,6 +285,24 @@ class UnitFinder {
     }
   }
 
+  static fs::path AbsoluteNormal(const std::string& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(fs::path(path.empty() ? std::string(".") : path), error);
+    if (error) absolute = fs::path(path);
+    return absolute.lexically_normal();
+  }
+
+  // The path lies in one of the roots' trees (compared as written, once made absolute and
+  // normalised).
+  bool InsideRoots(const std::string& path) const {
+    const fs::path file = AbsoluteNormal(path);
+    for (const fs::path& root : roots_) {
+      const fs::path relative = file.lexically_relative(root);
+      if (!relative.empty() && *relative.begin() != ".." && relative != ".") return true;
+    }
+    return false;
+  }
+
   void Provide(std::string_view name) { provided_.insert(UpperCase(name)); }
   bool IsProvided(std::string_view name) const { return provided_.contains(UpperCase(name)); }
 
@@ -279,6 +311,8 @@ class UnitFinder {
   std::vector<std::string> folders_;
   std::unordered_set<std::string> knownFolders_;  // folders_, lexically normalised
   std::vector<std::string> searchFolders_;
+  // The project's folder, the search paths and the folders of [FILES]'s units, absolute.
+  std::vector<fs::path> roots_;
   std::unordered_set<std::string> provided_;             // upper case
   std::unordered_map<std::string, std::size_t> listed_;  // file identity -> [FILES] index
   FolderListings listings_;

@@ -29,8 +29,14 @@ bool LoadWithOneRetry(const std::function<void()>& load, const RetryPause& pause
   return true;
 }
 
-bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause) {
-  return LoadWithOneRetry([&] { lines.LoadFromFile(path); }, pause);
+bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause,
+                    TextFacts* facts) {
+  return LoadWithOneRetry(
+      [&] {
+        const TextFacts read = lines.LoadFromFile(path);
+        if (facts != nullptr) *facts = read;
+      },
+      pause);
 }
 
 bool PauseUnlessStopped(const std::stop_token& stop, int milliseconds) {
@@ -58,8 +64,17 @@ void ReadProjectFilePart(AnalysisModel& build) {
     build.ProjectFileMissing = true;
     return;
   }
-  build.ProjectFileError =
-      FailureAt([&] { build.ProjectSettings = IniDocument::FromBytes(ReadFileBytes(file)); });
+  // A folder or a FIFO is never opened: a FIFO's writer could hold the read forever.
+  if (const std::optional<std::string> notAFile = NotAFileMessage(file)) {
+    build.ProjectFileError = Failure{*notAFile, std::nullopt};
+    return;
+  }
+  build.ProjectFileError = FailureAt([&] {
+    TextFileBytes text = ReadTextFile(file);
+    // A NUL cuts the device's name or the sections after it.
+    if (text.facts.Nul) build.ReadingNotes.push_back(NulStopText(file, *text.facts.Nul));
+    build.ProjectSettings = IniDocument::FromBytes(std::move(text.text));
+  });
   if (build.ProjectFileError) return;
   build.DeviceName = std::string(build.ProjectSettings.Find("DEVICE", "Name").value_or(""));
 }
@@ -79,7 +94,7 @@ UnitSource ReadUnitSourceAlone(const std::string& path, const RetryPause& pause)
   UnitSource source;
   source.Path = path;
   source.Error = FailureAt([&] {
-    if (!LoadUnitSource(source.Lines, path, pause)) {
+    if (!LoadUnitSource(source.Lines, path, pause, &source.Facts)) {
       source.Stopped = true;
       return;
     }
@@ -110,10 +125,19 @@ void TakeUnitSource(const UnitSource& source, UnitState& unit) {
 }
 
 void LoadHideList(StringList& hideList, const std::string& hideFile,
-                  const std::string& deviceName) {
+                  const std::string& deviceName, std::vector<std::string>* notes) {
   hideList.Clear();
+  if (notes != nullptr) {
+    if (std::optional<std::string> notAFile = NotAFileMessage(hideFile)) {
+      notes->push_back(std::move(*notAFile));
+    }
+  }
   if (!FileExists(hideFile)) return;
-  TSimpleIniFile(hideFile).ReadSectionValues(deviceName, hideList);
+  const TSimpleIniFile file(hideFile);
+  file.ReadSectionValues(deviceName, hideList);
+  if (notes != nullptr) {
+    for (std::string& note : file.ReadingNotes()) notes->push_back(std::move(note));
+  }
   // Each entry is "key=value"; only the value names a variable to hide.
   for (std::size_t i = 0; i < hideList.Count(); ++i) {
     std::string_view entry = hideList[i];
@@ -123,6 +147,7 @@ void LoadHideList(StringList& hideList, const std::string& hideFile,
 }
 
 std::string MissingListingMessage(const std::string& listingFile) {
+  if (std::optional<std::string> notAFile = NotAFileMessage(listingFile)) return *notAFile;
   return "\"" + listingFile + "\" does not exist, compile the project first";
 }
 
@@ -135,16 +160,26 @@ namespace {
 // Some projects are built without a caller table; the routines, the memory and the compiled
 // code's calls are all still there to be shown.
 void ReadCallerTablePart(AnalysisModel& build) {
+  TextFacts facts;
   const std::optional<Failure> failure =
-      FailureAt([&] { build.CallerTableLines.LoadFromFile(build.Paths.CallerTableFile); });
-  if (!failure) return;
+      FailureAt([&] { facts = build.CallerTableLines.LoadFromFile(build.Paths.CallerTableFile); });
+  if (!failure) {
+    // The roots and calls after a NUL are lost to the call graph.
+    build.CallerTableFacts = facts;
+    if (facts.Nul) {
+      build.ReadingNotes.push_back(NulStopText(build.Paths.CallerTableFile, *facts.Nul));
+    }
+    return;
+  }
   build.CallerTableLines.Clear();
   build.CallerTableMissing = true;
   // A file that is not there is a project built without one; one that is there but cannot be
-  // read is worth its reason.
+  // read is worth its reason, and the user is told: the calls then miss the table's roots.
   std::error_code ignored;
   if (std::filesystem::exists(build.Paths.CallerTableFile, ignored)) {
     build.CallerTableUnread = failure->Message;
+    build.ReadingNotes.push_back(
+        NotAFileMessage(build.Paths.CallerTableFile).value_or(failure->Message));
   }
 }
 
@@ -160,6 +195,9 @@ void ReadUnitPart(AnalysisModel& build, const ReloadOptions& options) {
             return true;
           });
       TakeUnitSource(*source, unit);
+      if (source->Facts.Nul) {
+        build.ReadingNotes.push_back(NulStopText(unit.UnitFile, *source->Facts.Nul));
+      }
     } else {
       unit.SourceLines.Clear();
       unit.LeadingBlankLines = 0;
@@ -216,7 +254,11 @@ void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
     if (lines) {
       build.ListingLines = std::move(*lines);
     } else {
-      build.ListingLines.LoadFromFile(build.Paths.ListingFile);
+      build.ListingFacts = build.ListingLines.LoadFromFile(build.Paths.ListingFile);
+    }
+    // What follows a NUL is not in the lines: the tables or the code after it are lost.
+    if (build.ListingFacts.Nul) {
+      build.ReadingNotes.push_back(NulStopText(build.Paths.ListingFile, *build.ListingFacts.Nul));
     }
     const std::optional<Failure> analysis = FailureAt([&] {
       InFile(build.Paths.ListingFile, [&] {
@@ -255,6 +297,9 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   if (request.Devices) {
     build->Device = LookUpDevice(*request.Devices, build->DeviceName);
     build->DeviceWarnings = request.Devices->Warnings;
+    // How the table was read (a NUL, a folder in its place) is the build's to say too.
+    build->ReadingNotes.insert(build->ReadingNotes.end(), request.Devices->ReadingNotes.begin(),
+                               request.Devices->ReadingNotes.end());
   }
   // A hide file that cannot be read ends the start-up before its reload: that failure
   // is what the window says, and none of the reload's messages. The parts are read all the
@@ -263,8 +308,9 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
   if (request.HideList) {
     build->HideList = *request.HideList;
   } else {
-    hideFailure =
-        FailureAt([&] { LoadHideList(build->HideList, request.HideFile, build->DeviceName); });
+    hideFailure = FailureAt([&] {
+      LoadHideList(build->HideList, request.HideFile, build->DeviceName, &build->ReadingNotes);
+    });
   }
   if (!FileExists(build->Paths.ListingFile)) {
     build->ListingMissing = true;
@@ -291,7 +337,7 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options,
     // Read aside first, so that a listing still being written leaves the build as it was.
     listing.emplace();
     const std::optional<Failure> unreadable =
-        FailureAt([&] { listing->LoadFromFile(build->Paths.ListingFile); });
+        FailureAt([&] { build->ListingFacts = listing->LoadFromFile(build->Paths.ListingFile); });
     const std::optional<std::string> cutShort =
         unreadable ? std::optional<std::string>(unreadable->Message)
                    : ListingCutShortReason(*listing, LocateListingSections(*listing));

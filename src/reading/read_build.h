@@ -36,8 +36,9 @@ using RetryPause = std::function<bool(int milliseconds)>;
 bool LoadWithOneRetry(const std::function<void()>& load, const RetryPause& pause);
 
 // The unit source read into lines by that rule; false, with the lines as they were, when the
-// pause was stopped.
-bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause);
+// pause was stopped. facts (when given): how the text was read.
+bool LoadUnitSource(StringList& lines, const std::string& path, const RetryPause& pause,
+                    TextFacts* facts = nullptr);
 
 // Waits the given time on the calling thread, or less when stop is requested meanwhile: false
 // then.
@@ -125,8 +126,10 @@ UnitSource ReadUnitSourceAlone(const std::string& path, const RetryPause& pause)
 void TakeUnitSource(const UnitSource& source, UnitState& unit);
 
 // Fills hideList with the values of the device's section of the hide file (each entry cut
-// after its first "="). A missing hide file leaves the list empty.
-void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName);
+// after its first "="). A missing hide file leaves the list empty. notes (when given): what the
+// user must be told of the read (a NUL that ended it, a folder or FIFO in its place).
+void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
+                  std::vector<std::string>* notes = nullptr);
 
 // Reads a build: the device name, the hide list at start-up, then each part (listing, caller
 // table, unit) on its own, so that one part's failure leaves the others read. The unit's
@@ -148,7 +151,8 @@ BuildRead ReadBuild(const BuildRequest& request, const ReloadOptions& options = 
 void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines = std::nullopt,
                      const Progress& progress = {});
 
-// The message shown for a missing listing.
+// The message shown for a missing listing; for a path that names a folder, a FIFO or a device,
+// what it is instead (it is no listing the compiler left).
 std::string MissingListingMessage(const std::string& listingFile);
 
 // Why a listing looks cut short (the build still writing it, or a copy cut off), or none. A

@@ -7,19 +7,13 @@
 
 namespace vantrel {
 
-namespace {
-
-// The whole file parsed; an empty document for a file that is missing or cannot be read.
-IniDocument ReadDocument(const std::string& fileName) {
-  if (!FileExists(fileName)) return {};
-  try {
-    return IniDocument::FromBytes(ReadFileBytes(fileName));
-  } catch (const FileOpenError&) {
-    return {};
-  }
+std::vector<std::string> ReadingNotesOf(const std::string& file, const TextFacts& facts,
+                                        const std::optional<std::string>& unread) {
+  std::vector<std::string> notes;
+  if (unread) notes.push_back(*unread);
+  if (facts.Nul) notes.push_back(NulStopText(file, *facts.Nul));
+  return notes;
 }
-
-}  // namespace
 
 std::string MakeDefaultIniFileName(std::string_view currentDirectory,
                                    std::string_view executablePath) {
@@ -38,9 +32,35 @@ const std::string& DefaultIniFileName() {
 TSimpleIniFile::TSimpleIniFile(const std::string& fileName)
     : iniFileName_(fileName.empty() ? DefaultIniFileName() : fileName) {}
 
-const IniDocument& TSimpleIniFile::Document() const {
-  if (!document_) document_ = ReadDocument(iniFileName_);
-  return *document_;
+// The whole file parsed; an empty document for a file that is missing or cannot be read, with
+// the reason when something is there.
+const TSimpleIniFile::Read& TSimpleIniFile::Loaded() const {
+  if (read_) return *read_;
+  Read read;
+  if (const std::optional<std::string> notAFile = NotAFileMessage(iniFileName_)) {
+    // A folder or a FIFO is never opened: a FIFO's writer could hold the read forever.
+    read.Unread = notAFile;
+  } else if (FileExists(iniFileName_)) {
+    try {
+      TextFileBytes text = ReadTextFile(iniFileName_);
+      read.Facts = text.facts;
+      read.Document = IniDocument::FromBytes(std::move(text.text));
+    } catch (const VantrelError& failure) {
+      read.Unread = failure.what();
+    }
+  }
+  read_ = std::move(read);
+  return *read_;
+}
+
+const IniDocument& TSimpleIniFile::Document() const { return Loaded().Document; }
+
+const TextFacts& TSimpleIniFile::Facts() const { return Loaded().Facts; }
+
+const std::optional<std::string>& TSimpleIniFile::Unread() const { return Loaded().Unread; }
+
+std::vector<std::string> TSimpleIniFile::ReadingNotes() const {
+  return ReadingNotesOf(iniFileName_, Facts(), Unread());
 }
 
 std::string TSimpleIniFile::ReadString(std::string_view section, std::string_view key,

@@ -1,14 +1,17 @@
 #pragma once
 // Reading settings from INI files. Section and key names ignore case; a missing or unreadable
-// file reads as empty. The parsing rules are IniDocument's. The file is read once, at the first
-// read through an object, and every later read of that object uses those bytes.
+// file reads as empty, and ReadingNotes says why when the file is there. UTF-16 is decoded first.
+// The parsing rules are IniDocument's. The file is read once, at the first read through an
+// object, and every later read of that object uses those bytes.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/ini_document.h"
 #include "support/string_list.h"
+#include "support/text_file.h"
 
 namespace vantrel {
 
@@ -37,9 +40,30 @@ class TSimpleIniFile {
   // The whole file parsed; empty when it is missing or cannot be read.
   const IniDocument& Document() const;
 
+  // How the file's text was read (its encoding, where a NUL ended it).
+  const TextFacts& Facts() const;
+  // Why a file that is there was not read (a folder, a FIFO, one the system will not open, UTF-16
+  // of an odd length); nothing when it was read or is not there at all.
+  const std::optional<std::string>& Unread() const;
+  // What the user must be told of the read, each line naming the file: why it was not read, or
+  // where a NUL ended its text. Empty when the file was read whole or is not there.
+  std::vector<std::string> ReadingNotes() const;
+
  private:
+  struct Read {
+    IniDocument Document;
+    TextFacts Facts;
+    std::optional<std::string> Unread;
+  };
+  const Read& Loaded() const;
+
   std::string iniFileName_;
-  mutable std::optional<IniDocument> document_;
+  mutable std::optional<Read> read_;
 };
+
+// The reading notes of a file read as TSimpleIniFile reads it (see ReadingNotes), for a reader
+// that has its facts and failure already.
+std::vector<std::string> ReadingNotesOf(const std::string& file, const TextFacts& facts,
+                                        const std::optional<std::string>& unread);
 
 }  // namespace vantrel

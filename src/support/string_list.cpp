@@ -160,7 +160,7 @@ long StringList::IndexOf(std::string_view text) const {
   return -1;
 }
 
-void StringList::LoadFromFile(const std::string& path) {
+TextFacts StringList::LoadFromFile(const std::string& path) {
   // Read and cut first: a failure leaves the list as it was.
   FileLines file = ReadFileLines(path);
   // The lines view the bytes, which keep their place when moved into shared storage.
@@ -169,6 +169,7 @@ void StringList::LoadFromFile(const std::string& path) {
   items_ = std::move(file.lines);
   text_ = text->View();
   textOwner_ = std::move(text);
+  return file.facts;
 }
 
 }  // namespace vantrel

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/text_file.h"
+
 namespace vantrel {
 
 // Folds the case of one byte the way the list's own lookup does: ASCII letters and the
@@ -63,9 +65,11 @@ class StringList {
   // First entry equal to text, ignoring case (ASCII and Latin-1 letters), or -1.
   long IndexOf(std::string_view text) const;
 
-  // Replaces the content with the lines of a file (see SplitLineViews). A file that cannot be
-  // opened or read leaves the list unchanged and throws FileOpenError.
-  void LoadFromFile(const std::string& path);
+  // Replaces the content with the lines of a file (see ReadFileLines: UTF-16 decoded, a UTF-8
+  // byte order mark skipped, a NUL ends the lines). Gives how the text was read, for the caller
+  // to say where a NUL ended it. A file that cannot be opened or read leaves the list unchanged
+  // and throws FileOpenError.
+  TextFacts LoadFromFile(const std::string& path);
 
   // All entries, for loops over every line; valid as long as Get's views are.
   const std::vector<std::string_view>& Views() const { return items_; }

@@ -80,6 +80,12 @@ std::FILE* OpenRegularFile(const std::string& path) {
     ::close(fd);
     if (statError != 0) FailToOpen(path, statError);
     if (S_ISDIR(info.st_mode)) FailToOpen(path, EISDIR);
+    if (S_ISFIFO(info.st_mode)) {
+      throw FileOpenError(AbsolutePath(path), "Is a FIFO (named pipe), not a file");
+    }
+    if (S_ISCHR(info.st_mode)) {
+      throw FileOpenError(AbsolutePath(path), "Is a character device, not a file");
+    }
     throw FileOpenError(AbsolutePath(path), "Not a regular file");
   }
   std::FILE* file = ::fdopen(fd, "rb");
@@ -117,6 +123,40 @@ FileBytes ReadFileBuffer(const std::string& path, const PieceRead& onPiece) {
   while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) rest.append(chunk, got);
   if (std::ferror(file.get())) FailToOpen(path, errno != 0 ? errno : EIO);
   bytes.Append(rest);
+  return bytes;
+}
+
+std::string ReadFileOrPipeBytes(const std::string& path) {
+  if (path.empty()) FailToOpen(path, ENOENT);
+  // The open itself never waits (a FIFO without a writer); the reads of a pipe do, until its
+  // writer is done.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) FailToOpen(path, errno != 0 ? errno : EACCES);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+    ::close(fd);
+    return ReadFileBytes(path);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    FailToOpen(path, error != 0 ? error : EIO);
+  }
+  std::string bytes;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      FailToOpen(path, error != 0 ? error : EIO);
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
   return bytes;
 }
 
@@ -202,6 +242,8 @@ class LineCutter {
   bool Cut(std::size_t at) {
     if (at < start_) return true;  // the LF of a CR LF, taken with its CR
     if (text_[at] == '\0') {
+      // The NUL stands in the line that has not been cut yet.
+      nul_ = NulStop{lines_.size() + 1, text_.size() - at - 1};
       text_ = text_.substr(0, at);
       return false;
     }
@@ -212,15 +254,16 @@ class LineCutter {
   }
 
   // A final line without line end counts; a line end at the very end adds no empty line.
-  std::vector<std::string_view> Finish() && {
+  TextLines Finish() && {
     if (start_ < text_.size()) lines_.push_back(text_.substr(start_));
-    return std::move(lines_);
+    return TextLines{std::move(lines_), nul_};
   }
 
  private:
   std::string_view text_;
   std::size_t start_ = 0;
   std::vector<std::string_view> lines_;
+  std::optional<NulStop> nul_;
 };
 
 // The cut over a text whose bytes arrive from the front: the blocks before a given end are cut
@@ -268,7 +311,7 @@ class IncrementalCut {
   }
 
   // With the whole text there: the rest, then the lines.
-  std::vector<std::string_view> Finish() && {
+  TextLines Finish() && {
     CutBefore(text_.size());
     for (; !ended_ && at_ < text_.size(); ++at_) {
       if (IsMarked(text_[at_]) && !cutter_.Cut(at_)) ended_ = true;
@@ -292,7 +335,172 @@ class IncrementalCut {
 }  // namespace
 
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
-  return IncrementalCut(text).Finish();
+  return IncrementalCut(text).Finish().lines;
+}
+
+TextLines SplitTextLines(std::string_view text) { return IncrementalCut(text).Finish(); }
+
+std::optional<NulStop> FindNulStop(std::string_view text) {
+  const void* found = std::memchr(text.data(), '\0', text.size());
+  if (found == nullptr) return std::nullopt;
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  // Line ends before it, as the cutter counts them: a CR LF is one.
+  std::uint64_t line = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++line;
+  }
+  return NulStop{line, text.size() - at - 1};
+}
+
+std::string NulStopText(std::string_view file, const NulStop& stop) {
+  std::string text(file);
+  text += ": a NUL byte at line " + std::to_string(stop.Line) + " ends the text; " +
+          std::to_string(stop.BytesNotRead) + (stop.BytesNotRead == 1 ? " byte" : " bytes") +
+          " after it " + (stop.BytesNotRead == 1 ? "is" : "are") + " not read";
+  return text;
+}
+
+TextEncoding DetectEncoding(std::string_view head, bool* byteOrderMark) {
+  const auto at = [&head](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  if (byteOrderMark != nullptr) *byteOrderMark = false;
+  if (head.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
+    if (byteOrderMark != nullptr) *byteOrderMark = true;
+    return at(0) == 0xFF ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
+  }
+  if (head.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+    if (byteOrderMark != nullptr) *byteOrderMark = true;
+    return TextEncoding::Bytes;
+  }
+  // Two code units at least, so that one stray NUL after a first byte is no UTF-16.
+  const std::size_t sample = std::min(head.size(), kUtf16Sample) & ~std::size_t{1};
+  if (sample < 4) return TextEncoding::Bytes;
+  bool little = true;
+  bool big = true;
+  for (std::size_t i = 0; i < sample; i += 2) {
+    little = little && at(i) != 0 && at(i + 1) == 0;
+    big = big && at(i) == 0 && at(i + 1) != 0;
+  }
+  if (little) return TextEncoding::Utf16LE;
+  if (big) return TextEncoding::Utf16BE;
+  return TextEncoding::Bytes;
+}
+
+std::string DecodeUtf16(std::string_view bytes, TextEncoding encoding, std::string_view file,
+                        std::uint64_t* bytesAfterNul) {
+  const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const bool little = encoding == TextEncoding::Utf16LE;
+  std::size_t first = 0;
+  if (bytes.size() >= 2 && ((little && at(0) == 0xFF && at(1) == 0xFE) ||
+                            (!little && at(0) == 0xFE && at(1) == 0xFF))) {
+    first = 2;
+  }
+  if (bytes.size() % 2 != 0) {
+    throw VantrelError(std::string(file) + ": UTF-16 text of an odd number of bytes");
+  }
+  const auto unit = [&](std::size_t i) -> std::uint32_t {
+    return little ? (at(i) | (at(i + 1) << 8)) : ((at(i) << 8) | at(i + 1));
+  };
+  std::string text;
+  // ASCII text, the common case, takes a byte per unit.
+  text.reserve(bytes.size() / 2);
+  const auto append = [&text](std::uint32_t code) {
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (code >> 18));
+      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  };
+  if (bytesAfterNul != nullptr) *bytesAfterNul = 0;
+  for (std::size_t i = first; i < bytes.size(); i += 2) {
+    const std::uint32_t code = unit(i);
+    if (code == 0) {
+      // The text ends here, as at a NUL byte; what the file holds after it is counted in its own
+      // bytes, not in the UTF-8 it would have become.
+      text += '\0';
+      if (bytesAfterNul != nullptr) *bytesAfterNul = bytes.size() - i - 2;
+      break;
+    }
+    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    append(code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
+  }
+  return text;
+}
+
+TextFileBytes TextOfBytes(std::string bytes, std::string_view file) {
+  TextFileBytes result;
+  result.facts.Encoding = DetectEncoding(bytes, &result.facts.ByteOrderMark);
+  if (result.facts.Encoding == TextEncoding::Bytes) {
+    result.facts.Nul = FindNulStop(bytes);
+    result.text = std::move(bytes);
+    return result;
+  }
+  std::uint64_t after = 0;
+  result.text = DecodeUtf16(bytes, result.facts.Encoding, file, &after);
+  result.facts.Nul = FindNulStop(result.text);
+  if (result.facts.Nul) result.facts.Nul->BytesNotRead = after;
+  return result;
+}
+
+TextFileBytes ReadTextFile(const std::string& path) {
+  return TextOfBytes(ReadFileBytes(path), path);
+}
+
+PathKind KindOfPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (path.empty() || ec || !std::filesystem::exists(status)) return PathKind::Missing;
+  switch (status.type()) {
+    case std::filesystem::file_type::regular:
+      return PathKind::Regular;
+    case std::filesystem::file_type::directory:
+      return PathKind::Folder;
+    case std::filesystem::file_type::fifo:
+      return PathKind::Fifo;
+    case std::filesystem::file_type::character:
+      return PathKind::CharDevice;
+    default:
+      return PathKind::Other;
+  }
+}
+
+std::string_view PathKindText(PathKind kind) {
+  switch (kind) {
+    case PathKind::Missing:
+    case PathKind::Regular:
+      return {};
+    case PathKind::Folder:
+      return "a folder";
+    case PathKind::Fifo:
+      return "a FIFO (named pipe)";
+    case PathKind::CharDevice:
+      return "a character device";
+    case PathKind::Other:
+      break;
+  }
+  return "not a regular file";
+}
+
+std::optional<std::string> NotAFileMessage(const std::string& path) {
+  const PathKind kind = KindOfPath(path);
+  if (kind == PathKind::Missing || kind == PathKind::Regular) return std::nullopt;
+  return "\"" + path + "\" is " + std::string(PathKindText(kind)) + ", not a file: it is not read";
 }
 
 FileLines ReadFileLines(const std::string& path) {
@@ -308,13 +516,34 @@ FileLines ReadFileLines(const std::string& path) {
   // The pieces were cut in storage of the size the file had at the start: when the read got
   // fewer bytes, or more arrived after them, the lines are cut again from what the file gave.
   const std::string_view text = bytes.View();
-  std::vector<std::string_view> lines;
-  if (cut && cut->Text().data() == text.data() && cut->Text().size() == text.size()) {
-    lines = std::move(*cut).Finish();
-  } else {
-    lines = SplitLineViews(text);
+  FileLines file;
+  file.facts.Encoding = DetectEncoding(text.substr(0, kUtf16Sample), &file.facts.ByteOrderMark);
+  if (file.facts.Encoding != TextEncoding::Bytes) {
+    // UTF-16: the lines are cut again from its UTF-8, which takes the bytes' place.
+    std::uint64_t after = 0;
+    const std::string decoded = DecodeUtf16(text, file.facts.Encoding, path, &after);
+    file.bytes = FileBytes(decoded.size());
+    std::copy(decoded.begin(), decoded.end(), file.bytes.Data());
+    TextLines cutLines = SplitTextLines(file.bytes.View());
+    file.lines = std::move(cutLines.lines);
+    file.facts.Nul = cutLines.nul;
+    if (file.facts.Nul) file.facts.Nul->BytesNotRead = after;
+    return file;
   }
-  return FileLines{std::move(bytes), std::move(lines)};
+  TextLines cutLines;
+  if (cut && cut->Text().data() == text.data() && cut->Text().size() == text.size()) {
+    cutLines = std::move(*cut).Finish();
+  } else {
+    cutLines = SplitTextLines(text);
+  }
+  // A UTF-8 byte order mark (no line end, no NUL among its bytes) starts the first line.
+  if (file.facts.ByteOrderMark && !cutLines.lines.empty()) {
+    cutLines.lines.front().remove_prefix(std::min<std::size_t>(3, cutLines.lines.front().size()));
+  }
+  file.bytes = std::move(bytes);
+  file.lines = std::move(cutLines.lines);
+  file.facts.Nul = cutLines.nul;
+  return file;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -108,6 +108,9 @@ FileBytes ReadFileBuffer(const std::string& path, const PieceRead& onPiece) {
   return bytes;
 }
 
+// A pipe has no path here that a shell would hand over: the file is read as any other.
+std::string ReadFileOrPipeBytes(const std::string& path) { return ReadFileBytes(path); }
+
 }  // namespace vantrel
 
 #endif

@@ -319,6 +319,8 @@ void TForm1::RunReload(ReloadKind kind, bool startup) {
             !read->Build->ListingLines.Empty()) {
           *figures = GatherOverview(*read->Build);
         }
+        // How the files were read is said whether or not there are figures.
+        figures->ReadingNotes = read->Build->ReadingNotes;
         return [this, kind, read, figures] {
           FinishReload(kind, read->Build, read->Outcome, *figures);
         };

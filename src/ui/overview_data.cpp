@@ -90,6 +90,7 @@ OverviewData GatherOverviewOf(const AnalysisModel& model, const DeviceInfo& devi
   CallsSection calls = BuildCallsSection(inputs);
   OverviewData data;
   data.Loaded = true;
+  data.ReadingNotes = model.ReadingNotes;
   data.DeviceName = deviceName;
   data.Device = std::move(memory.device);
   data.Stack = calls.stack;
@@ -129,13 +130,19 @@ OverviewData GatherOverview(const AnalysisModel& model) {
 
 StatusSummary SummaryOf(const OverviewData& data) {
   StatusSummary summary;
+  for (const std::string& note : data.ReadingNotes) {
+    if (!summary.Text.empty()) summary.Text += kDot;
+    summary.Text += ToDisplayUtf8(note);
+  }
+  summary.Warning = !data.ReadingNotes.empty();
   if (!data.Loaded) return summary;
-  summary.Text = DataRamText(data.Ram) + kDot + RomText(data.Rom) + kDot + StackPart(data);
-  if (data.UnitChanged) summary.Text = *data.UnitChanged + kDot + summary.Text;
+  if (!summary.Text.empty()) summary.Text += kDot;
+  if (data.UnitChanged) summary.Text += *data.UnitChanged + kDot;
+  summary.Text += DataRamText(data.Ram) + kDot + RomText(data.Rom) + kDot + StackPart(data);
   const bool recursion = !data.CallsError && data.Worst.HasRoots && !data.Worst.Levels;
   const bool beyondRoom = data.Worst.Bytes && data.Room && *data.Worst.Bytes > *data.Room;
-  summary.Warning = recursion || beyondRoom || data.Verdict.Exceeds.value_or(false) ||
-                    data.UnitChanged.has_value();
+  summary.Warning = summary.Warning || recursion || beyondRoom ||
+                    data.Verdict.Exceeds.value_or(false) || data.UnitChanged.has_value();
   return summary;
 }
 

@@ -30,6 +30,9 @@ struct OverviewData {
   RomSummary Rom;
   // The unit shown differs from what the build compiled: said first on the status line.
   std::optional<std::string> UnitChanged;
+  // How the files were read where that loses figures (a NUL that ended a file, a folder or FIFO
+  // in a file's place): the build's, the device table's among them. Shown even without figures.
+  std::vector<std::string> ReadingNotes;
 };
 
 // From a build, with the device the build looked up in the run's device table.
@@ -45,6 +48,8 @@ struct StatusSummary {
 
 // One line: data RAM, ROM and the worst case of the return stack, e.g. "data RAM 380 of
 // 1,536 B (25%) · ROM 3,104 B of 32,768 (9%) · stack main 5 + interrupt 2 + 1 = 8 of 31 levels".
+// Reading notes come first, each a fact of its own, and make the line a warning: the figures
+// after them hold only what was read.
 StatusSummary SummaryOf(const OverviewData& data);
 
 // What one run of the project analysis found.

@@ -10,16 +10,24 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,6 +131,44 @@ class ScratchProject : public ScratchFolder {
     return RunJsonReport(Project(), Path(unit));
   }
 };
+
+#ifndef _WIN32
+// A FIFO that nothing writes to. Should a reader block on it after all, the guard opens it for
+// writing after a while, so the test fails instead of hanging.
+class FifoGuard {
+ public:
+  explicit FifoGuard(std::string path) : path_(std::move(path)) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+      ADD_FAILURE() << "mkfifo " << path_ << " failed";
+      return;
+    }
+    watchdog_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (released_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+      unblocked_ = true;
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~FifoGuard() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    released_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+  }
+  bool HadToUnblock() const { return unblocked_; }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+  std::atomic<bool> unblocked_ = false;
+  std::thread watchdog_;
+};
+#endif
 
 // --- Child processes --------------------------------------------------------------------------
 

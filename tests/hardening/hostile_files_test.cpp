@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -71,43 +72,6 @@ bool IsAllowedFailure(const std::string& message) {
          (message.starts_with("'") && message.ends_with("' is not a valid integer value"));
 }
 
-#ifndef _WIN32
-// A FIFO that nothing writes to. Should a reader block on it after all, the guard opens it for
-// writing after a while, so the test fails instead of hanging.
-class FifoGuard {
- public:
-  explicit FifoGuard(std::string path) : path_(std::move(path)) {
-    if (::mkfifo(path_.c_str(), 0600) != 0) {
-      ADD_FAILURE() << "mkfifo " << path_ << " failed";
-      return;
-    }
-    watchdog_ = std::thread([this] {
-      std::unique_lock lock(mutex_);
-      if (released_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
-      unblocked_ = true;
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-    });
-  }
-  ~FifoGuard() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    released_.notify_all();
-    if (watchdog_.joinable()) watchdog_.join();
-  }
-  bool HadToUnblock() const { return unblocked_; }
-
- private:
-  std::string path_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool done_ = false;
-  std::atomic<bool> unblocked_ = false;
-  std::thread watchdog_;
-};
-#endif
 
 TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListing) {
   ScratchProject project;
@@ -297,7 +261,7 @@ const UnreadableCase kUnreadable[] = {
     {"ListingIsAFolder", "P.lst", MakeFolder, nullptr},
 #ifndef _WIN32
     {"UnitIsADanglingLink", "Motor.mpas", MakeDanglingLink, "No such file or directory"},
-    {"UnitIsADevice", "Motor.mpas", MakeDeviceLink, "Not a regular file"},
+    {"UnitIsADevice", "Motor.mpas", MakeDeviceLink, "Is a character device, not a file"},
     {"CallerTableIsALinkLoop", "P.ppj_callertable.txt", MakeLinkLoop, nullptr},
     {"ListingIsADanglingLink", "P.lst", MakeDanglingLink, nullptr},
 #endif
@@ -322,7 +286,11 @@ TEST_P(Unreadable, IsReportedWithItsMessage) {
   EXPECT_EQ(run.status, 1);
   if (c.reason == nullptr) {
     EXPECT_EQ(ReloadError(run), "");
-    EXPECT_EQ(run.document["messages"], json::array({MissingListingMessage(path)}));
+    // A folder says what it is; a dangling link is a listing that is not there.
+    const std::string message =
+        fs::is_directory(path) ? "\"" + path + "\" is a folder, not a file: it is not read"
+                               : "\"" + path + "\" does not exist, compile the project first";
+    EXPECT_EQ(run.document["messages"], json::array({message}));
   } else {
     EXPECT_EQ(ReloadError(run), CannotOpen(path, c.reason));
     // The first reload found no routines before it failed: that message comes first.
@@ -340,7 +308,8 @@ TEST(Fifo, AsUnitFileIsReportedAtOnce) {
   FifoGuard fifo(project.Path("Motor.mpas"));
   const JsonReportRun run = project.Report();
   EXPECT_FALSE(fifo.HadToUnblock()) << "the load waited for a writer";
-  EXPECT_EQ(ReloadError(run), CannotOpen(project.Path("Motor.mpas"), "Not a regular file"));
+  EXPECT_EQ(ReloadError(run),
+            CannotOpen(project.Path("Motor.mpas"), "Is a FIFO (named pipe), not a file"));
 }
 
 TEST(Fifo, AsCallerTableIsNoCallerTableAtOnce) {
@@ -353,13 +322,16 @@ TEST(Fifo, AsCallerTableIsNoCallerTableAtOnce) {
   EXPECT_EQ(run.document["messages"], json::array({kNoCallerTableNote}));
 }
 
-TEST(Fifo, AsListingIsAMissingListing) {
+TEST(Fifo, AsListingSaysWhatItIsAtOnce) {
   ScratchProject project;
   fs::remove(project.Path("P.lst"));
   FifoGuard fifo(project.Path("P.lst"));
   const JsonReportRun run = project.Report();
   EXPECT_FALSE(fifo.HadToUnblock());
-  EXPECT_EQ(run.document["messages"], json::array({MissingListingMessage(project.Path("P.lst"))}));
+  EXPECT_EQ(run.document["messages"],
+            json::array({"\"" + project.Path("P.lst") +
+                         "\" is a FIFO (named pipe), not a file: it is not read"}));
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
@@ -374,6 +346,13 @@ TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
   const json document = json::parse(run.out);
   EXPECT_EQ(document["deviceName"], "");
   EXPECT_TRUE(document["hideList"].empty());
+  // Read as no settings, and said: the device and the hidden variables are not the project's.
+  for (const std::string& path : {project.Project(), project.Path("Hide.txt")}) {
+    EXPECT_NE(std::find(document["warnings"].begin(), document["warnings"].end(),
+                        "\"" + path + "\" is a FIFO (named pipe), not a file: it is not read"),
+              document["warnings"].end())
+        << path;
+  }
 }
 #endif
 

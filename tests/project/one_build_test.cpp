@@ -114,9 +114,9 @@ struct UnreadableProjectCase {
 };
 
 const UnreadableProjectCase kUnreadableProjects[] = {
-    {"Folder", [](const fs::path& file) { fs::create_directory(file); }, "Is a directory"},
+    {"Folder", [](const fs::path& file) { fs::create_directory(file); }, "is a folder, not a file"},
     {"Fifo", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
-     "Not a regular file"},
+     "is a FIFO (named pipe), not a file"},
 };
 
 class UnreadableProjectFile : public ::testing::TestWithParam<UnreadableProjectCase> {};
