@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/call_graph.h"
+#include "analysis/device_stack.h"
 #include "analysis/memory_summary.h"
 #include "listing/analyse_listing.h"
 #include "reading/command_line.h"
@@ -160,20 +161,24 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
     throw VantrelError(listingFile + ": the listing cannot be analysed: " + e.what());
   }
   const DeviceInfo device = LookUpDevice(ReadDeviceTable(deviceFile), deviceName);
-  FromSummaries(build, SummariseRam(tables.VariableTable, device),
-                SummariseRom(tables.RoutineTable, device));
+  const RamSummary ram = SummariseRam(tables.VariableTable, device);
+  FromSummaries(build, ram, SummariseRom(tables.RoutineTable, device));
   const std::string callerTable = CallerTableFileOf(project);
   // Without a caller table the compiled code alone gives the calls, as in the report.
   StringList callerLines;
   const bool hasTable = FileExists(callerTable);
   if (hasTable) callerLines.LoadFromFile(callerTable);
-  const CallGraph graph = BuildProgramCallGraph(hasTable ? &callerLines : nullptr, lines, tables,
-                                                device.Stack.Kind == StackKind::Software);
+  const bool inRam = device.Stack.Kind == StackKind::Software;
+  const CallGraph graph =
+      BuildProgramCallGraph(hasTable ? &callerLines : nullptr, lines, tables, inRam);
+  const WorstCase worst = ComputeWorstCase(graph);
+  // As the report's --check judges the build: against the device's stack and the room in RAM.
+  build.checkFailures = StackCheckReasons(
+      CheckFactsOf(graph, worst, device.Stack, inRam ? StackRoom(ram) : std::nullopt));
   if (graph.Error) {
     build.stackUnknownWhy = *graph.Error;
     return build;
   }
-  const WorstCase worst = ComputeWorstCase(graph);
   if (!worst.HasRoots) {
     build.stackUnknownWhy = "the call graph has no root";
     return build;

@@ -61,7 +61,7 @@ struct DeviceInfo {
   std::vector<AddressSpan> DataRam;           // empty: not known
   std::vector<AddressSpan> Registers;         // special-function registers; used without DataRam
   std::optional<std::uint32_t> DataSpaceEnd;  // at or past it: a constant in program memory
-  std::optional<std::uint32_t> RomSize;       // in Unit
+  std::optional<std::uint64_t> RomSize;       // in Unit (64 bits: a 32-bit part may hold 4 GiB)
   RomUnit Unit = RomUnit::Unknown;
   // The keys no matching section gives, in the table's key order ("RamBytes", "RomSize" ...).
   std::vector<std::string> NotInTable;
@@ -89,7 +89,9 @@ std::string DefaultDeviceTablePath();
 // entry is skipped with a warning that quotes it as written, and a later section may give its
 // key.
 DeviceTable ParseDeviceTable(std::string_view bytes);
-// The table read from a file; a missing or unreadable file gives an empty table.
+// The table read from a file; a missing or unreadable file gives an empty table. Each warning
+// starts with the file it is about: the path as given, or kDeviceTableFileName for the table
+// beside the executable ("bad.ini: [PIC18F*] \"RamBytes=x\": ...").
 DeviceTable ReadDeviceTable(const std::string& file);
 
 // True when name matches pattern: '*' matches any run of characters, other characters match
