@@ -529,7 +529,7 @@ void CheckRoots(const CallGraph& graph, const StringList& lines) {
     recursive = recursive || root.Recursive;
     Expect(UpperCase(graph.Routines[root.Routine].Name) == plain[r].first, kStage,
            "root " + Quoted(graph.Routines[root.Routine].Name) + " out of the table's order");
-    const std::vector<std::uint32_t>& path = root.DeepestPath;
+    const std::vector<std::uint32_t> path = root.DeepestPath.ToVector();
     Expect(!path.empty() && path.front() == root.Routine, kStage, "a deepest path off its root");
     for (std::size_t i = 1; i < path.size(); ++i) {
       Expect(HasEdge(graph, path[i - 1], path[i]), kStage, "a deepest path off the graph");

@@ -41,7 +41,9 @@ inline void ReadRoutineSection(AnalysisModel& model) {
       const std::uint8_t a = CheckedU8(Pos("[", line));
       const std::uint8_t b = CheckedU8(Pos("]", line));
       if (a != 0 && b != 0) {
-        if (model.Listing.RoutineTable.size() + 1 > 65536) throw RangeError();
+        if (model.Listing.RoutineTable.size() + 1 > 65536) {
+          throw RangeError("more than the 65,536 routines the routine table holds");
+        }
         const std::string name = Trim(CopyRange(line, b + 1u, line.size()));
         model.Listing.RoutineTable.push_back(
             ProcedureItem{name, "", DataLineAddress(CopyRange(line, 1, a - 1u)),
@@ -59,7 +61,10 @@ inline void ReadRoutineSection(AnalysisModel& model) {
   std::size_t j = 0;
   while (j < range.FirstDataLine && j < lines.Count()) {
     std::string t = Trim(lines.Get(j));
-    CheckedU16(t.size());
+    if (t.size() > 65535) {
+      throw RangeError("a code line of " + WithThousands(t.size()) +
+                       " bytes, more than the 65,535 a line may hold");
+    }
     long k = -1;
     if (!t.empty() && t[0] != ';' && t.back() == ':' && t.rfind("L_", 0) != 0) {
       t.pop_back();
@@ -122,7 +127,9 @@ inline void ReadVariableSection(AnalysisModel& model) {
     const std::int32_t size = StrToInt32(Trim(sizeText));
     if (size <= 0) continue;
     const std::string addressText = Trim(CopyRange(line, 1, a - 1u));
-    if (model.Listing.VariableTable.size() + 1 > 65536) throw RangeError();
+    if (model.Listing.VariableTable.size() + 1 > 65536) {
+      throw RangeError("more than the 65,536 variables the variable table holds");
+    }
     const std::int64_t address = StrToInt64(addressText);
     VariableItem item;
     item.Name = RewritePrefix(name);

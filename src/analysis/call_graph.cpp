@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if VANTREL_USE_ABSL
+#include "absl/hash/hash.h"
+#endif
+
 #include "support/integer_parse.h"
 #include "support/tuv_strings.h"
 
@@ -180,36 +184,56 @@ class CallerTableReader {
   std::vector<bool> isRoot_;         // per routine
 };
 
-// A routine's compiled block, with the graph's routine for each call the block makes.
+// A routine's compiled block, with the graph's routine for each call the block makes: the
+// routines of its calls stand in one array for the whole code (CodeCalls::Callees), not in a
+// vector a routine, which cost an allocation and its bookkeeping for every block.
 struct RoutineCode {
   const CompiledRoutine* Block = nullptr;  // none: the code holds no block of that name
-  std::vector<std::uint32_t> Callees;      // per CompiledRoutine::Calls entry
+  std::uint32_t First = 0;  // its CompiledRoutine::Calls' routines: Callees[First, + Calls.size())
+};
+
+struct CodeCalls {
+  std::vector<RoutineCode> Blocks;     // per routine of the graph
+  std::vector<std::uint32_t> Callees;  // every block's calls, block after block, in code order
+
+  // The routine of the block's call (an index into its Calls), or nothing.
+  std::optional<std::uint32_t> Callee(const RoutineCode& code, std::int32_t call) const {
+    if (code.Block == nullptr || call < 0 ||
+        static_cast<std::size_t>(call) >= code.Block->Calls.size()) {
+      return std::nullopt;
+    }
+    return Callees[code.First + static_cast<std::size_t>(call)];
+  }
 };
 
 // The compiled code's calls added to the graph; per routine its block.
-std::vector<RoutineCode> AddCompiledCode(const CompiledCode& code, CallGraph& graph,
-                                         GraphParts& parts) {
-  std::vector<RoutineCode> blocks;
-  const auto blockOf = [&](std::uint32_t routine) -> RoutineCode& {
-    if (blocks.size() <= routine) blocks.resize(std::size_t{routine} + 1);
-    return blocks[routine];
-  };
+CodeCalls AddCompiledCode(const CompiledCode& code, CallGraph& graph, GraphParts& parts) {
+  CodeCalls calls;
+  std::vector<RoutineCode>& blocks = calls.Blocks;
   for (const CompiledRoutine& block : code.Routines) {
     const std::uint32_t routine = parts.Intern(block.Name);
-    RoutineCode& entry = blockOf(routine);
-    if (entry.Block != nullptr) continue;  // a second block of one name: the first counts
-    entry.Block = &block;
-    std::vector<std::uint32_t> callees;
-    callees.reserve(block.Calls.size());
+    if (blocks.size() <= routine) blocks.resize(std::size_t{routine} + 1);
+    if (blocks[routine].Block != nullptr) continue;  // a second block of one name: the first counts
+    blocks[routine] = {&block, static_cast<std::uint32_t>(calls.Callees.size())};
     for (const std::string& name : block.Calls) {
       const std::uint32_t callee = parts.Intern(name);
       parts.AddCall(routine, callee, EdgeSeen::Code);
-      callees.push_back(callee);
+      calls.Callees.push_back(callee);
     }
-    blockOf(routine).Callees = std::move(callees);
   }
   blocks.resize(graph.Routines.size());
-  return blocks;
+  // A callee that neither the routine table nor a label of the code defines: listed with the
+  // caller table's unknown names (once, after them, in the order the code first calls it).
+  std::vector<bool> listed(graph.Routines.size(), false);
+  for (const std::uint32_t r : graph.UnknownNames) listed[r] = true;
+  for (const std::uint32_t callee : calls.Callees) {
+    if (listed[callee] || graph.Routines[callee].Known || blocks[callee].Block != nullptr) {
+      continue;
+    }
+    listed[callee] = true;
+    graph.UnknownNames.push_back(callee);
+  }
+  return calls;
 }
 
 bool StartsWithInterrupt(std::string_view name) {
@@ -240,7 +264,7 @@ class DepthWalk {
  public:
   // code: per routine its compiled block and the routine each of its calls names, when the
   // bytes are counted.
-  DepthWalk(CallGraph& graph, std::size_t& droppedWarnings, const std::vector<RoutineCode>* code)
+  DepthWalk(CallGraph& graph, std::size_t& droppedWarnings, const CodeCalls* code)
       : graph_(graph),
         droppedWarnings_(droppedWarnings),
         code_(code),
@@ -254,13 +278,19 @@ class DepthWalk {
 
   void Run() {
     for (const CallRoot& root : graph_.Roots) Visit(root.Routine);
+    // What no root reaches is walked too, only for its cycles: recursion in code that never
+    // runs does not bound the stack, but is still worth knowing about.
+    reached_ = false;
+    for (std::uint32_t r = 0; r < graph_.Routines.size(); ++r) Visit(r);
+    SharedPaths deepest(std::move(next_));
+    SharedPaths bytes(std::move(needNext_));
     for (CallRoot& root : graph_.Roots) {
       root.Recursive = unbounded_[root.Routine];
       root.Depth = root.Recursive ? 0 : depth_[root.Routine];
-      root.DeepestPath = PathFrom(root.Routine, next_);
+      root.DeepestPath = deepest.From(root.Routine);
       if (code_ != nullptr && !root.Recursive) {
         root.Bytes = need_[root.Routine] + (root.IsMain ? 0 : kReturnAddressBytes);
-        root.BytesPath = PathFrom(root.Routine, needNext_);
+        root.BytesPath = bytes.From(root.Routine);
       }
     }
   }
@@ -337,15 +367,15 @@ class DepthWalk {
       }
     };
     std::uint64_t frame = 0;
-    const RoutineCode& code = (*code_)[routine];
+    const RoutineCode& code = code_->Blocks[routine];
     if (code.Block != nullptr) {
       frame = code.Block->FrameBytes;
       std::int64_t pointer = 0;
       std::uint64_t highest = 0;
       for (const StackStep& step : code.Block->Steps) {
         const std::uint64_t at = pointer > 0 ? static_cast<std::uint64_t>(pointer) : 0;
-        if (step.Call >= 0 && static_cast<std::size_t>(step.Call) < code.Callees.size()) {
-          call(at, code.Callees[static_cast<std::size_t>(step.Call)]);
+        if (const std::optional<std::uint32_t> callee = code_->Callee(code, step.Call)) {
+          call(at, *callee);
           continue;
         }
         pointer += step.Delta;
@@ -367,11 +397,14 @@ class DepthWalk {
   }
 
   void NoteCycle(std::uint32_t caller, std::uint32_t callee) {
-    if (graph_.Cycles.size() >= kMaxReportedCycles) {
-      const std::string text = "more recursive calls than the " +
-                               std::to_string(kMaxReportedCycles) + " cycles shown, e.g. " +
-                               graph_.Routines[caller].Name + " calling " +
-                               graph_.Routines[callee].Name;
+    std::vector<std::vector<std::uint32_t>>& cycles =
+        reached_ ? graph_.Cycles : graph_.UnreachedCycles;
+    if (cycles.size() >= kMaxReportedCycles) {
+      const std::string text = "more recursive calls" +
+                               std::string(reached_ ? "" : " that no root reaches") +
+                               " than the " + std::to_string(kMaxReportedCycles) +
+                               " cycles shown, e.g. " + graph_.Routines[caller].Name +
+                               " calling " + graph_.Routines[callee].Name;
       if (graph_.Warnings.size() < kMaxCallTableWarnings) {
         graph_.Warnings.push_back(text);
       } else {
@@ -383,23 +416,76 @@ class DepthWalk {
     for (std::size_t p = place_[callee]; p < chain_.size(); ++p) {
       cycle.push_back(chain_[p].routine);
     }
-    graph_.Cycles.push_back(std::move(cycle));
+    cycles.push_back(std::move(cycle));
   }
 
-  // Down the chosen callees; a routine met again (a cycle) ends the path.
-  std::vector<std::uint32_t> PathFrom(std::uint32_t root, const std::vector<std::uint32_t>& next) {
-    std::vector<std::uint32_t> path;
-    for (std::uint32_t r = root; r != kNone && !seen_.contains(r); r = next[r]) {
-      seen_.insert(r);
-      path.push_back(r);
+  // The paths down the chosen callees (one per routine, kNone where it ends), a routine met
+  // again (a cycle) ending a path. Each routine's path length and last routine are worked out
+  // once and shared by every path through it, so that K roots reaching one chain of n calls
+  // cost K + n, not K x n; each root's path is a view of the one shared next array.
+  class SharedPaths {
+   public:
+    explicit SharedPaths(std::vector<std::uint32_t> next)
+        : next_(std::make_shared<const std::vector<std::uint32_t>>(std::move(next))),
+          length_(next_->size(), 0),
+          last_(next_->size(), kNone),
+          onWalk_(next_->size(), false) {}
+
+    CallPath From(std::uint32_t start) {
+      if (length_[start] == 0) Measure(start);
+      return CallPath(next_, start, last_[start], length_[start]);
     }
-    seen_.clear();
-    return path;
-  }
+
+   private:
+    // Follows the chosen callees from start to a routine measured already, to the end of the
+    // chain, or to a routine of this walk again (a cycle), then measures the walk backwards.
+    void Measure(std::uint32_t start) {
+      const std::vector<std::uint32_t>& next = *next_;
+      walk_.clear();
+      std::uint32_t r = start;
+      while (r != kNone && length_[r] == 0 && !onWalk_[r]) {
+        onWalk_[r] = true;
+        walk_.push_back(r);
+        r = next[r];
+      }
+      std::size_t end = walk_.size();
+      if (r != kNone && onWalk_[r]) {
+        // A cycle from r to the end of the walk: from any routine of it the path runs once
+        // round, ending at the routine before it.
+        std::size_t from = end;
+        while (walk_[from - 1] != r) --from;
+        --from;
+        const auto cycleLength = static_cast<std::uint32_t>(end - from);
+        for (std::size_t p = from; p < end; ++p) {
+          length_[walk_[p]] = cycleLength;
+          last_[walk_[p]] = walk_[p == from ? end - 1 : p - 1];
+        }
+        end = from;
+      }
+      for (std::size_t p = end; p-- > 0;) {
+        const std::uint32_t routine = walk_[p];
+        const std::uint32_t after = next[routine];
+        if (after == kNone) {
+          length_[routine] = 1;
+          last_[routine] = routine;
+        } else {
+          length_[routine] = length_[after] + 1;
+          last_[routine] = last_[after];
+        }
+      }
+      for (const std::uint32_t routine : walk_) onWalk_[routine] = false;
+    }
+
+    std::shared_ptr<const std::vector<std::uint32_t>> next_;
+    std::vector<std::uint32_t> length_;  // routines on the path from each (0: not measured)
+    std::vector<std::uint32_t> last_;    // the path's last routine
+    std::vector<bool> onWalk_;
+    std::vector<std::uint32_t> walk_;
+  };
 
   CallGraph& graph_;
   std::size_t& droppedWarnings_;
-  const std::vector<RoutineCode>* code_;
+  const CodeCalls* code_;
   std::vector<std::uint8_t> state_;
   std::vector<std::uint32_t> depth_;     // levels below the routine
   std::vector<std::uint32_t> next_;      // the callee its deepest chain goes on with
@@ -408,7 +494,7 @@ class DepthWalk {
   std::vector<std::uint64_t> need_;      // bytes of stack the routine needs with its calls
   std::vector<std::uint32_t> needNext_;  // the callee through which it needs them
   std::vector<Frame> chain_;
-  HashSetOf<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>> seen_;
+  bool reached_ = true;  // the walk is still among what the roots reach
 };
 
 void FinishWarnings(CallGraph& graph, std::size_t dropped) {
@@ -434,6 +520,20 @@ std::optional<std::uint32_t> CallGraph::Find(std::string_view name) const {
   UpperInto(name, key);
   if (const std::uint32_t* routine = FindName(Index, key)) return *routine;
   return std::nullopt;
+}
+
+std::size_t CallGraph::EdgeKeyHash::operator()(std::uint64_t key) const {
+#if VANTREL_USE_ABSL
+  return absl::Hash<std::uint64_t>{}(key);
+#else
+  // The finaliser of SplitMix64: every bit of the key moves every bit of the hash.
+  key ^= key >> 30;
+  key *= 0xBF58476D1CE4E5B9ull;
+  key ^= key >> 27;
+  key *= 0x94D049BB133111EBull;
+  key ^= key >> 31;
+  return static_cast<std::size_t>(key);
+#endif
 }
 
 std::optional<EdgeSeen> CallGraph::SeenOf(std::uint32_t from, std::uint32_t to) const {
@@ -472,16 +572,23 @@ CallGraph BuildCallGraph(const CallGraphSources& sources) {
     dropped = table.droppedWarnings;
     graph.HasTable = true;
   }
-  std::vector<RoutineCode> code;
+  CodeCalls code;
   if (sources.Code != nullptr) {
     code = AddCompiledCode(*sources.Code, graph, parts);
     graph.HasCode = true;
+    for (const std::string& warning : sources.Code->Warnings) {
+      if (graph.Warnings.size() < kMaxCallTableWarnings) {
+        graph.Warnings.push_back(warning);
+      } else {
+        ++dropped;
+      }
+    }
   }
   if (graph.Roots.empty()) {
     graph.RootsFrom = RootSource::Code;
     AddCodeRoots(graph, parts, sources.InterruptEntries);
   }
-  code.resize(graph.Routines.size());
+  code.Blocks.resize(graph.Routines.size());
   graph.BytesCounted = sources.CountBytes;
   DepthWalk(graph, dropped, sources.CountBytes ? &code : nullptr).Run();
   FinishWarnings(graph, dropped);
@@ -549,14 +656,49 @@ std::string StackBytesText(const CallGraph& graph, std::optional<std::uint64_t> 
   return text;
 }
 
-std::string JoinPath(const CallGraph& graph, const std::vector<std::uint32_t>& path,
-                     std::string_view separator) {
+namespace {
+
+template <class Routines>
+std::string JoinRoutines(const CallGraph& graph, const Routines& path,
+                         std::string_view separator) {
   std::string text;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) text += separator;
-    text += graph.Routines[path[i]].Name;
+  bool first = true;
+  for (const std::uint32_t r : path) {
+    if (!first) text += separator;
+    first = false;
+    text += graph.Routines[r].Name;
   }
   return text;
+}
+
+}  // namespace
+
+std::string JoinPath(const CallGraph& graph, const std::vector<std::uint32_t>& path,
+                     std::string_view separator) {
+  return JoinRoutines(graph, path, separator);
+}
+
+std::string JoinPath(const CallGraph& graph, const CallPath& path, std::string_view separator) {
+  return JoinRoutines(graph, path, separator);
+}
+
+std::string CycleText(const CallGraph& graph, const std::vector<std::uint32_t>& cycle,
+                      std::size_t shown) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < cycle.size() && i < std::max<std::size_t>(shown, 1); ++i) {
+    names.push_back(graph.Routines[cycle[i]].Name);
+  }
+  return CycleText(names, cycle.size());
+}
+
+std::string CycleText(const std::vector<std::string>& firstNames, std::size_t length) {
+  if (firstNames.empty()) return {};
+  std::string text;
+  for (const std::string& name : firstNames) text += name + " > ";
+  if (firstNames.size() < length) {
+    text += "... and " + std::to_string(length - firstNames.size()) + " more > ";
+  }
+  return text + firstNames.front();
 }
 
 }  // namespace vantrel

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,65 @@ struct CallGraphRoutine {
   std::vector<std::uint32_t> Callees;
 };
 
+// A chain of calls read off the graph's one chosen callee per routine (shared by every root):
+// from its first routine, each next one is the chosen callee of the one before, for size()
+// routines. Many roots that reach one long chain share it instead of each holding a copy, so
+// the graph stays linear in its calls however many roots there are.
+class CallPath {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::uint32_t*;
+    using reference = std::uint32_t;
+
+    Iterator() = default;
+    Iterator(const std::vector<std::uint32_t>* next, std::uint32_t at, std::size_t left)
+        : next_(next), at_(at), left_(left) {}
+    std::uint32_t operator*() const { return at_; }
+    Iterator& operator++() {
+      if (--left_ > 0) at_ = (*next_)[at_];
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    // Iterators of one path compare by how many routines are left.
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.left_ == b.left_; }
+
+   private:
+    const std::vector<std::uint32_t>* next_ = nullptr;
+    std::uint32_t at_ = 0;
+    std::size_t left_ = 0;
+  };
+
+  CallPath() = default;
+  CallPath(std::shared_ptr<const std::vector<std::uint32_t>> next, std::uint32_t first,
+           std::uint32_t last, std::size_t size)
+      : next_(std::move(next)), first_(first), last_(last), size_(size) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint32_t front() const { return first_; }
+  std::uint32_t back() const { return last_; }
+  Iterator begin() const { return {next_.get(), first_, size_}; }
+  Iterator end() const { return {next_.get(), first_, 0}; }
+  // The routines copied out, for a caller that indexes them.
+  std::vector<std::uint32_t> ToVector() const {
+    return std::vector<std::uint32_t>(begin(), end());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::uint32_t>> next_;
+  std::uint32_t first_ = 0;
+  std::uint32_t last_ = 0;
+  std::size_t size_ = 0;
+};
+
 struct CallRoot {
   std::uint32_t Routine = 0;  // index into CallGraph::Routines
   bool IsMain = false;        // every other root is an interrupt entry
@@ -62,13 +123,13 @@ struct CallRoot {
   std::uint32_t Depth = 0;
   // The root first; of several equally deep chains the one through the earliest callees. With
   // recursion: the chain down into the first cycle found, that cycle's routines once each.
-  std::vector<std::uint32_t> DeepestPath;
+  CallPath DeepestPath;
   bool Recursive = false;  // a cycle is reachable from the root: the depth is unbounded
   // Where the stack lives in RAM: the bytes the root needs at most (an interrupt's entry
   // included), and the chain of calls that needs them (not always the deepest chain). Nothing
   // when the bytes were not counted or recursion makes them unbounded.
   std::optional<std::uint64_t> Bytes;
-  std::vector<std::uint32_t> BytesPath;
+  CallPath BytesPath;
 };
 
 // Which lines of the caller table the roots came from.
@@ -91,17 +152,28 @@ struct CallGraph {
   bool HasCode = false;       // the compiled code was read
   bool BytesCounted = false;  // the stack pointer was followed through the code
   // Each cycle runs from a routine through its callees back to a call of that routine; the
-  // routine is not repeated at the end.
+  // routine is not repeated at the end. Cycles: those a root reaches (they make its depth
+  // unbounded); UnreachedCycles: those no root reaches (dead code that would recurse if it ran).
   std::vector<std::vector<std::uint32_t>> Cycles;
-  std::vector<std::uint32_t> UnknownNames;  // routines of the caller table the routine table lacks
+  std::vector<std::vector<std::uint32_t>> UnreachedCycles;
+  // Routines the routine table lacks: named in the caller table, or called in the compiled code
+  // where no label of the code defines them either (first-seen order).
+  std::vector<std::uint32_t> UnknownNames;
 
   // The routine of that name (ignoring case), or nothing.
   std::optional<std::uint32_t> Find(std::string_view name) const;
   // Where the call from one routine to another was seen; nothing when there is no such call.
   std::optional<EdgeSeen> SeenOf(std::uint32_t from, std::uint32_t to) const;
 
+  // from << 32 | to, mixed: many callers of one callee differ in the high half only, which the
+  // identity hash of an integer leaves out of the table's slot, so that every call into a
+  // callee called from everywhere would probe past all the others.
+  struct EdgeKeyHash {
+    std::size_t operator()(std::uint64_t key) const;
+  };
+
   NameMap<std::uint32_t> Index;  // upper-case name -> routine
-  HashMapOf<std::uint64_t, std::uint32_t, std::hash<std::uint64_t>, std::equal_to<>>
+  HashMapOf<std::uint64_t, std::uint32_t, EdgeKeyHash, std::equal_to<>>
       EdgeIndex;  // from << 32 | to -> index into Edges
 };
 
@@ -172,5 +244,15 @@ std::string StackBytesText(const CallGraph& graph, std::optional<std::uint64_t> 
 // "main > A > B" from routine indices.
 std::string JoinPath(const CallGraph& graph, const std::vector<std::uint32_t>& path,
                      std::string_view separator = " > ");
+std::string JoinPath(const CallGraph& graph, const CallPath& path,
+                     std::string_view separator = " > ");
+
+// A cycle as a message shows it, "A > B > C > A", its routines after the first `shown` cut to
+// "... and N more" so that a cycle of thousands of routines stays one readable line.
+inline constexpr std::size_t kCycleNamesShown = 8;
+std::string CycleText(const CallGraph& graph, const std::vector<std::uint32_t>& cycle,
+                      std::size_t shown = kCycleNamesShown);
+// The same from names: the cycle's first routines (those shown) and its length.
+std::string CycleText(const std::vector<std::string>& firstNames, std::size_t length);
 
 }  // namespace vantrel

@@ -172,12 +172,18 @@ RamSummary SummariseRam(const std::vector<VariableItem>& variableTable, const De
 }
 
 std::optional<std::uint64_t> PercentOf(std::uint64_t used, std::optional<std::uint64_t> capacity) {
-  if (!capacity || *capacity == 0 || *capacity > 0xFFFFFFFFu) return std::nullopt;
-  // Whole times and the rest apart, so that no product leaves 64 bits: the capacity has at
-  // most 32 bits, and a hostile listing's sum is capped where no device comes near.
+  if (!capacity || *capacity == 0) return std::nullopt;
+  // Whole times and the rest apart, so that no product leaves 64 bits: the capacity is taken
+  // to at most 32 bits (a ROM of 4 GiB or more scaled down with the rest, which a whole
+  // percent does not see), and a hostile listing's sum is capped where no device comes near.
   const std::uint64_t whole = std::min<std::uint64_t>(used / *capacity, 1'000'000'000'000);
-  const std::uint64_t rest = used % *capacity;
-  return whole * 100 + (rest * 200 + *capacity) / (2 * *capacity);
+  std::uint64_t rest = used % *capacity;
+  std::uint64_t scaled = *capacity;
+  while (scaled > 0xFFFFFFFFu) {
+    scaled >>= 1;
+    rest >>= 1;
+  }
+  return whole * 100 + (rest * 200 + scaled) / (2 * scaled);
 }
 
 std::optional<std::uint64_t> StackRoom(const RamSummary& ram) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,7 +253,7 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
                "exit 3 when the stack may overflow: the worst case exceeds the device's "
                "hardware stack, a stack in RAM needs more bytes than the variables leave, "
                "recursion was found, or there is no call graph to judge; the reasons go to "
-               "stderr (JSON: check); implies --calls");
+               "stderr (JSON: check); implies --calls. With --diff: judges the NEW build");
   app.add_flag("--memory", options.memory,
                "add where RAM and ROM go, in the device's terms: data RAM (against the part's, "
                "the compiler's work cells apart), registers and constants in program memory, "
@@ -279,7 +280,7 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
   app.add_option("--fail-if-grows", options.failIfGrows,
                  "with --diff: exit 3 when that figure grew (ram: the data RAM's distinct bytes; "
                  "rom: the ROM bytes; stack: the worst-case depth, or its bytes for a stack in "
-                 "RAM); repeatable")
+                 "RAM), saying on stderr what grew, old -> new; repeatable")
       ->check(CLI::IsMember({"ram", "rom", "stack"}))
       ->type_name("ram|rom|stack")
       ->allow_extra_args(false);
@@ -328,19 +329,38 @@ int RunReport(int argc, const char* const* argv, std::ostream& out, std::ostream
     if (options.summary && options.format != "text") {
       throw CLI::ValidationError("--summary", "gives text only");
     }
+    if (!options.diff.empty()) {
+      // What --diff does not read would be dropped without a word: refused instead, so that
+      // nobody takes the comparison for one of those sections. (--hide-file, --devices and
+      // --format reach the diff: a listing's side is read with them.)
+      for (const char* unused : {"--project", "--global", "--memory", "--calls", "--with-source",
+                                 "--compiled", "--summary"}) {
+        if (app.count(unused) > 0) {
+          throw CLI::ValidationError(
+              unused, "not used by --diff, which compares the two builds' totals, routines, "
+                      "variables and stack depth; leave it out");
+        }
+      }
+    }
     if (options.diff.empty()) {
       if (auto problem = ReportFilesProblem(options.files, options.project || options.summary)) {
         throw CLI::ValidationError("files", *problem);
       }
     }
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
-    return code == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
+    // The message may quote an argument: its control characters are escaped as a run-time
+    // error's are, so that an argument cannot drive the terminal.
+    std::ostringstream usage;
+    app.exit(e, out, usage);
+    err << ToTerminalText(usage.str());
+    return 2;
   }
 
   if (!options.diff.empty()) {
     return RunDiff({options.diff[0], options.diff[1], options.format, options.failIfGrows,
-                    options.hideFile, options.allowOtherProject, options.deviceFile},
+                    options.hideFile, options.allowOtherProject, options.deviceFile,
+                    options.check},
                    out, err);
   }
   ReportRequest request;

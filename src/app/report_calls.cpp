@@ -144,7 +144,7 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   w.Key("warnings").BeginArray();
   for (const std::string& warning : graph.Warnings) w.Text(warning);
   for (const std::string& warning : calls.deviceTableWarnings) {
-    w.Text(std::string(kDeviceTableFileName) + ": " + warning);
+    w.Text(warning);  // it names its file
   }
   w.EndArray();
   w.Key("rootsFrom").Text(graph.RootsFrom == RootSource::Table ? "table" : "code");
@@ -153,10 +153,12 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
     w.BeginObject();
     w.Key("name").Text(graph.Routines[root.Routine].Name);
     w.Key("depth").Number(root.Recursive ? std::nullopt : std::optional(root.Depth));
-    WriteNames(w.Key("deepestPath"), graph, root.DeepestPath);
-    WritePath(w.Key("path"), graph, root.DeepestPath);
+    // Each root's chain is a view of the graph's shared one; copied out here, one at a time.
+    const std::vector<std::uint32_t> deepest = root.DeepestPath.ToVector();
+    WriteNames(w.Key("deepestPath"), graph, deepest);
+    WritePath(w.Key("path"), graph, deepest);
     w.Key("bytes").Number(root.Bytes);
-    WriteNames(w.Key("bytesPath"), graph, root.BytesPath);
+    WriteNames(w.Key("bytesPath"), graph, root.BytesPath.ToVector());
     w.EndObject();
   }
   w.EndArray();
@@ -173,6 +175,12 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   w.Key("recursion").BeginArray();
   for (const auto& cycle : graph.Cycles) WriteNames(w, graph, cycle);
   w.EndArray();
+  // Only when there is any, so that a report without it keeps its shape.
+  if (!graph.UnreachedCycles.empty()) {
+    w.Key("unreachedRecursion").BeginArray();
+    for (const auto& cycle : graph.UnreachedCycles) WriteNames(w, graph, cycle);
+    w.EndArray();
+  }
   WriteNames(w.Key("unknownNames"), graph, graph.UnknownNames);
   w.Key("edges").BeginArray();
   for (const CallEdge& edge : graph.Edges) {
@@ -329,11 +337,13 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
     out << "  Root " << Shown(graph.Routines[root.Routine].Name) << ": depth "
         << (root.Recursive ? std::string("unbounded (recursion)") : std::to_string(root.Depth));
     if (!root.IsMain) out << " + 1 for the interrupt's return address";
-    out << "\n" << Wrapped("    deepest path: ", MarkedParts(graph, root.DeepestPath), " > ") << "\n";
+    out << "\n"
+        << Wrapped("    deepest path: ", MarkedParts(graph, root.DeepestPath.ToVector()), " > ")
+        << "\n";
     if (root.Bytes) {
       const std::string label = "    stack bytes: " + WithThousands(*root.Bytes) + " B" +
                                 (root.IsMain ? "" : " (4 for the interrupt's entry)") + " through ";
-      out << Wrapped(label, MarkedParts(graph, root.BytesPath), " > ") << "\n";
+      out << Wrapped(label, MarkedParts(graph, root.BytesPath.ToVector()), " > ") << "\n";
     }
   }
   if (graph.Roots.empty()) out << "  No roots: the caller table is empty\n";
@@ -348,6 +358,10 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
     out << "  Recursion: " << Shown(JoinPath(graph, cycle)) << " > "
         << Shown(graph.Routines[cycle.front()].Name) << "\n";
   }
+  for (const auto& cycle : graph.UnreachedCycles) {
+    out << "  Recursion no root reaches: " << Shown(JoinPath(graph, cycle)) << " > "
+        << Shown(graph.Routines[cycle.front()].Name) << "\n";
+  }
   if (!graph.UnknownNames.empty()) {
     std::vector<std::string> names;
     for (const std::uint32_t r : graph.UnknownNames) names.push_back(Shown(graph.Routines[r].Name));
@@ -355,7 +369,7 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
   }
   for (const std::string& w : graph.Warnings) out << "  Warning: " << Shown(w) << "\n";
   for (const std::string& w : calls.deviceTableWarnings) {
-    out << "  Warning: " << kDeviceTableFileName << ": " << Shown(w) << "\n";
+    out << "  Warning: " << Shown(w) << "\n";
   }
   out << "\nCalls of the unit's routines\n";
   if (calls.unitRoutines.Empty()) out << "  (none)\n";
@@ -468,15 +482,19 @@ void PrintSummaryLines(std::ostream& out, const CallsSection& calls, const Memor
   if (memory.error) {
     out << "RAM, ROM:          the listing could not be read whole: "
         << Shown(ErrorBoxText(*memory.error)) << "\n";
-    return;
+  } else {
+    out << "RAM:               " << DataRamText(ram) << " in "
+        << Plural(ram.Data.Variables, "variable", "variables") << "\n";
+    // "ROM 120 B of 32,768 (0%)" after a label that already says ROM.
+    std::string romText = RomText(rom);
+    if (romText.starts_with("ROM ")) romText.erase(0, 4);
+    out << "ROM:               " << romText << " in "
+        << Plural(rom.Routines.size(), "routine", "routines") << "\n";
   }
-  out << "RAM:               " << DataRamText(ram) << " in "
-      << Plural(ram.Data.Variables, "variable", "variables") << "\n";
-  // "ROM 120 B of 32,768 (0%)" after a label that already says ROM.
-  std::string romText = RomText(rom);
-  if (romText.starts_with("ROM ")) romText.erase(0, 4);
-  out << "ROM:               " << romText << " in "
-      << Plural(rom.Routines.size(), "routine", "routines") << "\n";
+  // The figures above rest on the device table: what of it was skipped belongs beside them.
+  for (const std::string& w : calls.deviceTableWarnings) {
+    out << "Warning:           " << Shown(w) << "\n";
+  }
 }
 
 }  // namespace vantrel

@@ -261,6 +261,26 @@ void PrintDiffHtml(std::ostream& out, const BuildDiff& d) {
   EndHtmlPage(out);
 }
 
+// "ram: data RAM distinct bytes 1,000 -> 1,200 (+200)": what grew of a figure --fail-if-grows
+// names, old -> new.
+std::string GrewText(const BuildDiff& d, const std::string& figure) {
+  const auto total = [](const char* label, const TotalChange& t) {
+    return std::string(label) + " " + std::to_string(t.oldValue) + " -> " +
+           std::to_string(t.newValue) + " (" + Signed(t.change) + ")";
+  };
+  if (figure == "ram") return "ram: " + total("data RAM distinct bytes", d.ramDistinctBytes);
+  if (figure == "rom") return "rom: " + total("ROM bytes", d.romBytes);
+  std::string text = "stack: worst-case depth " + StackText(d.stackDepth.oldDepth) + " -> " +
+                     StackText(d.stackDepth.newDepth);
+  if (d.stackDepth.change) text += " (" + Signed(*d.stackDepth.change) + ")";
+  if (d.stackBytes) {
+    text += ", bytes " + StackBytesText(d.stackBytes->oldBytes) + " -> " +
+            StackBytesText(d.stackBytes->newBytes);
+    if (d.stackBytes->change) text += " (" + Signed(*d.stackBytes->change) + ")";
+  }
+  return text;
+}
+
 }  // namespace
 
 int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
@@ -290,6 +310,12 @@ int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
     JsonWriter w(out);
     w.BeginObject();
     WriteDiffJson(w.Key("diff"), d);
+    if (options.check) {
+      w.Key("check").BeginObject();
+      w.Key("passed").Bool(n.checkFailures.empty());
+      w.Key("reasons").TextArray(n.checkFailures);
+      w.EndObject();
+    }
     w.EndObject();
     w.Flush();
     out << "\n";
@@ -301,7 +327,16 @@ int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err) {
     PrintDiffText(text, d);
     terminal.Finish();
   }
-  return d.grew.empty() ? 0 : 3;
+  for (const std::string& figure : d.grew) {
+    err << "vantrel-report: grew: " << ToTerminalText(GrewText(d, figure)) << "\n";
+  }
+  const bool checkFailed = options.check && !n.checkFailures.empty();
+  if (checkFailed) {
+    for (const std::string& reason : n.checkFailures) {
+      err << "vantrel-report: check failed: " << ToTerminalText(reason) << "\n";
+    }
+  }
+  return d.grew.empty() && !checkFailed ? 0 : 3;
 }
 
 }  // namespace vantrel

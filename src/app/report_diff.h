@@ -18,10 +18,14 @@ struct DiffOptions {
   // Compares builds of different projects or devices instead of refusing them.
   bool allowOtherProject = false;
   std::string deviceFile;
+  // --check: the new build's stack judged as the report judges a build (its reasons on stderr,
+  // JSON: check).
+  bool check = false;
 };
 
-// Exit status: 0; 3 when a figure named by failIfGrows grew; 1 when a side cannot be read or
-// the two are builds of different projects or devices (unless allowOtherProject).
+// Exit status: 0; 3 when a figure named by failIfGrows grew (each said on stderr, old -> new)
+// or, with check, the new build's stack may overflow; 1 when a side cannot be read or the two
+// are builds of different projects or devices (unless allowOtherProject).
 int RunDiff(const DiffOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantrel

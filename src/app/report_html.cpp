@@ -300,7 +300,7 @@ void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
                    root.Recursive || (levels && used > *levels))
         << "</td><td class=\"detail\">"
         << (root.IsMain ? "" : "interrupt, +1 for its return address; ")
-        << "deepest: " << PathText(graph, root.DeepestPath) << "</td></tr>\n";
+        << "deepest: " << PathText(graph, root.DeepestPath.ToVector()) << "</td></tr>\n";
   }
   out << "</table>\n";
   if (calls.worst.Levels) {
@@ -322,7 +322,7 @@ void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
     for (const CallRoot& root : graph.Roots) {
       if (root.BytesPath.size() < 2) continue;
       out << "<p class=\"detail\">" << HtmlText(graph.Routines[root.Routine].Name) << " needs "
-          << *root.Bytes << " B through</p>" << ChainHtml(graph, root.BytesPath) << "\n";
+          << *root.Bytes << " B through</p>" << ChainHtml(graph, root.BytesPath.ToVector()) << "\n";
     }
   }
   if (graph.RootsFrom == RootSource::Code) {
@@ -332,11 +332,15 @@ void PrintCallsHtml(std::ostream& out, const CallsSection& calls) {
   for (const CallRoot& root : graph.Roots) {
     if (root.DeepestPath.size() < 2) continue;
     out << "<h3>Deepest path of " << HtmlText(graph.Routines[root.Routine].Name) << "</h3>\n"
-        << ChainHtml(graph, root.DeepestPath) << "\n";
+        << ChainHtml(graph, root.DeepestPath.ToVector()) << "\n";
   }
   for (const auto& cycle : graph.Cycles) {
     out << "<p class=\"message\">Recursion: " << PathText(graph, cycle) << " &gt; "
         << HtmlText(graph.Routines[cycle.front()].Name) << "</p>\n";
+  }
+  for (const auto& cycle : graph.UnreachedCycles) {
+    out << "<p class=\"message\">Recursion no root reaches: " << PathText(graph, cycle)
+        << " &gt; " << HtmlText(graph.Routines[cycle.front()].Name) << "</p>\n";
   }
   for (const std::string& w : graph.Warnings) {
     out << "<p class=\"message\">Warning: " << HtmlText(w) << "</p>\n";

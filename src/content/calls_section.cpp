@@ -100,37 +100,12 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
 }
 
 std::vector<std::string> StackCheckFailures(const CallsSection& calls) {
-  std::vector<std::string> failures;
   if (calls.error) {
-    failures.push_back("the stack cannot be checked without a call graph: " + *calls.error);
-    return failures;
+    StackCheckFacts facts;
+    facts.NoGraph = calls.error;
+    return StackCheckReasons(facts);
   }
-  const CallGraph& graph = calls.graph;
-  if (!calls.worst.HasRoots) {
-    failures.push_back("the stack cannot be checked: the call graph has no root");
-    return failures;
-  }
-  if (!graph.Cycles.empty()) {
-    const std::vector<std::uint32_t>& cycle = graph.Cycles.front();
-    std::string text = "recursion makes the stack depth unbounded: " + JoinPath(graph, cycle) +
-                       " > " + graph.Routines[cycle.front()].Name;
-    if (graph.Cycles.size() > 1) {
-      text += " (and " + Plural(graph.Cycles.size() - 1, "other cycle", "other cycles") + ")";
-    }
-    failures.push_back(std::move(text));
-  }
-  if (calls.worst.Bytes && calls.room && *calls.worst.Bytes > *calls.room) {
-    failures.push_back("the stack in RAM needs " + WithThousands(*calls.worst.Bytes) +
-                       " B at worst, more than the " + WithThousands(*calls.room) +
-                       " B of data RAM the variables leave free");
-  }
-  if (calls.worst.Levels && calls.verdict.Exceeds.value_or(false)) {
-    failures.push_back("the worst case of " + Plural(*calls.worst.Levels, "level", "levels") +
-                       " exceeds the hardware stack of " +
-                       Plural(calls.stack.Levels, "level", "levels") + " by " +
-                       std::to_string(calls.verdict.ExceedsBy));
-  }
-  return failures;
+  return StackCheckReasons(CheckFactsOf(calls.graph, calls.worst, calls.stack, calls.room));
 }
 
 }  // namespace vantrel

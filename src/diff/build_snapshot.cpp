@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/call_graph.h"
+#include "analysis/device_stack.h"
 #include "analysis/memory_summary.h"
 #include "listing/analyse_listing.h"
 #include "reading/command_line.h"
@@ -140,17 +141,21 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
     ThrowFailure({listingFile + ": the listing cannot be analysed: " + build.ListingError->Message,
                   build.ListingError->Location});
   }
-  FromSummaries(snapshot, SummariseRam(build.Listing.VariableTable, build.Device),
-                SummariseRom(build.Listing.RoutineTable, build.Device));
+  const RamSummary ram = SummariseRam(build.Listing.VariableTable, build.Device);
+  FromSummaries(snapshot, ram, SummariseRom(build.Listing.RoutineTable, build.Device));
   // Without a caller table the compiled code alone gives the calls, as in the report.
-  const CallGraph graph = BuildProgramCallGraph(
-      build.CallerTableMissing ? nullptr : &build.CallerTableLines, build.ListingLines,
-      build.Listing, build.Device.Stack.Kind == StackKind::Software);
+  const bool inRam = build.Device.Stack.Kind == StackKind::Software;
+  const CallGraph graph =
+      BuildProgramCallGraph(build.CallerTableMissing ? nullptr : &build.CallerTableLines,
+                            build.ListingLines, build.Listing, inRam);
+  const WorstCase worst = ComputeWorstCase(graph);
+  // As the report's --check judges the build: against the device's stack and the room in RAM.
+  snapshot.checkFailures = StackCheckReasons(
+      CheckFactsOf(graph, worst, build.Device.Stack, inRam ? StackRoom(ram) : std::nullopt));
   if (graph.Error) {
     snapshot.stackUnknownWhy = *graph.Error;
     return snapshot;
   }
-  const WorstCase worst = ComputeWorstCase(graph);
   if (!worst.HasRoots) {
     snapshot.stackUnknownWhy = "the call graph has no root";
     return snapshot;

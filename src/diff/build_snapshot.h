@@ -43,6 +43,9 @@ struct BuildSnapshot {
   // Where the stack lives in RAM: the worst case's bytes (main's and each interrupt's).
   std::optional<std::uint64_t> stackBytes;
   std::optional<std::string> stackUnknownWhy;
+  // Why the stack may overflow or cannot be judged, as --check says it of a build (empty when
+  // the stack fits): from the build's call graph and device, or from a report's figures.
+  std::vector<std::string> checkFailures;
   // The unit's routines and their eliminated locals; only a JSON report holds them.
   std::optional<std::map<std::string, std::vector<std::string>>> eliminated;
 

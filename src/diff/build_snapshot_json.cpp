@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/call_graph.h"
+#include "analysis/device_stack.h"
 #include "analysis/memory_summary.h"
 #include "diff/build_snapshot.h"
 #include "support/errors.h"
@@ -26,6 +28,8 @@ using nlohmann::json;
 
 // A report nests a few levels deep; anything much deeper is not one, and is refused.
 constexpr int kMaxJsonDepth = 32;
+
+constexpr const char* kNoRootWhy = "the call graph has no root";
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& why) {
   throw VantrelError(file + ": not a report written with --calls --memory: " + why);
@@ -68,6 +72,9 @@ enum Key : std::uint8_t {
   kLevels,
   kUnbounded,
   kEliminatedLocals,
+  kRoom,
+  kStackLevels,
+  kRecursion,
   kNoKey
 };
 constexpr std::array<std::string_view, kNoKey> kKeyNames = {"paths",
@@ -97,7 +104,13 @@ constexpr std::array<std::string_view, kNoKey> kKeyNames = {"paths",
                                                             "worstCase",
                                                             "levels",
                                                             "unbounded",
-                                                            "eliminatedLocals"};
+                                                            "eliminatedLocals",
+                                                            "room",
+                                                            "stackLevels",
+                                                            "recursion"};
+
+// Each member read is a bit of ReportReader::Opened::keysSeen.
+static_assert(kNoKey <= 64);
 
 // Where a value stands in a report, as far as the snapshot reads it: an object of one of the
 // forms below, an array of them, a value read whole (kLeaf: of an object or an array there
@@ -121,7 +134,8 @@ enum class Part : std::uint8_t {
   kWorstCase,
   kEliminatedList,
   kEliminated,
-  kTexts
+  kTexts,
+  kCycles
 };
 
 struct MemberRule {
@@ -160,7 +174,10 @@ std::span<const MemberRule> MembersOf(Part object) {
   static constexpr MemberRule kRomRoutineRules[] = {
       {kName, Part::kLeaf}, {kModule, Part::kLeaf}, {kSize, Part::kLeaf}};
   static constexpr MemberRule kCallGraphRules[] = {{kError, Part::kLeaf},
-                                                   {kWorstCase, Part::kWorstCase}};
+                                                   {kWorstCase, Part::kWorstCase},
+                                                   {kRoom, Part::kLeaf},
+                                                   {kStackLevels, Part::kLeaf},
+                                                   {kRecursion, Part::kCycles}};
   static constexpr MemberRule kWorstCaseRules[] = {
       {kBytes, Part::kLeaf}, {kLevels, Part::kLeaf}, {kUnbounded, Part::kLeaf}};
   static constexpr MemberRule kEliminatedRules[] = {{kName, Part::kLeaf},
@@ -208,6 +225,8 @@ Part ElementsOf(Part array) {
       return Part::kEliminated;
     case Part::kTexts:
       return Part::kLeaf;
+    case Part::kCycles:
+      return Part::kTexts;
     default:
       return Part::kSkip;
   }
@@ -246,8 +265,8 @@ class ReportValue {
   // The elements of an array.
   std::size_t Size() const { return length_; }
   const ReportValue& operator[](std::size_t index) const;
-  // A member of an object, the last of that name as a parser that keeps one value a name
-  // does; nothing for a value of another kind.
+  // A member of an object (the reader refuses a member it reads given twice); nothing for a
+  // value of another kind.
   const ReportValue* Find(Key key) const;
 
  private:
@@ -319,8 +338,16 @@ class ReportReader {
   bool key(json::string_t& name) {
     if (skipped_ > 0) return true;
     nextPart_ = Part::kSkip;
-    for (const MemberRule& rule : MembersOf(open_.back().part)) {
+    Opened& object = open_.back();
+    for (const MemberRule& rule : MembersOf(object.part)) {
       if (name == kKeyNames[rule.key]) {
+        // JSON leaves a repeated name to the reader, and parsers differ on which value wins:
+        // a report never writes one, so a second is refused rather than guessed at.
+        const std::uint64_t bit = std::uint64_t{1} << rule.key;
+        if ((object.keysSeen & bit) != 0) {
+          Refuse(file_, "\"" + name + "\" appears twice in " + PlaceOfOpen());
+        }
+        object.keysSeen |= bit;
         nextKey_ = rule.key;
         nextPart_ = rule.part;
         break;
@@ -339,7 +366,24 @@ class ReportReader {
     Part part;
     bool object;
     std::size_t firstChild;  // in children_
+    std::size_t index;       // its place among the elements of an array around it
+    std::uint64_t keysSeen = 0;  // of an object: the members read so far, a bit per Key
   };
+
+  // "memory.ram.data", "memory.rom.routines[3]": where the innermost open object is, built
+  // only for a refusal.
+  std::string PlaceOfOpen() const {
+    std::string place;
+    for (std::size_t i = 1; i < open_.size(); ++i) {
+      if (open_[i - 1].object) {
+        if (!place.empty()) place += '.';
+        place += kKeyNames[open_[i].value->key_];
+      } else {
+        place += "[" + std::to_string(open_[i].index) + "]";
+      }
+    }
+    return place.empty() ? std::string("the report") : place;
+  }
 
   // The value that comes next, added to the document and to its parent's children when the
   // snapshot reads it (part: where it stands); else nothing.
@@ -372,7 +416,9 @@ class ReportReader {
       ++skipped_;
       return true;
     }
-    open_.push_back({value, part, kind == Kind::kObject, children_.size()});
+    const std::size_t index =
+        open_.empty() ? 0 : children_.size() - open_.back().firstChild - 1;
+    open_.push_back({value, part, kind == Kind::kObject, children_.size(), index});
     return true;
   }
 
@@ -491,19 +537,15 @@ const ReportValue& Array(const ReportValue& value, const std::string& file, cons
   return value;
 }
 
-void ReadStack(const ReportValue& report, BuildSnapshot& build) {
+// The worst case as the report wrote it.
+void ReadWorstCase(const ReportValue& graph, BuildSnapshot& build) {
   const std::string& file = build.file;
-  const ReportValue* graph = OptionalMember(report, kCallGraph);
-  if (!graph) {
-    build.stackUnknownWhy = "the report has no call graph (written without --calls)";
-    return;
-  }
-  const ReportValue& error = Member(*graph, kError, file, "callGraph");
+  const ReportValue& error = Member(graph, kError, file, "callGraph");
   if (!error.IsNull()) {
     build.stackUnknownWhy = "no call graph: " + BytesOf(error, file, "callGraph.error");
     return;
   }
-  const ReportValue& worst = Member(*graph, kWorstCase, file, "callGraph");
+  const ReportValue& worst = Member(graph, kWorstCase, file, "callGraph");
   // Reports before the stack in bytes wrote the levels alone, null for unbounded.
   if (!worst.IsObject()) {
     if (worst.IsNull()) {
@@ -525,10 +567,60 @@ void ReadStack(const ReportValue& report, BuildSnapshot& build) {
   }
   const ReportValue* unbounded = OptionalMember(worst, kUnbounded);
   if (unbounded != nullptr && unbounded->IsBoolean() && !unbounded->Boolean()) {
-    build.stackUnknownWhy = "the call graph has no root";
+    build.stackUnknownWhy = kNoRootWhy;
   } else {
     build.stackUnbounded = true;
   }
+}
+
+// What the report's call graph tells of the stack check (--check on a diff's new side): its
+// error, worst case, room in RAM, hardware stack and cycles, as the report wrote them.
+StackCheckFacts ReadCheckFacts(const ReportValue& graph, const BuildSnapshot& build) {
+  const std::string& file = build.file;
+  StackCheckFacts facts;
+  if (const ReportValue& error = Member(graph, kError, file, "callGraph"); !error.IsNull()) {
+    facts.NoGraph = BytesOf(error, file, "callGraph.error");
+    return facts;
+  }
+  if (build.stackUnknownWhy) return facts;  // no root
+  facts.HasRoots = true;
+  facts.Unbounded = build.stackUnbounded;
+  facts.Levels = build.stackLevels;
+  facts.Bytes = build.stackBytes;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max() / 2;
+  if (const ReportValue* room = OptionalMember(graph, kRoom); room && !room->IsNull()) {
+    facts.Room = Number(*room, kMax, file, "callGraph.room");
+  }
+  if (const ReportValue* levels = OptionalMember(graph, kStackLevels);
+      levels && !levels->IsNull()) {
+    facts.HardwareLevels = Size(*levels, file, "callGraph.stackLevels");
+  }
+  if (const ReportValue* recursion = OptionalMember(graph, kRecursion)) {
+    const ReportValue& cycles = Array(*recursion, file, "callGraph.recursion");
+    facts.Cycles = cycles.Size();
+    if (cycles.Size() > 0) {
+      const ReportValue& first = Array(cycles[0], file, "callGraph.recursion[0]");
+      std::vector<std::string> names;
+      for (std::size_t k = 0; k < first.Size() && k < kCycleNamesShown; ++k) {
+        names.push_back(BytesOf(first[k], file, Place("callGraph.recursion[0]", k)));
+      }
+      facts.FirstCycle = CycleText(names, first.Size());
+    }
+  }
+  return facts;
+}
+
+void ReadStack(const ReportValue& report, BuildSnapshot& build) {
+  const ReportValue* graph = OptionalMember(report, kCallGraph);
+  if (!graph) {
+    build.stackUnknownWhy = "the report has no call graph (written without --calls)";
+    StackCheckFacts facts;
+    facts.NoGraph = build.stackUnknownWhy;
+    build.checkFailures = StackCheckReasons(facts);
+    return;
+  }
+  ReadWorstCase(*graph, build);
+  build.checkFailures = StackCheckReasons(ReadCheckFacts(*graph, build));
 }
 
 void ReadEliminated(const ReportValue& report, BuildSnapshot& build) {

@@ -9,6 +9,7 @@
 
 #include "listing/data_line.h"
 #include "support/errors.h"
+#include "support/integer_parse.h"
 #include "support/name_table.h"
 #include "support/tuv_strings.h"
 
@@ -118,7 +119,8 @@ void ScanLabels(const std::vector<std::string_view>& lines, std::uint32_t firstD
   while (j < firstDataLine && j < lines.size()) {
     const std::string_view trimmed = TrimView(lines[j]);
     if (trimmed.size() > std::numeric_limits<std::uint16_t>::max()) {
-      RangeError tooLong;
+      RangeError tooLong("a code line of " + WithThousands(trimmed.size()) +
+                         " bytes, more than the 65,535 a line may hold");
       tooLong.SetLine(j + 1);
       throw tooLong;
     }
@@ -244,7 +246,9 @@ void ReadRoutineSection(const StringList& listingLines, const SectionRange& rang
     for (; i <= range.LastDataLine; ++i) {
       const std::optional<DataLine> data = SplitDataLine(lines.at(i));
       if (!data) continue;
-      if (tables.RoutineTable.size() >= kMaxTableEntries) throw RangeError();
+      if (tables.RoutineTable.size() >= kMaxTableEntries) {
+        throw RangeError("more than the 65,536 routines the routine table holds");
+      }
       sectionRoutineNames.push_back(data->name);
       tables.RoutineTable.push_back(ProcedureItem{std::string(data->name), std::string(),
                                                   DataLineAddress(data->address),

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,9 +51,23 @@ bool EqualsUpperAscii(std::string_view text, std::string_view upper) {
   return true;
 }
 
+// The largest stack move read as written: LNK #n adds n + 2, which must still fit the step's
+// 32-bit delta. No core has a data space near this, so a larger literal is a damaged listing.
+constexpr std::uint32_t kMaxStackLiteral = 0x7FFFFFFFu - 2;
+
+// An immediate operand's literal: its value, and whether it was clamped.
+struct ImmediateValue {
+  std::int32_t Value = 0;
+  bool Clamped = false;  // written beyond kMaxStackLiteral: taken as that
+};
+
 // "#8", "#0x10": the literal of an immediate operand, or nothing for anything else (a symbol,
-// a value beyond 16 bits: no frame or adjustment of the stack pointer is that large).
-std::optional<std::int32_t> Immediate(std::string_view operand) {
+// an expression). The value is read as written, however large: the cores' instruction fields
+// are narrower than 16 bits, but a listing that says LNK #70000 means a frame of 70,000 bytes,
+// and ignoring it would under-count the stack, the one mistake a stack check must not make. A
+// literal beyond kMaxStackLiteral is clamped to it (and warned about): the stack then exceeds
+// any device's RAM, as it would with the value itself.
+std::optional<ImmediateValue> Immediate(std::string_view operand) {
   operand = TrimView(operand);
   if (operand.size() < 2 || operand.front() != '#') return std::nullopt;
   operand.remove_prefix(1);
@@ -61,21 +76,24 @@ std::optional<std::int32_t> Immediate(std::string_view operand) {
     base = 16;
     operand.remove_prefix(2);
   }
-  if (operand.empty() || operand.size() > 6) return std::nullopt;
-  std::int32_t value = 0;
+  if (operand.empty()) return std::nullopt;
+  // Saturates instead of overflowing, so a literal of any length costs its length.
+  std::uint64_t value = 0;
   for (const char c : operand) {
-    std::int32_t digit = 0;
+    std::uint32_t digit = 0;
     if (IsDigit(c)) {
-      digit = c - '0';
+      digit = static_cast<std::uint32_t>(c - '0');
     } else if (base == 16 && UpperChar(c) >= 'A' && UpperChar(c) <= 'F') {
-      digit = UpperChar(c) - 'A' + 10;
+      digit = static_cast<std::uint32_t>(UpperChar(c) - 'A' + 10);
     } else {
       return std::nullopt;
     }
-    value = value * static_cast<std::int32_t>(base) + digit;
+    value = std::min<std::uint64_t>(value * base + digit, std::uint64_t{kMaxStackLiteral} + 1);
   }
-  if (value > 0xFFFF) return std::nullopt;
-  return value;
+  ImmediateValue result;
+  result.Clamped = value > kMaxStackLiteral;
+  result.Value = static_cast<std::int32_t>(std::min<std::uint64_t>(value, kMaxStackLiteral));
+  return result;
 }
 
 // Operands separated by commas, each trimmed.
@@ -544,6 +562,18 @@ class CodeContext {
   const RoutineRows& Routines() const { return *routines_; }
   const GlobalOperands& Globals() const { return *globals_; }
 
+  // The blocks the lines [from, to) open at most: their labels that may open one (BlockLabel
+  // without its lookup: a label of the section or any other label that is no local label).
+  std::size_t BlocksAtMost(std::size_t from, std::size_t to) const {
+    const bool localNames = routines_->HasLocalLabelNames();
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::string_view label = LabelOf(TrimView(lines[i]));
+      if (!label.empty() && (localNames || !StartsWith(label, "L_"))) ++count;
+    }
+    return count;
+  }
+
   // Whether a complete analysis read the tables from these lines: then where the sections are
   // and which row each variables line became is known.
   static bool ReadWhole(const StringList& listingLines, const ListingTables& tables) {
@@ -602,9 +632,11 @@ class PartReader {
         seenIn_(context.Globals().Names().size(), 0),
         callSeenIn_(context.Routines().RowCount()) {}
 
-  // Reads [from, to) into blocks, with room for about `room` of them.
-  std::vector<CompiledRoutine> Read(std::size_t from, std::size_t to, std::size_t room) {
-    routines_.reserve(room);
+  // Reads [from, to) into the blocks slots[0..room), room at least BlocksAtMost(from, to);
+  // gives how many it filled.
+  std::size_t Read(std::size_t from, std::size_t to, CompiledRoutine* slots, std::size_t room) {
+    slots_ = slots;
+    room_ = room;
     const std::vector<std::string_view>& lines = context_.lines;
     for (std::size_t i = from; i < to; ++i) {
       const std::string_view trimmed = TrimView(lines[i]);
@@ -618,11 +650,17 @@ class PartReader {
         Label(label, i);
         continue;
       }
-      if (current_ != nullptr) Instruction(trimmed);
+      if (current_ != nullptr) {
+        line_ = i;
+        Instruction(trimmed);
+      }
     }
     EndBlock();
-    return std::move(routines_);
+    return used_;
   }
+
+  // What the part's lines gave to warn about, in line order.
+  std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
 
  private:
   void Comment(std::string_view trimmed) {
@@ -660,7 +698,9 @@ class PartReader {
     const std::optional<std::uint32_t> row = context_.BlockLabel(label, opensBlock);
     if (!opensBlock) return;
     EndBlock();
-    CompiledRoutine& routine = routines_.emplace_back();
+    // BlocksAtMost counted this label: running out of slots is a fault of this reader.
+    if (used_ >= room_) throw std::logic_error("ReadCompiledCode: more blocks than counted");
+    CompiledRoutine& routine = slots_[used_++];
     routine.Label = std::string(label);
     if (row) {
       const ProcedureItem& item = context_.tables.RoutineTable[*row];
@@ -689,8 +729,9 @@ class PartReader {
         Call(operands);
         return;
       case Mnemonic::kLink:
-        if (const std::optional<std::int32_t> bytes = Immediate(operands)) {
-          openFrame_ = *bytes + 2;
+        if (const std::optional<ImmediateValue> bytes = Immediate(operands)) {
+          if (bytes->Clamped) WarnClamped(mnemonic, operands);
+          openFrame_ = bytes->Value + 2;
           current_->FrameBytes =
               std::max(current_->FrameBytes, static_cast<std::uint32_t>(openFrame_));
           Step(openFrame_);
@@ -715,7 +756,7 @@ class PartReader {
         break;
       case Mnemonic::kAdd:
       case Mnemonic::kSub:
-        StackAdjustment(operands, kind == Mnemonic::kAdd ? 1 : -1);
+        StackAdjustment(mnemonic, operands, kind == Mnemonic::kAdd ? 1 : -1);
         break;
       case Mnemonic::kPushShadow:
       case Mnemonic::kPopShadow:
@@ -726,14 +767,29 @@ class PartReader {
   }
 
   // "ADD #6, W15" or "ADD W15, #6, W15": the stack pointer moved by a constant.
-  void StackAdjustment(std::string_view operands, std::int32_t sign) {
+  void StackAdjustment(std::string_view mnemonic, std::string_view operands, std::int32_t sign) {
     const std::vector<std::string_view> parts = SplitOperands(operands);
-    std::optional<std::int32_t> bytes;
+    std::optional<ImmediateValue> bytes;
     if (parts.size() == 2 && IsStackPointer(parts[1])) bytes = Immediate(parts[0]);
     if (parts.size() == 3 && IsStackPointer(parts[0]) && IsStackPointer(parts[2])) {
       bytes = Immediate(parts[1]);
     }
-    if (bytes) Step(sign * *bytes);
+    if (!bytes) return;
+    if (bytes->Clamped) WarnClamped(mnemonic, operands);
+    Step(sign * bytes->Value);
+  }
+
+  // A literal too large for any stack, named with its line (the instruction cut to a readable
+  // length: the literal may be megabytes of digits).
+  void WarnClamped(std::string_view mnemonic, std::string_view operands) {
+    if (warnings_.size() >= kMaxCodeWarnings) return;
+    constexpr std::size_t kShown = 40;
+    std::string shown(TrimView(operands).substr(0, kShown));
+    if (TrimView(operands).size() > kShown) shown += "...";
+    warnings_.push_back("listing line " + std::to_string(line_ + 1) + ": " +
+                        std::string(mnemonic) + " " + shown + " moves the stack by more than " +
+                        std::to_string(kMaxStackLiteral) + " bytes: taken as " +
+                        std::to_string(kMaxStackLiteral));
   }
 
   void Step(std::int32_t delta) {
@@ -756,6 +812,9 @@ class PartReader {
     std::optional<std::uint32_t> row = rows.Find(target);
     const std::string_view stripped = StartsWith(target, "_") ? target.substr(1) : target;
     if (!row && stripped.size() != target.size()) row = rows.Find(stripped);
+    // "CALL _" names nothing once its "_" is taken off: no routine to call (a routine of no
+    // name would stand in the graph as a callee nobody could find).
+    if (!row && stripped.empty()) return;
     const auto nextIndex = static_cast<std::uint32_t>(current_->Calls.size());
     std::uint32_t index = nextIndex;
     if (row) {
@@ -790,9 +849,12 @@ class PartReader {
   };
 
   const CodeContext& context_;
-  std::vector<CompiledRoutine> routines_;
-  CompiledRoutine* current_ = nullptr;  // the block being read; routines_ does not grow under it
-                                        // without a new label replacing it
+  CompiledRoutine* slots_ = nullptr;  // the part's blocks, in the code's one vector
+  std::size_t room_ = 0;
+  std::size_t used_ = 0;
+  std::vector<std::string> warnings_;
+  std::size_t line_ = 0;  // index of the line being read
+  CompiledRoutine* current_ = nullptr;  // the block being read, one of slots_
   std::optional<MarkView> firstMark_, lastMark_;  // the open block's markers so far
   std::vector<std::uint32_t> blockGlobals_;        // the open block's globals so far (Names())
   std::int32_t openFrame_ = 0;
@@ -870,21 +932,39 @@ CompiledCode ReadCompiledCode(const StringList& listingLines, const ListingTable
   const std::vector<std::size_t> starts =
       PartStarts(context, codeEnd, static_cast<unsigned>(PartsFor(codeEnd, kLinesPerPart, parts)));
 
-  // About one block a routine, shared out by lines. The first part makes room for every block,
-  // so that the others are appended to it without moving its own.
-  const std::size_t blocks = tables.RoutineTable.size() + 16;
-  std::vector<std::vector<CompiledRoutine>> read(starts.size());
-  RunSideBySide(starts.size(), [&](std::size_t k) {
-    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : codeEnd;
-    const std::size_t share = blocks * (end - starts[k]) / std::max<std::size_t>(codeEnd, 1) + 16;
-    read[k] = PartReader(context).Read(starts[k], end, k == 0 ? blocks : share);
+  // The blocks are read into one vector sized once, each part into its own run of it (as many
+  // slots as its labels may open blocks), and the runs closed up afterwards. A vector grown
+  // block by block held up to three times the blocks' bytes while it moved, and parts read
+  // apart were copied once more to be joined.
+  const std::size_t partCount = starts.size();
+  const auto partEnd = [&](std::size_t k) { return k + 1 < partCount ? starts[k + 1] : codeEnd; };
+  std::vector<std::size_t> offsets(partCount + 1, 0);
+  RunSideBySide(partCount, [&](std::size_t k) {
+    offsets[k + 1] = context.BlocksAtMost(starts[k], partEnd(k));
   });
-
+  for (std::size_t k = 0; k < partCount; ++k) offsets[k + 1] += offsets[k];
   CompiledCode code;
-  code.Routines = std::move(read.front());
-  for (std::size_t k = 1; k < read.size(); ++k) {
-    code.Routines.insert(code.Routines.end(), std::make_move_iterator(read[k].begin()),
-                         std::make_move_iterator(read[k].end()));
+  code.Routines.resize(offsets.back());
+  std::vector<std::size_t> used(partCount, 0);
+  std::vector<std::vector<std::string>> warnings(partCount);
+  RunSideBySide(partCount, [&](std::size_t k) {
+    PartReader reader(context);
+    used[k] = reader.Read(starts[k], partEnd(k), code.Routines.data() + offsets[k],
+                          offsets[k + 1] - offsets[k]);
+    warnings[k] = reader.TakeWarnings();
+  });
+  std::size_t filled = used.front();
+  for (std::size_t k = 1; k < partCount; ++k) {
+    for (std::size_t i = offsets[k]; i < offsets[k] + used[k]; ++i, ++filled) {
+      if (i != filled) code.Routines[filled] = std::move(code.Routines[i]);
+    }
+  }
+  code.Routines.erase(code.Routines.begin() + static_cast<std::ptrdiff_t>(filled),
+                      code.Routines.end());
+  for (std::vector<std::string>& part : warnings) {
+    for (std::string& warning : part) {
+      if (code.Warnings.size() < kMaxCodeWarnings) code.Warnings.push_back(std::move(warning));
+    }
   }
   code.BuildIndex();
   return code;

@@ -27,7 +27,9 @@ struct SourceMark {
 // One move of the stack pointer, in code order.
 struct StackStep {
   // Bytes: LNK #n gives n + 2; ULNK minus the frame LNK opened; PUSH +2; PUSH.D +4; POP -2;
-  // POP.D -4; ADD #k, W15 gives +k and SUB #k, W15 -k (the stack grows upwards).
+  // POP.D -4; ADD #k, W15 gives +k and SUB #k, W15 -k (the stack grows upwards). n and k are
+  // taken as written, whatever their size; beyond 2,147,483,645 they are clamped to it, with a
+  // warning (CompiledCode::Warnings).
   std::int32_t Delta = 0;
   std::int32_t Call = -1;  // >= 0: this step is a call of Calls[Call] (Delta 0)
   friend bool operator==(const StackStep&, const StackStep&) = default;
@@ -55,15 +57,24 @@ struct CompiledRoutine {
   friend bool operator==(const CompiledRoutine&, const CompiledRoutine&) = default;
 };
 
+// Warnings a code part gives at most (one a line that is not what the code should hold).
+inline constexpr std::size_t kMaxCodeWarnings = 100;
+
 struct CompiledCode {
   std::vector<CompiledRoutine> Routines;  // listing order
+  // Lines read other than as written, and why ("listing line 812: LNK #0x7FFFFFFF moves the
+  // stack by more than ... bytes: taken as ..."); at most kMaxCodeWarnings.
+  std::vector<std::string> Warnings;
 
   CompiledCode() = default;
   // A copy indexes its own routines; a move keeps them where they are, and so its index.
-  CompiledCode(const CompiledCode& other) : Routines(other.Routines) { BuildIndex(); }
+  CompiledCode(const CompiledCode& other) : Routines(other.Routines), Warnings(other.Warnings) {
+    BuildIndex();
+  }
   CompiledCode& operator=(const CompiledCode& other) {
     if (this != &other) {
       Routines = other.Routines;
+      Warnings = other.Warnings;
       BuildIndex();
     }
     return *this;

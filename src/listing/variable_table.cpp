@@ -259,7 +259,9 @@ void ReadVariableSection(const StringList& listingLines, const SectionRange& ran
       field = {};
       if (size <= 0) continue;
       const std::string_view addressText = TrimView(data->address);
-      if (tables.VariableTable.size() >= kMaxTableEntries) throw RangeError();
+      if (tables.VariableTable.size() >= kMaxTableEntries) {
+        throw RangeError("more than the 65,536 variables the variable table holds");
+      }
       // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
       field = "address";
       const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));

@@ -45,7 +45,7 @@ struct DeviceInfo {
   std::vector<AddressSpan> DataRam;           // empty: not known
   std::vector<AddressSpan> Registers;         // special-function registers; used without DataRam
   std::optional<std::uint32_t> DataSpaceEnd;  // at or past it: a constant in program memory
-  std::optional<std::uint32_t> RomSize;       // in Unit
+  std::optional<std::uint64_t> RomSize;       // in Unit (64 bits: a 32-bit part may hold 4 GiB)
   RomUnit Unit = RomUnit::Unknown;
   // The keys no matching section gives, in the table's key order ("RamBytes", "RomSize" ...).
   std::vector<std::string> NotInTable;

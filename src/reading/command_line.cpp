@@ -2,6 +2,7 @@
 
 #include "source/unit_routines.h"
 #include "support/folders.h"
+#include "support/text_file.h"
 #include "support/tuv_strings.h"
 #include "support/wide_text.h"
 
@@ -124,10 +125,33 @@ ProjectPaths PathsOf(std::string projectFile, std::string unitFile) {
   return paths;
 }
 
+namespace {
+
+// No path to an existing file is longer; a comma further on cannot end the project's path.
+constexpr std::size_t kLongestPath = 4096;
+
+// Where "PROJECT,UNIT" splits: at the first comma that leaves an existing project file before
+// it, so that a folder with a comma in its name ("x,y/Blinker.ppj,Blinker.mpas") stays whole;
+// where none does (the files are missing, as the reload will say), at the first comma. Only
+// commas within the longest path are tried: the test costs a look at the disk each.
+std::size_t ProjectComma(std::string_view items) {
+  const std::size_t first = items.find(',');
+  for (std::size_t comma = first; comma != std::string_view::npos && comma <= kLongestPath;
+       comma = items.find(',', comma + 1)) {
+    const std::string project = StripQuotes(TrimView(items.substr(0, comma)));
+    if (!project.empty() && FileExists(project)) return comma;
+  }
+  return first;
+}
+
+}  // namespace
+
 ProjectPaths DerivePaths(std::string_view commandLine) {
   const std::string_view rest = TrimView(WithoutExecutable(commandLine));
-  const auto [before, after] = SplitAt(rest, ",");
-  return PathsOf(StripQuotes(TrimView(before)), StripQuotes(TrimView(after)));
+  const std::size_t comma = ProjectComma(rest);
+  if (comma == std::string_view::npos) return PathsOf({}, {});
+  return PathsOf(StripQuotes(TrimView(rest.substr(0, comma))),
+                 StripQuotes(TrimView(rest.substr(comma + 1))));
 }
 
 std::string CommandLineFromArgs(int argc, const char* const* argv) {

@@ -107,6 +107,24 @@ std::optional<std::uint32_t> ParsePositive32(std::string_view text) {
   return static_cast<std::uint32_t>(*value);
 }
 
+// A ROM may pass 4 GiB on the 32-bit parts' address space ("RomSize=4294967296"); the bound
+// leaves room for turning units into bytes (x 3 / 2 for pc16) without overflow.
+constexpr std::uint64_t kMaxRomSize = std::uint64_t{1} << 62;
+
+std::optional<std::uint64_t> ParseRomSize(std::string_view text) {
+  const auto value = ParseNumber(text);
+  if (!value || *value == 0 || *value > kMaxRomSize) return std::nullopt;
+  return value;
+}
+
+// The data space's end: an address past the first (0 would leave no byte of data RAM, every
+// variable counted a constant in program memory).
+std::optional<std::uint32_t> ParseDataSpaceEnd(std::string_view text) {
+  const auto value = ParseAddress(text);
+  if (!value || *value == 0) return std::nullopt;
+  return value;
+}
+
 std::optional<Key> KeyOf(std::string_view key) {
   for (std::size_t k = 0; k < kKeyCount; ++k) {
     if (EqualsUpper(key, kKeyNames[k])) return static_cast<Key>(k);
@@ -129,10 +147,13 @@ const char* ValueFault(Key key, std::string_view value) {
                                 : "the ranges must read FIRST-LAST,... with addresses in decimal "
                                   "or 0x hexadecimal, each FIRST at most LAST";
     case kDataSpaceEnd:
-      return ParseAddress(value) ? nullptr : "the end of the data space must be an address";
+      if (!ParseAddress(value)) return "the end of the data space must be an address";
+      return ParseDataSpaceEnd(value)
+                 ? nullptr
+                 : "the end of the data space must be above 0 (0 leaves no data RAM)";
     case kRomSize:
-      return ParsePositive32(value) ? nullptr
-                                    : "the ROM size must be a positive number in the ROM's unit";
+      return ParseRomSize(value) ? nullptr
+                                 : "the ROM size must be a positive number in the ROM's unit";
     case kRomUnit:
       return ParseUnit(value) ? nullptr : "the ROM unit must be word12, word14, byte or pc16";
     case kKeyCount:
@@ -271,6 +292,10 @@ DeviceTable ReadDeviceTable(const std::string& file) {
     table = DeviceTable{};
     table.ReadingNotes.emplace_back(failure.what());
   }
+  // The warnings name the file they are about: the one given, or the table beside the program
+  // by its name (its folder is the installation's, the same for every user).
+  const std::string label = file == DefaultDeviceTablePath() ? kDeviceTableFileName : file;
+  for (std::string& warning : table.Warnings) warning = label + ": " + warning;
   return table;
 }
 
@@ -367,12 +392,12 @@ DeviceInfo LookUpDevice(const DeviceTable& table, std::string_view deviceName) {
           }
           break;
         case kDataSpaceEnd:
-          if (const auto v = ParseAddress(entry.value); v && take(kDataSpaceEnd)) {
+          if (const auto v = ParseDataSpaceEnd(entry.value); v && take(kDataSpaceEnd)) {
             info.DataSpaceEnd = v;
           }
           break;
         case kRomSize:
-          if (const auto v = ParsePositive32(entry.value); v && take(kRomSize)) info.RomSize = v;
+          if (const auto v = ParseRomSize(entry.value); v && take(kRomSize)) info.RomSize = v;
           break;
         case kRomUnit:
           if (const auto v = ParseUnit(entry.value); v && take(kRomUnit)) info.Unit = *v;

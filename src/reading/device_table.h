@@ -53,7 +53,9 @@ DeviceTable ParseDeviceTable(std::string_view bytes);
 // The table read from a file; a missing or unreadable file gives an empty table, with the
 // reason in ReadingNotes when something is there. UTF-16 is decoded. A pipe or FIFO (a shell's
 // "<(command)") is read to its end: the user named it; one that gives no bytes is refused, never
-// read as an empty table.
+// read as an empty table. Each warning starts with the file it is about: the path as given, or
+// kDeviceTableFileName for the table beside the executable ("bad.ini: [PIC18F*] \"RamBytes=x\":
+// ...").
 DeviceTable ReadDeviceTable(const std::string& file);
 
 // True when name matches pattern: '*' matches any run of characters, other characters match

@@ -56,6 +56,10 @@ decltype(auto) InFile(std::string_view file, Body&& body) {
 class RangeError : public VantrelError {
  public:
   RangeError() : VantrelError("Range check error") {}
+  // Where an input passes a limit the user can act on: the limit named after the designed
+  // text ("Range check error: ...").
+  explicit RangeError(std::string_view limit)
+      : VantrelError(std::string("Range check error: ").append(limit)) {}
 };
 
 // An 8-bit counter pushed past its maximum.

@@ -111,7 +111,7 @@ std::unique_ptr<QStandardItemModel> BuildCallTreeModel(const OverviewData& data)
   CallTreeBuilder builder(data.Graph);
   for (const CallRoot& root : data.Graph.Roots) {
     std::vector<std::uint32_t> chain;
-    const std::vector<std::uint32_t>& path = root.DeepestPath;
+    const std::vector<std::uint32_t> path = root.DeepestPath.ToVector();
     QList<QStandardItem*> row =
         builder.Row(root.Routine, chain, path.data(), path.data() + path.size());
     model->appendRow(row);

@@ -86,6 +86,15 @@ struct BoundaryCase {
 };
 
 constexpr const char* kRange = "Range check error";
+// The limits a user's listing can pass, named after the designed text.
+const std::string kTooManyRoutines =
+    std::string(kRange) + ": more than the 65,536 routines the routine table holds";
+const std::string kTooManyVariables =
+    std::string(kRange) + ": more than the 65,536 variables the variable table holds";
+std::string CodeLineTooLong(const char* bytes) {
+  return std::string(kRange) + ": a code line of " + bytes +
+         " bytes, more than the 65,535 a line may hold";
+}
 constexpr const char* kOverflow = "Integer overflow";
 
 void WithListing(ScratchProject& p, const std::function<void(Listing&)>& change) {
@@ -148,7 +157,7 @@ const BoundaryCase kCases[] = {
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) { l.routines = ManyDataLines(65537, "R"); });
      },
-     "Motor.mpas", "", kRange},
+     "Motor.mpas", "", kTooManyRoutines},
     {"Variables65536",
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) { l.variables = ManyDataLines(65536, "V"); });
@@ -158,7 +167,7 @@ const BoundaryCase kCases[] = {
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) { l.variables = ManyDataLines(65537, "V"); });
      },
-     "Motor.mpas", "", kRange},
+     "Motor.mpas", "", kTooManyVariables},
     {"Variables65537LinesOfWhichOneHasSizeZero",
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) {
@@ -179,12 +188,12 @@ const BoundaryCase kCases[] = {
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) { l.code.insert(l.code.begin(), Repeat(65536)); });
      },
-     "Motor.mpas", "", kRange},
+     "Motor.mpas", "", CodeLineTooLong("65,536")},
     {"LabelLineOf65536Characters",
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) { l.code.insert(l.code.begin(), Repeat(65535) + ":"); });
      },
-     "Motor.mpas", "", kRange},
+     "Motor.mpas", "", CodeLineTooLong("65,536")},
     {"LineOf65536CharactersBetweenLabelAndMarkerIsNotScanned",
      [](ScratchProject& p) {
        WithListing(p, [](Listing& l) { l.code.insert(l.code.begin() + 1, Repeat(65536)); });

@@ -245,7 +245,7 @@ const CodeCase kCases[] = {
      "  lines P.mpas,5 .. P.mpas,5\n"},
 
     {"odd lines: comments, no markers, register calls, 8-bit PUSH without operand, symbolic "
-     "immediates",
+     "immediates, a stack move past 16 bits (taken as written)",
      Listing(
          {
              "M_A:",
@@ -274,7 +274,7 @@ const CodeCase kCases[] = {
      "M_A @1 -> A [row 0, M]\n"
      "  calls: B\n"
      "  globals: count\n"
-     "  steps: call B call B\n"
+     "  steps: -70000 call B call B\n"
      "M_B @16 -> B [row 1, M]\n"
      "  lines M.mpas,30 .. M.mpas,30\n"},
 };

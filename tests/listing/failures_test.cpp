@@ -45,6 +45,8 @@ std::string Analyse(AnalysisModel& model) {
 }
 
 const std::string kRange = "Range check error";
+const std::string kLineTooLong =
+    kRange + ": a code line of 65,536 bytes, more than the 65,535 a line may hold";
 const std::string kPseudo = "_Unknown__\n_Global__\n_All__\n_All__without_Unknown\n";
 const std::string kRoutineA = "[RoutineTable]\nA | \n[ModuleList]\n" + kPseudo;
 
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kRoutineA + "[VariableTable]\n[GlobalNames]\n"},
         FailureCase{"trimmed label-scan line of 65536",
                     Listing({"A:", ";M.mpas,1 :: x", std::string(65536, 'x')}, {"0 [1] A"}, {}),
-                    kRange,
+                    kLineTooLong,
                     "[RoutineTable]\nA | M\n[ModuleList]\n" + kPseudo +
                         "M\n[VariableTable]\n[GlobalNames]\n"},
         FailureCase{"a long line between label and marker is not examined",
@@ -188,7 +190,10 @@ TEST(FailureTableCounts, EntrySixtyFiveThousandFiveHundredThirtySevenFails) {
     std::vector<std::string> data(65537, "0 [1] r");
     AnalysisModel model =
         ModelOf(routines ? Listing({}, data, {}) : Listing({}, {"0 [1] A"}, data));
-    EXPECT_EQ(Analyse(model), kRange);
+    EXPECT_EQ(Analyse(model), kRange + (routines ? ": more than the 65,536 routines the routine "
+                                                   "table holds"
+                                                 : ": more than the 65,536 variables the "
+                                                   "variable table holds"));
     EXPECT_EQ(routines ? model.Listing.RoutineTable.size() : model.Listing.VariableTable.size(),
               65536u);
     EXPECT_TRUE(model.Listing.GlobalNames.Empty());

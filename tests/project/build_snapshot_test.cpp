@@ -53,7 +53,6 @@ TEST(BuildSnapshot, TheStackIsReadFromEitherFormOfTheWorstCase) {
 TEST(BuildSnapshot, AReportIsReadPastWhatTheSnapshotDoesNotNeed) {
   const BuildSnapshot build = SnapshotFromJson(
       R"({"padding": [{"memory": 1}, [[["x"]]], "globals", 1.5, null],
-          "memory": 5,
           "memory": {"ram": {"bytes": 3, "byRoutine": [],
                              "globals": [{"module": "M", "extra": [1, {"name": 2}],
                                           "name": "v", "size": 2}]},
@@ -95,8 +94,9 @@ TEST(BuildSnapshot, InputsThatAreNoReportAreRefusedClearly) {
        "memory.ram.bytes is not a whole number"},
       // A syntax error where nothing is read is still one.
       {"{\"padding\": [1, 2,], \"memory\": {}}", "bad JSON: "},
-      // Of two members of one name the last counts.
-      {"{\"memory\": {\"ram\": {}, \"rom\": {}}, \"memory\": 5}", "memory is not an object"},
+      // Two members of one name that is read: which counts is no parser's to guess.
+      {"{\"memory\": {\"ram\": {}, \"rom\": {}}, \"memory\": 5}",
+       "\"memory\" appears twice in the report"},
       // An object or array where a text or number is read is named by its place.
       {"{\"memory\": {\"ram\": {\"bytes\": 1, \"byRoutine\": [], \"globals\": [{\"module\": "
        "\"M\", \"name\": {\"a\": 1}, \"size\": 1}]}, \"rom\": {\"bytes\": 1}}}",

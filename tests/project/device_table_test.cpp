@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,55 @@ TEST(DeviceTable, WarningsStopAtTwentyAndCountTheRest) {
   // Each quotes its own line, though the key is the same.
   EXPECT_EQ(table.Warnings[19].substr(0, 20), "[P1*] \"Stack=bad19\":");
   EXPECT_EQ(table.Warnings.back(), "980 more malformed entries not shown");
+}
+
+// Sizes past 32 bits where a device has them (a ROM of 4 GiB), and a data space that ends
+// before its first byte refused.
+TEST(DeviceTable, RomSizesPassThirtyTwoBitsAndADataSpaceEndOfZeroIsRefused) {
+  struct Case {
+    const char* entry;
+    std::optional<std::uint64_t> romSize;
+    std::optional<std::uint32_t> dataSpaceEnd;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"RomSize=4294967295", 4294967295u, std::nullopt, nullptr},
+      {"RomSize=4294967296", 4294967296u, std::nullopt, nullptr},
+      {"RomSize=0x10000000000", 0x10000000000u, std::nullopt, nullptr},
+      {"RomSize=4611686018427387904", std::uint64_t{1} << 62, std::nullopt, nullptr},
+      {"RomSize=4611686018427387905", std::nullopt, std::nullopt,
+       "[P1*] \"RomSize=4611686018427387905\": the ROM size must be a positive number in the "
+       "ROM's unit; entry skipped"},
+      {"RomSize=18446744073709551616", std::nullopt, std::nullopt,
+       "[P1*] \"RomSize=18446744073709551616\": the ROM size must be a positive number in the "
+       "ROM's unit; entry skipped"},
+      {"DataSpaceEnd=1", std::nullopt, 1u, nullptr},
+      {"DataSpaceEnd=0", std::nullopt, std::nullopt,
+       "[P1*] \"DataSpaceEnd=0\": the end of the data space must be above 0 (0 leaves no data "
+       "RAM); entry skipped"},
+      {"DataSpaceEnd=0x0", std::nullopt, std::nullopt,
+       "[P1*] \"DataSpaceEnd=0x0\": the end of the data space must be above 0 (0 leaves no "
+       "data RAM); entry skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const DeviceTable table = ParseDeviceTable(std::string("[P1*]\n") + c.entry + "\n");
+    const DeviceInfo device = LookUpDevice(table, "P1X");
+    EXPECT_EQ(device.RomSize, c.romSize);
+    EXPECT_EQ(device.DataSpaceEnd, c.dataSpaceEnd);
+    EXPECT_EQ(table.Warnings,
+              c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+  }
+}
+
+// The warnings of a table read from a file name it as given; the shipped table's its name.
+TEST(DeviceTable, WarningsOfAFileNameTheFileAsGiven) {
+  testing::TempFolder folder("vantrel_device_table");
+  const std::string file = folder.Write("bad.ini", "[P1*]\nRamBytes=x\n");
+  const DeviceTable table = ReadDeviceTable(file);
+  EXPECT_EQ(table.Warnings,
+            std::vector<std::string>{file + ": [P1*] \"RamBytes=x\": the RAM size must be a "
+                                            "positive number of bytes; entry skipped"});
 }
 
 TEST(DeviceTable, AMissingTableKnowsNoDevice) {

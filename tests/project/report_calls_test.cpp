@@ -308,7 +308,7 @@ TEST(ReportCalls, AnotherDeviceTableTakesThePlaceOfTheShippedOne) {
   EXPECT_EQ(graph["stackLevels"], 12);
   EXPECT_EQ(graph["exceedsStack"], false);
   EXPECT_EQ(graph["warnings"],
-            json::array({"Devices.ini: [P16*] \"Stack=bad\": the stack must be a number of "
+            json::array({"Mine.ini: [P16*] \"Stack=bad\": the stack must be a number of "
                          "levels from 1 to 255 or \"software\"; entry skipped"}));
   // The table of the former name and form, through the former option, reads as it did.
   project.project.Write("Stacks.ini", "[ReturnStack]\nP16F628A=12\nP16*=8\n");
