@@ -39,7 +39,10 @@ bool ReadMark(std::string_view line, std::string_view& file, std::uint32_t& numb
 
 }  // namespace
 
-CompiledSourceLines::CompiledSourceLines(const StringList& listingLines) {
+CompiledSourceLines::CompiledSourceLines(const StringList& listingLines,
+                                         std::string_view onlyUnit) {
+  const std::string only = onlyUnit.empty() ? std::string() : UpperCase(FileNameOf(onlyUnit));
+  std::vector<Mark>* onlyMarks = only.empty() ? nullptr : &units_[only];
   std::string key;
   for (std::string_view line : listingLines) {
     std::string_view file;
@@ -47,7 +50,12 @@ CompiledSourceLines::CompiledSourceLines(const StringList& listingLines) {
     std::string_view text;
     if (!ReadMark(line, file, number, text)) continue;
     // The unit is the file's base name, whatever folder the marker writes before it.
-    UpperInto(FileNameOf(file), key);
+    const std::string_view name = FileNameOf(file);
+    if (onlyMarks != nullptr) {
+      if (name.size() == only.size() && EqualsUpper(name, only)) onlyMarks->push_back({number, text});
+      continue;
+    }
+    UpperInto(name, key);
     units_[key].push_back(Mark{number, text});
   }
 }

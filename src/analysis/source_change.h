@@ -28,7 +28,9 @@ struct SourceChange {
 class CompiledSourceLines {
  public:
   CompiledSourceLines() = default;
-  explicit CompiledSourceLines(const StringList& listingLines);
+  // onlyUnit: the path of the one unit that will be asked about; the marks of the others are
+  // not kept (a listing of a large project marks a million lines).
+  explicit CompiledSourceLines(const StringList& listingLines, std::string_view onlyUnit = {});
 
   // How the unit's file (read as a build reads it) differs from what was compiled; none when
   // every compiled line of the unit is the file's line, or the listing has none of the unit.

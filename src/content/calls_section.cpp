@@ -13,9 +13,13 @@ namespace {
 
 // Why the build's listing gave no tables read whole; nothing when it did, or when it was not
 // read at all (its tables are then empty, with nothing to say why).
+// The listing's failure with its place, "'zz' is not a valid integer value (Blinker.lst, line
+// 21)": the sections that cannot be worked out say which line of which file to mend.
 std::optional<std::string> ListingFailureOf(const AnalysisModel& build) {
   if (build.ListingRead || !build.ListingError) return std::nullopt;
-  return build.ListingError->Message;
+  const Failure& failure = *build.ListingError;
+  if (!failure.Location) return failure.Message;
+  return failure.Message + " (" + LocationText(*failure.Location) + ")";
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     // every heading and line the report gives, while the figures stay the build's.
     if (const std::shared_ptr<const UnitSource> source =
             build.Sources->Find(AbsolutePath(build.Paths.UnitFile))) {
-      report.unitChanged = CompiledSourceLines(build.ListingLines)
+      report.unitChanged = CompiledSourceLines(build.ListingLines, build.Paths.UnitFile)
                                .ChangeOf(build.Paths.UnitFile, *source);
       if (report.unitChanged) {
         report.warnings.push_back(SourceChangeText(build.Paths.UnitFile, *report.unitChanged));

@@ -118,7 +118,7 @@ OverviewData GatherOverview(const AnalysisModel& model) {
   if (const std::shared_ptr<const UnitSource> source =
           model.Sources->Find(AbsolutePath(model.Paths.UnitFile))) {
     if (const std::optional<SourceChange> change =
-            CompiledSourceLines(model.ListingLines).ChangeOf(model.Paths.UnitFile, *source)) {
+            CompiledSourceLines(model.ListingLines, model.Paths.UnitFile).ChangeOf(model.Paths.UnitFile, *source)) {
       data.UnitChanged = std::string(FileNameOf(model.Paths.UnitFile)) +
                          " changed since the build: " + WithThousands(change->Lines) + " of " +
                          WithThousands(change->Compared) + " compiled lines differ, from line " +
