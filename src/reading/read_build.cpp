@@ -54,8 +54,8 @@ std::string ReadDeviceName(const std::string& projectFile) {
   return TSimpleIniFile(projectFile).ReadString("DEVICE", "Name", "");
 }
 
-void LoadHideList(StringList& hideList, const std::string& hideFile,
-                  const std::string& deviceName, std::vector<std::string>* notes) {
+void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
+                  std::vector<std::string>* notes) {
   hideList.Clear();
   if (notes != nullptr) {
     if (std::optional<std::string> notAFile = NotAFileMessage(hideFile)) {

@@ -390,8 +390,8 @@ std::string DecodeUtf16(std::string_view bytes, TextEncoding encoding, std::stri
   const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const bool little = encoding == TextEncoding::Utf16LE;
   std::size_t first = 0;
-  if (bytes.size() >= 2 && ((little && at(0) == 0xFF && at(1) == 0xFE) ||
-                            (!little && at(0) == 0xFE && at(1) == 0xFF))) {
+  if (bytes.size() >= 2 &&
+      ((little && at(0) == 0xFF && at(1) == 0xFE) || (!little && at(0) == 0xFE && at(1) == 0xFF))) {
     first = 2;
   }
   if (bytes.size() % 2 != 0) {
