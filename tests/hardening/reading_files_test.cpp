@@ -165,10 +165,6 @@ bool Holds(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-std::string CannotOpenText(const std::string& path, const std::string& reason) {
-  return "Cannot open file \"" + AbsolutePath(path) + "\". " + reason;
-}
-
 const Part kParts[] = {Part::Project, Part::Listing,  Part::CallerTable,
                        Part::Unit,    Part::HideFile, Part::DeviceTable};
 
@@ -403,6 +399,10 @@ TEST(Utf16, CodeUnitZeroEndsTheTextCountingTheFilesBytesAfterIt) {
 // --- Folders, FIFOs and pipes ------------------------------------------------------------------
 
 #ifndef _WIN32
+std::string CannotOpenText(const std::string& path, const std::string& reason) {
+  return "Cannot open file \"" + AbsolutePath(path) + "\". " + reason;
+}
+
 enum class Special { Folder, Fifo, Device };
 
 const char* SpecialText(Special special) {
