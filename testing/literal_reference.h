@@ -89,6 +89,9 @@ inline void ReadRoutineSection(AnalysisModel& model) {
     if (p == 0) p = CheckedU8(Pos(".mbas", d));
     if (p != 0) d = d.substr(0, p - 1u);
     d = Trim(d);
+    // The module is the base name of the file the marker names (its part before ",line").
+    const std::size_t separator = d.substr(0, d.find(',')).find_last_of("/\\");
+    if (separator != std::string::npos) d = Trim(d.substr(separator + 1));
     ProcedureItem& routine = model.Listing.RoutineTable.at(static_cast<std::size_t>(k));
     routine.Module = d;
     AddModule(model.Listing.ModuleList, d);

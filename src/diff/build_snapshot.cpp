@@ -93,7 +93,8 @@ std::string DecodedInput(std::string bytes, const std::string& file) {
   }
   // Only UTF-16 with its byte order mark: a report is JSON, whose first bytes may be anything.
   bool byteOrderMark = false;
-  const TextEncoding encoding = DetectEncoding(std::string_view(bytes).substr(0, 2), &byteOrderMark);
+  const TextEncoding encoding =
+      DetectEncoding(std::string_view(bytes).substr(0, 2), &byteOrderMark);
   if (encoding == TextEncoding::Bytes || !byteOrderMark) return bytes;
   return DecodeUtf16(bytes, encoding, file);
 }

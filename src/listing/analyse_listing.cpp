@@ -59,7 +59,9 @@ std::string_view MarkerModule(std::string_view line) {
   if (at == 0) at = Pos(".mbas", file);
   if (at != 0) file = file.substr(0, CheckedU8(at) - 1u);
   file = TrimView(file);
-  const std::size_t separator = file.find_last_of("/\\");
+  // Only the file's part counts (before the ",line"): when the cut fell in the source text
+  // after it, a "/" there is the text's.
+  const std::size_t separator = file.substr(0, file.find(',')).find_last_of("/\\");
   if (separator != std::string_view::npos) file = TrimView(file.substr(separator + 1));
   return file;
 }
