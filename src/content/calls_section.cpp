@@ -64,9 +64,12 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   }
   calls.worst = ComputeWorstCase(calls.graph);
   if (countBytes) {
-    calls.room =
-        StackRoom(inputs.ram != nullptr ? *inputs.ram
-                                        : SummariseRam(build.Listing.VariableTable, inputs.device));
+    calls.roomFigure = JudgeStackRoom(
+        ReadStartupStack(build.ListingLines, build.Listing),
+        inputs.ram != nullptr ? *inputs.ram
+                              : SummariseRam(build.Listing.VariableTable, inputs.device,
+                                             build.Listing.ConstantTable));
+    calls.room = calls.roomFigure.Bytes;
   }
   // Without a root there is nothing to hold against the stack.
   if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);
@@ -80,7 +83,7 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
   memory.error = ListingFailureOf(build);
   const ListingTables& tables = build.Listing;
   memory.device = inputs.device;
-  memory.ram = SummariseRam(tables.VariableTable, inputs.device);
+  memory.ram = SummariseRam(tables.VariableTable, inputs.device, tables.ConstantTable);
   memory.rom = SummariseRom(tables.RoutineTable, inputs.device);
   std::map<std::string, std::uint64_t> bytes;
   for (const ModuleRam& m : memory.ram.ByModule) bytes[m.Module] += m.Bytes;
@@ -114,7 +117,9 @@ std::vector<std::string> StackCheckFailures(const CallsSection& calls) {
   if (calls.worst.Bytes && calls.room && *calls.worst.Bytes > *calls.room) {
     failures.push_back("the stack in RAM needs " + WithThousands(*calls.worst.Bytes) +
                        " B at worst, more than the " + WithThousands(*calls.room) +
-                       " B of data RAM the variables leave free");
+                       (calls.roomFigure.Source == RoomSource::StartupCode
+                            ? " B between the start-up code's stack pointer and its limit"
+                            : " B of data RAM the variables leave free"));
   }
   if (calls.worst.Levels && calls.verdict.Exceeds.value_or(false)) {
     failures.push_back("the worst case of " + Plural(*calls.worst.Levels, "level", "levels") +

@@ -160,7 +160,7 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
     throw VantrelError(listingFile + ": the listing cannot be analysed: " + e.what());
   }
   const DeviceInfo device = LookUpDevice(ReadDeviceTable(deviceFile), deviceName);
-  FromSummaries(build, SummariseRam(tables.VariableTable, device),
+  FromSummaries(build, SummariseRam(tables.VariableTable, device, tables.ConstantTable),
                 SummariseRom(tables.RoutineTable, device));
   const std::string callerTable = CallerTableFileOf(project);
   // Without a caller table the compiled code alone gives the calls, as in the report.
