@@ -354,7 +354,7 @@ void PrintRoutines(std::ostream& out, const Report& report) {
     PrintList(out, "Routine Parameters", r.parameters);
     PrintList(out, "Local Variables of Routine", r.localVariables);
     if (!r.localHomes.empty()) {
-      out << "<p class=\"homes\">Kept by the compiled code, not in the variables section:";
+      out << "<p class=\"message\">Kept by the compiled code, not in the variables section:";
       for (const auto& [local, home] : r.localHomes) {
         out << " " << HtmlText(local) << " (" << HtmlText(home) << ")";
       }
@@ -380,7 +380,7 @@ void PrintGlobals(std::ostream& out, const Report& report) {
         << "&quot;</h3>";
     if (g.isGlobal || g.isAlias) {
       if (g.isAlias) {
-        out << "<p class=\"note\">a 0-byte alias at " << HexText(g.aliasAddress)
+        out << "<p class=\"message\">a 0-byte alias at " << HexText(g.aliasAddress)
             << ": a name for a pin or a bit, no variable; its users are the routines that name "
                "it</p>";
       }

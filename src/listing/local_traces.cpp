@@ -141,13 +141,14 @@ void ReadLocalTraces(const StringList& listingLines, const ListingSections& sect
     if (range.FirstDataLine >= 3) codeEnd = std::min<std::size_t>(codeEnd, range.FirstDataLine - 3);
   }
 
-  // A routine's code may stand in more than one block: each row keeps one.
+  // A routine's code may stand in more than one block: its row gathers them all.
   std::vector<Block> blocks(tables.RoutineTable.size());
   std::vector<bool> seen(tables.RoutineTable.size(), false);
   long current = -1;
+  // The current block ends where the next label (or the code part) does.
   const auto close = [&](std::size_t end) {
-    if (current >= 0) blocks[static_cast<std::size_t>(current)].spans.back().second =
-        static_cast<std::uint32_t>(end);
+    if (current < 0) return;
+    blocks[static_cast<std::size_t>(current)].spans.back().second = static_cast<std::uint32_t>(end);
   };
   for (std::size_t i = 0; i < codeEnd; ++i) {
     const std::string_view trimmed = TrimView(lines[i]);

@@ -125,6 +125,15 @@ TEST(RealMemory, TheNetworkStacksConstantsSectionIsReadAndKeptOutOfDataRam) {
   EXPECT_NE(text.out.find("\nConstants in program memory\n  HTTP_HEADER (Net_Http): 48 bytes at "),
             std::string::npos)
       << text.out;
+  std::vector<std::string> htmlArgs = {"--format", "html", "--memory"};
+  htmlArgs.insert(htmlArgs.end(), files.begin(), files.end());
+  const ReportRun html = RunReportIn(folder, htmlArgs);
+  ASSERT_EQ(html.status, 0) << html.err;
+  const std::size_t heading = html.out.find("Constants in program memory");
+  ASSERT_NE(heading, std::string::npos);
+  for (const char* name : {"HTTP_HEADER", "DNS_DEFAULT_HOST", "APP_VERSION"}) {
+    EXPECT_NE(html.out.find(name, heading), std::string::npos) << name;
+  }
 }
 
 TEST(RealMemory, TheSolarChargersStatusLineSaysHowFullThePartIs) {
