@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -94,8 +95,10 @@ StringList CallersOfHelpers(std::int64_t routines, bool oneHelper) {
   for (std::int64_t i = 0; i < routines; ++i) {
     const std::string n = std::to_string(i);
     lines.push_back("\tR" + n);
-    // The same length either way: "Helper" padded to the digits of the distinct name.
-    lines.push_back(oneHelper ? "\t\tHelper" + std::string(n.size(), '_') : "\t\tHelper" + n);
+    // The same bytes either way: six digits, all zeros for the one helper.
+    const std::string digits = oneHelper ? std::string(6, '0')
+                                         : std::string(6 - std::min<std::size_t>(n.size(), 6), '0') + n;
+    lines.push_back("\t\tHelper" + digits);
   }
   return StringList(std::move(lines));
 }

@@ -156,6 +156,8 @@ void CompareListingTables(const WorkModel& indexed, const WorkModel& literal) {
                " address " + std::to_string(b.Address));
   }
   Expect(indexed.Listing.GlobalNames == literal.Listing.GlobalNames, kStage, "GlobalNames differs");
+  Expect(indexed.Listing.ConstantTable == literal.Listing.ConstantTable, kStage,
+         "ConstantTable differs");
 }
 
 void CheckListingTables(const WorkModel& model) {

@@ -89,6 +89,9 @@ inline void ReadRoutineSection(AnalysisModel& model) {
     if (p == 0) p = CheckedU8(Pos(".mbas", d));
     if (p != 0) d = d.substr(0, p - 1u);
     d = Trim(d);
+    // The module is the base name of the file the marker names (its part before ",line").
+    const std::size_t separator = d.substr(0, d.find(',')).find_last_of("/\\");
+    if (separator != std::string::npos) d = Trim(d.substr(separator + 1));
     ProcedureItem& routine = model.Listing.RoutineTable.at(static_cast<std::size_t>(k));
     routine.Module = d;
     AddModule(model.Listing.ModuleList, d);
@@ -108,10 +111,12 @@ inline std::string RewritePrefix(std::string name) {
   return name;
 }
 
-// Both numbers are read before the row is added: a failing line adds no half-filled row.
-inline void ReadVariableSection(AnalysisModel& model) {
-  model.Listing.VariableTable.clear();
-  const SectionRange range = LocateSection(model.ListingLines, kVariablesHeader);
+// Both numbers are read before the row is added: a failing line adds no half-filled row. The
+// variables section and the constants section (16-bit listings) are read alike, each into its
+// own table.
+inline void ReadSectionRows(AnalysisModel& model, std::string_view header,
+                            std::vector<VariableItem>& rows) {
+  const SectionRange range = LocateSection(model.ListingLines, header);
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
     return;
@@ -127,7 +132,7 @@ inline void ReadVariableSection(AnalysisModel& model) {
     const std::int32_t size = StrToInt32(Trim(sizeText));
     if (size <= 0) continue;
     const std::string addressText = Trim(CopyRange(line, 1, a - 1u));
-    if (model.Listing.VariableTable.size() + 1 > 65536) {
+    if (rows.size() + 1 > 65536) {
       throw RangeError("more than the 65,536 variables the variable table holds");
     }
     const std::int64_t address = StrToInt64(addressText);
@@ -135,8 +140,18 @@ inline void ReadVariableSection(AnalysisModel& model) {
     item.Name = RewritePrefix(name);
     item.Size = static_cast<std::uint32_t>(size);
     item.Address = static_cast<std::uint32_t>(static_cast<std::uint64_t>(address) & 0x1FFFFFFF);
-    model.Listing.VariableTable.push_back(item);
+    rows.push_back(item);
   }
+}
+
+inline void ReadVariableSection(AnalysisModel& model) {
+  model.Listing.VariableTable.clear();
+  ReadSectionRows(model, kVariablesHeader, model.Listing.VariableTable);
+}
+
+inline void ReadConstantSection(AnalysisModel& model) {
+  model.Listing.ConstantTable.clear();
+  ReadSectionRows(model, kConstantsHeader, model.Listing.ConstantTable);
 }
 
 inline void SortVariableTable(AnalysisModel& model) {
@@ -159,8 +174,8 @@ inline void SortVariableTable(AnalysisModel& model) {
       });
 }
 
-inline void ResolveOwnership(AnalysisModel& model) {
-  for (VariableItem& v : model.Listing.VariableTable) {
+inline void ResolveRows(AnalysisModel& model, std::vector<VariableItem>& rows) {
+  for (VariableItem& v : rows) {
     const std::string name = v.Name;
     const std::string strippedName = Strip(name);
 
@@ -223,6 +238,11 @@ inline void ResolveOwnership(AnalysisModel& model) {
   }
 }
 
+inline void ResolveOwnership(AnalysisModel& model) {
+  ResolveRows(model, model.Listing.VariableTable);
+  ResolveRows(model, model.Listing.ConstantTable);
+}
+
 inline void CollectGlobalNames(AnalysisModel& model) {
   model.Listing.GlobalNames.Clear();
   for (const VariableItem& v : model.Listing.VariableTable) {
@@ -233,10 +253,12 @@ inline void CollectGlobalNames(AnalysisModel& model) {
 inline void AnalyseListing(AnalysisModel& model) {
   model.Listing.RoutineTable.clear();
   model.Listing.VariableTable.clear();
+  model.Listing.ConstantTable.clear();
   model.Listing.ModuleList.clear();
   model.Listing.GlobalNames.Clear();
   literal::ReadRoutineSection(model);
   literal::ReadVariableSection(model);
+  literal::ReadConstantSection(model);
   literal::SortVariableTable(model);
   literal::ResolveOwnership(model);
   literal::CollectGlobalNames(model);

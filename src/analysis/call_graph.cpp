@@ -497,6 +497,22 @@ class DepthWalk {
   bool reached_ = true;  // the walk is still among what the roots reach
 };
 
+// Room for the code's routines and calls made once: a graph of millions of blocks grown by
+// doubling held its routines, names and edges twice over while each table moved, most of the
+// memory a block cost. The code's calls are its edges (distinct in each block); its routines
+// are its blocks and their callees, at most twice the blocks where a caller table names the
+// rest (so that many calls of a few routines do not make room for each).
+void ReserveForCode(const CompiledCode& code, CallGraph& graph) {
+  std::size_t calls = 0;
+  for (const CompiledRoutine& block : code.Routines) calls += block.Calls.size();
+  const std::size_t routines =
+      code.Routines.size() + std::min(calls, code.Routines.size()) + 16;
+  graph.Routines.reserve(routines);
+  graph.Index.reserve(routines);
+  graph.Edges.reserve(calls);
+  graph.EdgeIndex.reserve(calls);
+}
+
 void FinishWarnings(CallGraph& graph, std::size_t dropped) {
   if (dropped > 0) graph.Warnings.push_back(std::to_string(dropped) + " more warnings not shown");
 }
@@ -560,6 +576,7 @@ CallGraph BuildCallGraph(const CallGraphSources& sources) {
   CallGraph graph;
   GraphParts parts(graph, sources.RoutineTable != nullptr ? *sources.RoutineTable : kNoRoutines);
   std::size_t dropped = 0;
+  if (sources.Code != nullptr) ReserveForCode(*sources.Code, graph);
   if (sources.CallerTable != nullptr) {
     CallerTableReader table(*sources.CallerTable, graph, parts);
     if (!table.Read()) {

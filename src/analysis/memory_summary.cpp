@@ -70,7 +70,8 @@ void Count(RamKindTotal& total, std::vector<AddressRange>& ranges, const Variabl
 
 }  // namespace
 
-RamSummary SummariseRam(const std::vector<VariableItem>& variableTable, const DeviceInfo& device) {
+RamSummary SummariseRam(const std::vector<VariableItem>& variableTable, const DeviceInfo& device,
+                        const std::vector<VariableItem>& constantTable) {
   RamSummary summary;
   summary.Capacity = device.RamBytes;
   std::vector<AddressRange> all;
@@ -150,6 +151,18 @@ RamSummary SummariseRam(const std::vector<VariableItem>& variableTable, const De
     moduleRanges[static_cast<std::size_t>(&module - modules.All().data())].push_back(
         {v.Address, v.Size});
     summary.Globals.push_back(row);
+  }
+  for (const VariableItem& c : constantTable) {
+    key = c.Module;
+    key += '\0';
+    key += c.Name;
+    key += '\1';  // apart from the variables' keys: a constant is never one of their rows
+    key.append(reinterpret_cast<const char*>(&c.Address), sizeof c.Address);
+    if (!InsertName(seen, key, 0u).second) continue;
+    summary.Bytes += c.Size;
+    all.push_back({c.Address, c.Size});
+    Count(summary.Constants, constants, c);
+    summary.ConstantVariables.push_back(GlobalRam{c.Name, c.Module, c.Size, c.Address, c.Routine});
   }
   summary.DistinctBytes = DistinctBytes(std::move(all));
   summary.Data.DistinctBytes = DistinctBytes(std::move(data));

@@ -65,21 +65,24 @@ struct RamSummary {
   RamKindTotal Data;                      // data RAM: the user's variables and the work cells
   RamKindTotal WorkCells;                 // the part of Data that the compiler's work cells take
   RamKindTotal Registers;                 // special-function and CPU registers
-  RamKindTotal Constants;                 // constants in program memory
+  RamKindTotal Constants;                 // constants in program memory (both sections')
   std::optional<std::uint32_t> Capacity;  // the device's data RAM, when the table knows it
   std::vector<ModuleRam> ByModule;        // data RAM only; most bytes first, then first-seen order
   std::vector<RoutineRam> ByRoutine;      // data RAM only; most bytes first, then first-seen order
   std::vector<GlobalRam> Globals;         // the user's data RAM of no routine, largest first
   std::vector<GlobalRam> CompilerCells;   // the work cells, largest first
   std::vector<GlobalRam> RegisterVariables;  // largest first
-  std::vector<GlobalRam> ConstantVariables;  // largest first
+  std::vector<GlobalRam> ConstantVariables;  // both sections' constants, largest first
 };
 
 // Hidden variables never reach the variable table, so they stay out of every figure. A row
 // named twice by one owner at one address (the 16-bit listings name many registers twice)
-// counts once.
+// counts once. The rows of the constants section (constantTable) are constants whatever their
+// address: the 16-bit parts show program memory through a window inside the data space
+// (0x8000 and up), where an address alone would take them for data RAM.
 RamSummary SummariseRam(const std::vector<VariableItem>& variableTable,
-                        const DeviceInfo& device = {});
+                        const DeviceInfo& device = {},
+                        const std::vector<VariableItem>& constantTable = {});
 
 // One line on "distinct", for wherever distinct bytes are shown.
 inline constexpr const char* kDistinctExplained =

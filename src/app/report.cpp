@@ -23,6 +23,7 @@
 #include "source/unit_routines.h"
 #include "support/display_text.h"
 #include "support/errors.h"
+#include "support/integer_parse.h"
 
 namespace vantrel {
 
@@ -97,6 +98,10 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
     w.Key("parameters").TextArray(r.parameters);
     w.Key("localVariables").TextArray(r.localVariables);
     w.Key("eliminatedLocals").TextArray(r.eliminatedLocals);
+    w.Key("localHomes").BeginObject();
+    for (const auto& [local, home] : r.localHomes) w.Key(local).Text(home);
+    w.EndObject();
+    w.Key("compilerCells").TextArray(r.compilerCells);
     w.Key("usedGlobals").TextArray(r.usedGlobals);
     w.Key("calledRoutines").TextArray(r.calledRoutines);
     w.Key("usedIdentifiers").TextArray(r.usedIdentifiers);
@@ -113,7 +118,17 @@ void WriteJson(JsonWriter& w, const Report& report, bool withSource) {
   }
   w.EndObject();
   // Only where names were searched, so that a run without --global keeps its shape.
-  if (!report.globals.empty()) w.Key("unknownGlobals").TextArray(report.unknownGlobals);
+  if (!report.globals.empty()) {
+    w.Key("unknownGlobals").TextArray(report.unknownGlobals);
+    // The searched names that are 0-byte aliases, each with its address.
+    w.Key("aliasGlobals").BeginObject();
+    for (std::size_t i = 0; i < searched.size(); ++i) {
+      if (users[i] && report.globals[*users[i]].isAlias) {
+        w.Key(searched[i]).Number(report.globals[*users[i]].aliasAddress);
+      }
+    }
+    w.EndObject();
+  }
   if (withSource) {
     w.Key("sourceLines").TextArray(unit.SourceLines);
     w.Key("lineStates").BeginArray();
@@ -175,7 +190,18 @@ void PrintText(std::ostream& out, const Report& report, bool summary) {
     }
     PrintList(out, "Routine Parameters", r.parameters, "  ");
     PrintList(out, "Local Variables of Routine", r.localVariables, "  ");
+    if (!r.localHomes.empty()) {
+      out << "  Kept by the compiled code, not in the variables section:";
+      for (const auto& [local, home] : r.localHomes) {
+        out << " " << ToDisplayUtf8(local) << " (" << ToDisplayUtf8(home) << ")";
+      }
+      out << "\n";
+    }
     PrintList(out, "Eliminated Local Vars of Routine", r.eliminatedLocals, "  ");
+    if (!r.compilerCells.Empty()) {
+      PrintList(out, "Compiler's Cells of Routine (no source declares them)", r.compilerCells,
+                "  ");
+    }
     PrintList(out, "Used Global Identifiers in Routine", r.usedGlobals, "  ");
     PrintList(out, "Other Routines called from Routine", r.calledRoutines, "  ");
     if (r.error) out << "  Error: " << ToDisplayUtf8(ErrorBoxText(*r.error)) << "\n";
@@ -186,6 +212,10 @@ void PrintText(std::ostream& out, const Report& report, bool summary) {
         "Routines using Global Identifier \"" + ToDisplayUtf8(g.name) + "\"";
     if (g.isGlobal) {
       PrintList(out, heading, g.users, "");
+    } else if (g.isAlias) {
+      PrintList(out, heading, g.users, "");
+      out << "  (a 0-byte alias at " << HexText(g.aliasAddress)
+          << ": a name for a pin or a bit, no variable; its users are the routines that name it)\n";
     } else {
       out << heading << "\n  not a global of this listing\n";
     }

@@ -169,6 +169,12 @@ void WriteCallsJson(JsonWriter& w, const CallsSection& calls) {
   w.Key("bytes").Number(graphRead ? calls.worst.Bytes : std::nullopt);
   w.EndObject();
   w.Key("room").Number(calls.room);
+  std::optional<std::string> roomFrom;
+  if (calls.roomFigure.Source == RoomSource::StartupCode) roomFrom = "startupCode";
+  if (calls.roomFigure.Source == RoomSource::DeviceRam) roomFrom = "deviceRam";
+  w.Key("roomFrom").Text(roomFrom);
+  w.Key("stackStart").Number(calls.roomFigure.Startup.Pointer);
+  w.Key("stackLimit").Number(calls.roomFigure.Startup.Limit);
   w.Key("stackKind").Text(StackKindName(calls.stack.Kind));
   w.Key("stackLevels").Number(calls.verdict.LevelsAvailable);
   w.Key("exceedsStack").Number(graphRead ? calls.verdict.Exceeds : std::nullopt);
@@ -352,7 +358,10 @@ void PrintCalls(std::ostream& out, const CallsSection& calls) {
           : calls.worst.HasRoots ? std::string("unbounded (recursion)")
                                  : std::string("unknown (no root)"))
       << (calls.worst.HasMain || graph.Roots.empty() ? "" : " (no main root)") << "\n";
-  if (calls.worst.Bytes) out << "  " << Shown(StackBytesText(graph, calls.room)) << "\n";
+  if (calls.worst.Bytes) {
+    out << "  " << Shown(StackBytesText(graph, calls.room)) << "\n";
+    if (calls.room) out << "  Room for the stack: " << StackRoomSourceText(calls.roomFigure) << "\n";
+  }
   out << "  Device " << Shown(calls.deviceName) << ": " << StackLine(calls) << "\n";
   for (const auto& cycle : graph.Cycles) {
     out << "  Recursion: " << Shown(JoinPath(graph, cycle)) << " > "

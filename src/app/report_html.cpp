@@ -357,7 +357,17 @@ void PrintRoutines(std::ostream& out, const Report& report) {
         << ")</small></summary>\n";
     PrintList(out, "Routine Parameters", r.parameters);
     PrintList(out, "Local Variables of Routine", r.localVariables);
+    if (!r.localHomes.empty()) {
+      out << "<p class=\"message\">Kept by the compiled code, not in the variables section:";
+      for (const auto& [local, home] : r.localHomes) {
+        out << " " << HtmlText(local) << " (" << HtmlText(home) << ")";
+      }
+      out << "</p>\n";
+    }
     PrintList(out, "Eliminated Local Vars of Routine", r.eliminatedLocals);
+    if (!r.compilerCells.Empty()) {
+      PrintList(out, "Compiler's Cells of Routine (no source declares them)", r.compilerCells);
+    }
     PrintList(out, "Used Global Identifiers in Routine", r.usedGlobals);
     PrintList(out, "Other Routines called from Routine", r.calledRoutines);
     if (r.error) out << "<p class=\"error\">" << HtmlText(ErrorBoxText(*r.error)) << "</p>\n";
@@ -372,7 +382,12 @@ void PrintGlobals(std::ostream& out, const Report& report) {
   for (const GlobalReport& g : report.globals) {
     out << "<div class=\"global\"><h3>Routines using Global Identifier &quot;" << HtmlText(g.name)
         << "&quot;</h3>";
-    if (g.isGlobal) {
+    if (g.isGlobal || g.isAlias) {
+      if (g.isAlias) {
+        out << "<p class=\"message\">a 0-byte alias at " << HexText(g.aliasAddress)
+            << ": a name for a pin or a bit, no variable; its users are the routines that name "
+               "it</p>";
+      }
       if (g.users.Empty()) out << "<p class=\"none\">(none)</p>";
       out << "<ul>";
       for (std::string_view user : g.users) out << "<li>" << HtmlText(user) << "</li>";

@@ -76,9 +76,12 @@ CallsSection BuildCallsSection(const SectionInputs& inputs) {
   }
   calls.worst = ComputeWorstCase(calls.graph);
   if (countBytes) {
-    calls.room =
-        StackRoom(inputs.ram != nullptr ? *inputs.ram
-                                        : SummariseRam(build.Listing.VariableTable, inputs.device));
+    calls.roomFigure = JudgeStackRoom(ReadStartupStack(build.ListingLines, build.Listing),
+                                      inputs.ram != nullptr
+                                          ? *inputs.ram
+                                          : SummariseRam(build.Listing.VariableTable, inputs.device,
+                                                         build.Listing.ConstantTable));
+    calls.room = calls.roomFigure.Bytes;
   }
   // Without a root there is nothing to hold against the stack.
   if (calls.worst.HasRoots) calls.verdict = JudgeStack(calls.worst, calls.stack);
@@ -92,7 +95,7 @@ MemorySection BuildMemorySection(const SectionInputs& inputs) {
   memory.error = ListingFailureOf(build);
   const ListingTables& tables = build.Listing;
   memory.device = inputs.device;
-  memory.ram = SummariseRam(tables.VariableTable, inputs.device);
+  memory.ram = SummariseRam(tables.VariableTable, inputs.device, tables.ConstantTable);
   memory.rom = SummariseRom(tables.RoutineTable, inputs.device);
   std::map<std::string, std::uint64_t> bytes;
   for (const ModuleRam& m : memory.ram.ByModule) bytes[m.Module] += m.Bytes;
@@ -109,7 +112,9 @@ std::vector<std::string> StackCheckFailures(const CallsSection& calls) {
     facts.NoGraph = calls.error;
     return StackCheckReasons(facts);
   }
-  return StackCheckReasons(CheckFactsOf(calls.graph, calls.worst, calls.stack, calls.room));
+  StackCheckFacts facts = CheckFactsOf(calls.graph, calls.worst, calls.stack, calls.room);
+  facts.RoomFromStartup = calls.roomFigure.Source == RoomSource::StartupCode;
+  return StackCheckReasons(facts);
 }
 
 }  // namespace vantrel

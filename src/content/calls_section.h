@@ -26,9 +26,11 @@ struct CallsSection {
   std::string deviceName;
   DeviceStack stack;
   StackVerdict verdict;
-  // A stack in RAM: the bytes it has, the device's data RAM less the variables' (nothing when
-  // the device's data RAM is unknown).
+  // A stack in RAM: the bytes it has (roomFigure.Bytes): from the start-up code's stack
+  // pointer to its limit where the code sets both, else the device's data RAM less the
+  // variables' (nothing when neither tells).
   std::optional<std::uint64_t> room;
+  StackRoomFigure roomFigure;
   std::vector<std::string> deviceTableWarnings;
   StringList unitRoutines;
 };

@@ -72,6 +72,8 @@ RoutineReport AnalysedRoutine(const AnalysisModel& model, std::size_t k, Routine
   routine.parameters = results.Parameters;
   routine.localVariables = results.LocalVariables;
   routine.eliminatedLocals = results.EliminatedLocals;
+  routine.localHomes = results.LocalHomes;
+  routine.compilerCells = results.CompilerCells;
   routine.usedGlobals = results.UsedGlobals;
   routine.calledRoutines = results.CalledRoutines;
   routine.usedIdentifiers = results.UsedIdentifiers;
@@ -132,15 +134,21 @@ void RunAnalyses(Report& report, const ReportRequest& options) {
     GlobalReport entry;
     entry.name = global;
     entry.isGlobal = lookup && lookup->IsGlobal(global);
-    // Without a lookup the search fails at once, even for a unit without routines.
-    if (!lookup || !UsersFromRoutineResults(report.routines, unit.UnitRoutineStarts.size(), global,
-                                            entry.users)) {
+    const VariableItem* alias = entry.isGlobal ? nullptr : FindAlias(model.Listing, global);
+    entry.isAlias = alias != nullptr;
+    if (alias != nullptr) entry.aliasAddress = alias->Address;
+    // Without a lookup the search fails at once, even for a unit without routines. An alias's
+    // users are found by the search itself: no routine's used globals hold it.
+    if (!lookup || entry.isAlias ||
+        !UsersFromRoutineResults(report.routines, unit.UnitRoutineStarts.size(), global,
+                                 entry.users)) {
       entry.error = analyse([&] {
         FindRoutinesUsingGlobal(model.Listing, unit, global, entry.users, results, {}, *lookup);
       });
     }
-    if (!entry.isGlobal && std::find(report.unknownGlobals.begin(), report.unknownGlobals.end(),
-                                     entry.name) == report.unknownGlobals.end()) {
+    if (!entry.isGlobal && !entry.isAlias &&
+        std::find(report.unknownGlobals.begin(), report.unknownGlobals.end(), entry.name) ==
+            report.unknownGlobals.end()) {
       report.unknownGlobals.push_back(entry.name);
     }
     report.globals.push_back(std::move(entry));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/calls_section.h"
@@ -25,12 +26,19 @@ struct RoutineReport {
   std::optional<std::uint64_t> line;  // of the heading in the file on disk; none when not found
   StringList parameters, localVariables, eliminatedLocals, usedGlobals, calledRoutines,
       usedIdentifiers;
+  // The locals only the compiled code shows, with their register or "frame" (RoutineResults).
+  std::vector<std::pair<std::string, std::string>> localHomes;
+  StringList compilerCells;  // the compiler's cells the listing gives it (RoutineResults)
   std::optional<std::string> error;
 };
 
 struct GlobalReport {
   std::string name;
   bool isGlobal = false;  // among the listing's globals, compared as the analysis compares
+  // No global but a 0-byte alias of the variables section (a pin's or a bit's name), at
+  // aliasAddress: users are the routines that name it.
+  bool isAlias = false;
+  std::uint32_t aliasAddress = 0;
   StringList users;
   std::optional<std::string> error;
 };

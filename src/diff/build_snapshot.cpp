@@ -93,7 +93,8 @@ std::string DecodedInput(std::string bytes, const std::string& file) {
   }
   // Only UTF-16 with its byte order mark: a report is JSON, whose first bytes may be anything.
   bool byteOrderMark = false;
-  const TextEncoding encoding = DetectEncoding(std::string_view(bytes).substr(0, 2), &byteOrderMark);
+  const TextEncoding encoding =
+      DetectEncoding(std::string_view(bytes).substr(0, 2), &byteOrderMark);
   if (encoding == TextEncoding::Bytes || !byteOrderMark) return bytes;
   return DecodeUtf16(bytes, encoding, file);
 }
@@ -141,7 +142,8 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
     ThrowFailure({listingFile + ": the listing cannot be analysed: " + build.ListingError->Message,
                   build.ListingError->Location});
   }
-  const RamSummary ram = SummariseRam(build.Listing.VariableTable, build.Device);
+  const RamSummary ram =
+      SummariseRam(build.Listing.VariableTable, build.Device, build.Listing.ConstantTable);
   FromSummaries(snapshot, ram, SummariseRom(build.Listing.RoutineTable, build.Device));
   // Without a caller table the compiled code alone gives the calls, as in the report.
   const bool inRam = build.Device.Stack.Kind == StackKind::Software;
@@ -150,8 +152,13 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
                             build.ListingLines, build.Listing, inRam);
   const WorstCase worst = ComputeWorstCase(graph);
   // As the report's --check judges the build: against the device's stack and the room in RAM.
-  snapshot.checkFailures = StackCheckReasons(
-      CheckFactsOf(graph, worst, build.Device.Stack, inRam ? StackRoom(ram) : std::nullopt));
+  // The room as the report judges it: from the start-up code where it sets a limit.
+  const StackRoomFigure room =
+      JudgeStackRoom(ReadStartupStack(build.ListingLines, build.Listing), ram);
+  StackCheckFacts facts =
+      CheckFactsOf(graph, worst, build.Device.Stack, inRam ? room.Bytes : std::nullopt);
+  facts.RoomFromStartup = room.Source == RoomSource::StartupCode;
+  snapshot.checkFailures = StackCheckReasons(facts);
   if (graph.Error) {
     snapshot.stackUnknownWhy = *graph.Error;
     return snapshot;

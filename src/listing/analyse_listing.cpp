@@ -59,7 +59,9 @@ std::string_view MarkerModule(std::string_view line) {
   if (at == 0) at = Pos(".mbas", file);
   if (at != 0) file = file.substr(0, CheckedU8(at) - 1u);
   file = TrimView(file);
-  const std::size_t separator = file.find_last_of("/\\");
+  // Only the file's part counts (before the ",line"): when the cut fell in the source text
+  // after it, a "/" there is the text's.
+  const std::size_t separator = file.substr(0, file.find(',')).find_last_of("/\\");
   if (separator != std::string_view::npos) file = TrimView(file.substr(separator + 1));
   return file;
 }
@@ -205,16 +207,22 @@ ListingSections LocateListingSections(const StringList& lines) {
   // saves a trip through tens of megabytes of memory.
   SectionSearch routines(kRoutinesHeader);
   SectionSearch variables(kVariablesHeader);
+  // Only 16-bit listings have it, after the variables; an 8-bit listing's search runs to the
+  // end of the lines with the other two, as the variables' search does when it is last.
+  SectionSearch constants(kConstantsHeader);
   ListingSections found;
   const std::vector<std::string_view>& all = lines.Views();
-  for (std::size_t i = 0; i < all.size() && !(routines.Done() && variables.Done()); ++i) {
+  for (std::size_t i = 0;
+       i < all.size() && !(routines.Done() && variables.Done() && constants.Done()); ++i) {
     const std::string_view line = all[i];
     const std::string_view left = TrimLeftView(line);
     if (!routines.Done()) routines.Visit(i, line, left, all.size());
     if (!variables.Done()) variables.Visit(i, line, left, all.size());
+    if (!constants.Done()) constants.Visit(i, line, left, all.size());
   }
   found.Routines = routines.Range();
   found.Variables = variables.Range();
+  found.Constants = constants.Range();
   return found;
 }
 
@@ -272,6 +280,9 @@ void AnalyseListing(const StringList& listingLines, const StringList& hideList,
                     ListingTables& tables, const Progress& progress) {
   tables.RoutineTable.clear();
   tables.VariableTable.clear();
+  tables.ConstantTable.clear();
+  tables.AliasTable.clear();
+  tables.LocalTraces.clear();
   tables.ModuleList.clear();
   tables.GlobalNames.Clear();
   tables.Origins = ListingOrigins{};
@@ -284,6 +295,8 @@ void AnalyseListing(const StringList& listingLines, const StringList& hideList,
   ReadRoutineSection(listingLines, sections.Routines, tables);
   reached(std::max(sections.Routines.LastDataLine, sections.Variables.FirstDataLine));
   ReadVariableSection(listingLines, sections.Variables, hideList, tables);
+  ReadConstantSection(listingLines, sections.Constants, hideList, tables);
+  ReadLocalTraces(listingLines, sections, tables);
   SortVariableTable(tables);
   ResolveOwnership(tables);
   CollectGlobalNames(tables);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "listing/analyse_listing.h"
-#include "listing/variable_owners.h"
 #include "listing/data_line.h"
+#include "listing/variable_owners.h"
 #include "support/errors.h"
 #include "support/integer_parse.h"
 #include "support/name_table.h"
@@ -18,7 +18,6 @@
 namespace vantrel {
 
 namespace {
-
 
 // Removes one leading "_".
 std::string_view Stripped(std::string_view text) {
@@ -142,7 +141,6 @@ class OwnerIndex {
 
 namespace {
 
-
 void ResolveOne(VariableItem& variable, const std::vector<ModuleItem>& modules,
                 const TProcedureList& routines, const OwnerIndex& index, std::string& upperName) {
   std::string name = std::move(variable.Name);
@@ -233,10 +231,16 @@ void ReadVariableSection(const StringList& listingLines, const StringList& hideL
                       tables);
 }
 
-void ReadVariableSection(const StringList& listingLines, const SectionRange& range,
-                         const StringList& hideList, ListingTables& tables) {
-  tables.VariableTable.clear();
-  tables.Origins.VariableLines.clear();
+namespace {
+
+// The rows of a section in the variables' format: "0x0030 [2] Motor_Start_speed" holds an
+// address, a size in brackets and a name. A hidden name is left out before its size is read, a
+// size of 0 or less leaves the row out; lines, when given, receive each row's line, and
+// aliases, when given, the rows of size 0 whose address is a number (an alias that is not
+// stops nothing: the rows of size 0 were never read further).
+void ReadRows(const StringList& listingLines, const SectionRange& range, const StringList& hideList,
+              std::vector<VariableItem>& rows, std::vector<std::uint32_t>* lines,
+              std::vector<VariableItem>* aliases) {
   if (range.FirstDataLine == 0 || range.LastDataLine == 0 ||
       range.LastDataLine < range.FirstDataLine) {
     return;
@@ -244,37 +248,61 @@ void ReadVariableSection(const StringList& listingLines, const SectionRange& ran
   std::optional<ListIndex> hidden;
   if (!hideList.Empty()) hidden.emplace(hideList);
 
-  const std::vector<std::string_view>& lines = listingLines.Views();
-  // "0x0030 [2] Motor_Start_speed": address, size in brackets, name.
+  const std::vector<std::string_view>& all = listingLines.Views();
   std::size_t i = range.FirstDataLine;
   std::string_view field;  // the part being read, for the failure's location
   try {
     for (; i <= range.LastDataLine; ++i) {
-      const std::optional<DataLine> data = SplitDataLine(lines.at(i));
+      const std::optional<DataLine> data = SplitDataLine(all.at(i));
       if (!data) continue;
       // A hidden name is left out before its size is read, so its size may be anything.
       if (hidden && hidden->IndexOf(data->name) >= 0) continue;
       field = "size";
       const std::int32_t size = StrToInt32(TrimView(data->size));
       field = {};
+      if (size == 0 && aliases != nullptr && aliases->size() < kMaxTableEntries) {
+        if (const std::optional<std::int64_t> at = TryStrToInt64(TrimView(data->address))) {
+          aliases->push_back(VariableItem{
+              RewritePrefix(data->name), 0,
+              static_cast<std::uint32_t>(static_cast<std::uint64_t>(*at) & kAddressMask),
+              std::string(), std::string()});
+        }
+      }
       if (size <= 0) continue;
       const std::string_view addressText = TrimView(data->address);
-      if (tables.VariableTable.size() >= kMaxTableEntries) {
+      if (rows.size() >= kMaxTableEntries) {
         throw RangeError("more than the 65,536 variables the variable table holds");
       }
       // Both numbers are read before the entry is added, so a failure leaves no half-filled row.
       field = "address";
       const auto address = static_cast<std::uint64_t>(StrToInt64(addressText));
       field = {};
-      tables.VariableTable.push_back(VariableItem{
-          RewritePrefix(data->name), static_cast<std::uint32_t>(size),
-          static_cast<std::uint32_t>(address & kAddressMask), std::string(), std::string()});
-      tables.Origins.VariableLines.push_back(static_cast<std::uint32_t>(i));
+      rows.push_back(VariableItem{RewritePrefix(data->name), static_cast<std::uint32_t>(size),
+                                  static_cast<std::uint32_t>(address & kAddressMask), std::string(),
+                                  std::string()});
+      if (lines != nullptr) lines->push_back(static_cast<std::uint32_t>(i));
     }
   } catch (VantrelError& failure) {
     failure.SetLine(i + 1, field);
     throw;
   }
+}
+
+}  // namespace
+
+void ReadVariableSection(const StringList& listingLines, const SectionRange& range,
+                         const StringList& hideList, ListingTables& tables) {
+  tables.VariableTable.clear();
+  tables.AliasTable.clear();
+  tables.Origins.VariableLines.clear();
+  ReadRows(listingLines, range, hideList, tables.VariableTable, &tables.Origins.VariableLines,
+           &tables.AliasTable);
+}
+
+void ReadConstantSection(const StringList& listingLines, const SectionRange& range,
+                         const StringList& hideList, ListingTables& tables) {
+  tables.ConstantTable.clear();
+  ReadRows(listingLines, range, hideList, tables.ConstantTable, nullptr, nullptr);
 }
 
 void SortVariableTable(ListingTables& tables) {
@@ -296,7 +324,8 @@ void SortVariableTable(ListingTables& tables) {
     std::swap(first.Name, second.Name);
     std::swap(first.Size, second.Size);
     std::swap(first.Address, second.Address);
-    if (withLines) std::swap(lines[static_cast<std::size_t>(a)], lines[static_cast<std::size_t>(b)]);
+    if (withLines)
+      std::swap(lines[static_cast<std::size_t>(a)], lines[static_cast<std::size_t>(b)]);
   };
   QuickSort(0, static_cast<std::int64_t>(table.size()) - 1, compare, exchange);
 }
@@ -306,6 +335,12 @@ void ResolveOwnership(ListingTables& tables) {
   std::string upperName;
   for (VariableItem& variable : tables.VariableTable) {
     ResolveOne(variable, tables.ModuleList, tables.RoutineTable, *index, upperName);
+  }
+  for (VariableItem& constant : tables.ConstantTable) {
+    ResolveOne(constant, tables.ModuleList, tables.RoutineTable, *index, upperName);
+  }
+  for (VariableItem& alias : tables.AliasTable) {
+    ResolveOne(alias, tables.ModuleList, tables.RoutineTable, *index, upperName);
   }
   tables.Origins.Owners = std::move(index);
 }

@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/string_list.h"
+#include "support/tuv_strings.h"
 
 namespace vantrel {
 
@@ -41,6 +44,39 @@ struct ModuleItem {
   std::string Name;
   friend bool operator==(const ModuleItem&, const ModuleItem&) = default;
 };
+
+// What a routine's compiled code shows of locals that the variables section does not list.
+// The 16-bit cores keep a routine's locals in a frame on the stack, which its code opens with
+// "LNK #n", or in working registers, which the compiler notes in the code ("; iBuffer start
+// address is: 10 (W5)"); the 8-bit cores keep them in RAM, where the variables section lists
+// them, and their code has neither.
+struct LocalTrace {
+  std::string Routine;  // the routine table's name
+  std::string Module;
+  bool Frame = false;   // its code opens a frame
+  // The register notes in code order: the local's name as the note writes it, its register.
+  std::vector<std::pair<std::string, std::string>> Registers;
+  // The words of its source markers' text (";Net_Tcp.mpas,125 :: LocalCount := 0;"), in upper
+  // case, sorted and distinct; kept only for a routine with a frame.
+  std::vector<std::string> MarkerWords;
+  friend bool operator==(const LocalTrace&, const LocalTrace&) = default;
+};
+
+// The order of ListingTables::LocalTraces: routine name, then module, in ASCII upper case.
+inline bool LocalTraceBefore(std::string_view routineA, std::string_view moduleA,
+                             std::string_view routineB, std::string_view moduleB) {
+  const auto compare = [](std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const char x = UpperChar(a[i]);
+      const char y = UpperChar(b[i]);
+      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  };
+  const int byRoutine = compare(routineA, routineB);
+  return byRoutine != 0 ? byRoutine < 0 : compare(moduleA, moduleB) < 0;
+}
 
 // The pseudo-modules that head every module list.
 inline constexpr const char* kUnknownModule = "_Unknown__";
@@ -84,6 +120,16 @@ struct ListingOrigins {
 struct ListingTables {
   TProcedureList RoutineTable;
   std::vector<VariableItem> VariableTable;
+  // The rows of the constants section that 16-bit listings write after the variables: data
+  // kept in program memory, whatever address the data window shows them at. Read by the
+  // variables' row rules and resolved by the same ownership; section order. Never globals.
+  std::vector<VariableItem> ConstantTable;
+  // The rows of size 0 of the variables section: aliases, names the compiler gives a pin or a
+  // bit of a register ("0x0005 [0] PWM_SIG"), which take no memory of their own. Section order,
+  // resolved by the same ownership; never in VariableTable nor among the globals.
+  std::vector<VariableItem> AliasTable;
+  // The routines whose code opens a frame or notes a register, in LocalTraceBefore's order.
+  std::vector<LocalTrace> LocalTraces;
   std::vector<ModuleItem> ModuleList;
   StringList GlobalNames;
 

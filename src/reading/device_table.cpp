@@ -439,6 +439,19 @@ bool IsCompilerWorkCell(std::string_view name) {
 
 namespace {
 
+// R16 to R31: the work registers past R15 that the compilers of the larger 8-bit parts use. Only
+// as the compiler names them, with no owner: "_R20" would be a program's global R20.
+bool IsHighWorkRegister(const VariableItem& variable) {
+  const std::string_view name = variable.Name;
+  if (variable.Module != kUnknownModule || !variable.Routine.empty() || name.size() != 3 ||
+      name[0] != 'R') {
+    return false;
+  }
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+  return error == std::errc() && end == name.data() + name.size() && number >= 16 && number <= 31;
+}
+
 bool InSpans(const std::vector<AddressSpan>& spans, std::uint32_t address) {
   for (const AddressSpan& span : spans) {
     if (address >= span.First && address <= span.Last) return true;
@@ -454,7 +467,8 @@ RamKind ClassifyVariable(const DeviceInfo& device, const VariableItem& variable)
   const bool isRegister = !device.DataRam.empty() ? !InSpans(device.DataRam, address)
                                                   : InSpans(device.Registers, address);
   if (isRegister) return RamKind::Register;
-  return IsCompilerWorkCell(variable.Name) ? RamKind::WorkCell : RamKind::Data;
+  return IsCompilerWorkCell(variable.Name) || IsHighWorkRegister(variable) ? RamKind::WorkCell
+                                                                          : RamKind::Data;
 }
 
 std::string_view RomUnitName(RomUnit unit) {

@@ -77,7 +77,8 @@ enum class RamKind : std::uint8_t {
 bool IsCompilerWorkCell(std::string_view name);
 
 // Constants at or past the data space's end; then registers are what lies outside DataRam
-// when that is known, else what lies in Registers; the rest is data RAM (work cells by name).
+// when that is known, else what lies in Registers; the rest is data RAM (work cells by name,
+// and R16-R31 when they have no owner, as the compiler names its own).
 RamKind ClassifyVariable(const DeviceInfo& device, const VariableItem& variable);
 
 // "word14" and the like, as the table writes the units.

@@ -195,7 +195,7 @@ class UnitFinder {
     // list never names a file outside the project's folders and search paths.
     const std::size_t separator = written.find_last_of("/\\");
     const std::string module(separator == std::string_view::npos ? written
-                                                                  : written.substr(separator + 1));
+                                                                 : written.substr(separator + 1));
     if (module.empty() || module == "." || module == "..") return;
     if (IsPseudoModule(module) || IsProvided(module)) return;
     Provide(module);

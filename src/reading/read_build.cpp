@@ -124,8 +124,8 @@ void TakeUnitSource(const UnitSource& source, UnitState& unit) {
   ComputeLineStates(unit);
 }
 
-void LoadHideList(StringList& hideList, const std::string& hideFile,
-                  const std::string& deviceName, std::vector<std::string>* notes) {
+void LoadHideList(StringList& hideList, const std::string& hideFile, const std::string& deviceName,
+                  std::vector<std::string>* notes) {
   hideList.Clear();
   if (notes != nullptr) {
     if (std::optional<std::string> notAFile = NotAFileMessage(hideFile)) {

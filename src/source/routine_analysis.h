@@ -46,7 +46,13 @@ std::shared_ptr<const NameLookup> CurrentNameLookup(const ListingTables& tables)
 void AnalyseRoutine(const ListingTables& listing, const UnitState& unit, std::uint32_t startLine,
                     const std::string& routineName, RoutineResults& results);
 
-// Appends to result the unit routines whose used globals hold globalName; results holds the
+// The alias of that name (a row of size 0: a pin's or a bit's name), compared trimmed and
+// ignoring case as the globals are, or nullptr.
+const VariableItem* FindAlias(const ListingTables& listing, std::string_view name);
+
+// Appends to result the unit routines whose used globals hold globalName; for a name that is
+// no global but an alias (FindAlias), the routines whose body names it and that declare no
+// parameter or local of that name; results holds the
 // last routine's lists afterwards. progress hears the routines done after each one, so a
 // window can show each entry of result as it comes.
 void FindRoutinesUsingGlobal(const ListingTables& listing, const UnitState& unit,

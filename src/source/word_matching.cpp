@@ -74,21 +74,39 @@ bool StartsIdentifierBadly(char c) {
   return c == '#' || c == '$' || c == '%' || c == '\'' || c == '-' || (c >= '0' && c <= '9');
 }
 
+// Whether the token that starts at 1-based position from of t names a record's field: it
+// follows a "." (not the second dot of a range "Low..High"), and the text right before that
+// dot is no unit's name: "Socket[j].Dest_Mac" and "cfg.Speed" are fields, "Motor.Speed" is the
+// global Speed of unit Motor. before is the text between the delimiter ahead of the dot and
+// the dot.
+bool IsField(std::string_view t, std::size_t from, std::string_view before,
+             const UpperNameSet& unitNames) {
+  if (from < 2 || t[from - 2] != '.') return false;
+  if (from >= 3 && t[from - 3] == '.') return false;
+  const std::string_view word = TrimView(before);
+  return word.empty() || !unitNames.contains(word);
+}
+
 // The tokens of text that are identifiers, in order; accept(token) decides whether the list
-// takes a token (and records it when it does).
+// takes a token (and records it when it does). With unitNames, a record's field is no
+// identifier (IsField).
 template <class Accept>
-void ScanIdentifiers(std::string_view text, Accept accept) {
+void ScanIdentifiers(std::string_view text, const UpperNameSet* unitNames, Accept accept) {
   const std::string_view t = TrimView(text);
   if (t.size() > kMaxIdentifierText) throw RangeError();
   std::size_t from = 1;
+  std::string_view previous;  // the text between the last two delimiters
   while (from <= t.size()) {
     std::size_t i = from;
     while (i <= t.size() && !kIdentifierDelimiters.Contains(t[i - 1])) ++i;
-    const std::string_view token = TrimView(t.substr(from - 1, i - from));
+    const std::string_view segment = t.substr(from - 1, i - from);
+    const std::string_view token = TrimView(segment);
     if (!token.empty() && !IsReservedWord(token) && !IsNumber(token) &&
-        !StartsIdentifierBadly(token[0])) {
+        !StartsIdentifierBadly(token[0]) &&
+        (unitNames == nullptr || !IsField(t, from, previous, *unitNames))) {
       accept(token);
     }
+    previous = segment;
     from = i + 1;
   }
 }
@@ -124,13 +142,14 @@ std::size_t FindWord(const UnitState& unit, std::size_t lineIndex, std::string_v
 bool IsReservedWord(std::string_view text) { return ReservedWordSet().contains(text); }
 
 void ExtractIdentifiers(std::string_view text, StringList& list) {
-  ScanIdentifiers(text, [&list](std::string_view token) {
+  ScanIdentifiers(text, nullptr, [&list](std::string_view token) {
     if (list.IndexOf(token) < 0) list.Add(std::string(token));
   });
 }
 
-void ExtractIdentifiers(std::string_view text, StringList& list, ListLookupKeys& known) {
-  ScanIdentifiers(text, [&list, &known](std::string_view token) {
+void ExtractIdentifiers(std::string_view text, StringList& list, ListLookupKeys& known,
+                        const UpperNameSet* unitNames) {
+  ScanIdentifiers(text, unitNames, [&list, &known](std::string_view token) {
     if (known.contains(token)) return;
     known.emplace(token);
     list.Add(std::string(token));

@@ -44,7 +44,11 @@ void ExtractIdentifiers(std::string_view text, StringList& list);
 
 // The same for a list that only these calls have filled since it was emptied: known mirrors
 // the list's entries, so "already in the list" is one hash lookup instead of a list scan.
-void ExtractIdentifiers(std::string_view text, StringList& list, ListLookupKeys& known);
+// With unitNames, a word after a "." is a record's field and left out, unless the word before
+// the "." is a unit's name ("Socket[j].Dest_Mac" gives Socket and j; "Motor.Speed" gives Motor
+// and Speed, unit Motor's global); the second dot of a range ("Low..High") is no field's.
+void ExtractIdentifiers(std::string_view text, StringList& list, ListLookupKeys& known,
+                        const UpperNameSet* unitNames = nullptr);
 
 bool ContainsName(std::string_view name, const StringList& list);
 long IndexOfName(std::string_view name, const StringList& list);

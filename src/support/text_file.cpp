@@ -390,8 +390,8 @@ std::string DecodeUtf16(std::string_view bytes, TextEncoding encoding, std::stri
   const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const bool little = encoding == TextEncoding::Utf16LE;
   std::size_t first = 0;
-  if (bytes.size() >= 2 && ((little && at(0) == 0xFF && at(1) == 0xFE) ||
-                            (!little && at(0) == 0xFE && at(1) == 0xFF))) {
+  if (bytes.size() >= 2 &&
+      ((little && at(0) == 0xFF && at(1) == 0xFE) || (!little && at(0) == 0xFE && at(1) == 0xFF))) {
     first = 2;
   }
   if (bytes.size() % 2 != 0) {
@@ -521,9 +521,12 @@ FileLines ReadFileLines(const std::string& path) {
   if (file.facts.Encoding != TextEncoding::Bytes) {
     // UTF-16: the lines are cut again from its UTF-8, which takes the bytes' place.
     std::uint64_t after = 0;
-    const std::string decoded = DecodeUtf16(text, file.facts.Encoding, path, &after);
+    std::string decoded = DecodeUtf16(text, file.facts.Encoding, path, &after);
+    // The UTF-16 bytes go before the copy: a listing's would double the peak of memory.
+    bytes = FileBytes();
     file.bytes = FileBytes(decoded.size());
     std::copy(decoded.begin(), decoded.end(), file.bytes.Data());
+    decoded = std::string();
     TextLines cutLines = SplitTextLines(file.bytes.View());
     file.lines = std::move(cutLines.lines);
     file.facts.Nul = cutLines.nul;

@@ -72,7 +72,6 @@ bool IsAllowedFailure(const std::string& message) {
          (message.starts_with("'") && message.ends_with("' is not a valid integer value"));
 }
 
-
 TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListing) {
   ScratchProject project;
   project.Write("P.lst", std::string(1 << 20, '\0'));
@@ -287,9 +286,9 @@ TEST_P(Unreadable, IsReportedWithItsMessage) {
   if (c.reason == nullptr) {
     EXPECT_EQ(ReloadError(run), "");
     // A folder says what it is; a dangling link is a listing that is not there.
-    const std::string message =
-        fs::is_directory(path) ? "\"" + path + "\" is a folder, not a file: it is not read"
-                               : "\"" + path + "\" does not exist, compile the project first";
+    const std::string message = fs::is_directory(path)
+                                    ? "\"" + path + "\" is a folder, not a file: it is not read"
+                                    : "\"" + path + "\" does not exist, compile the project first";
     EXPECT_EQ(run.document["messages"], json::array({message}));
   } else {
     EXPECT_EQ(ReloadError(run), CannotOpen(path, c.reason));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -96,10 +98,13 @@ class ProjectCopy : public ScratchFolder {
     return Path("Devices.ini");
   }
 
-  std::vector<std::string> Arguments(const std::string& format = "json",
-                                     bool check = true) const {
-    std::vector<std::string> args = {"--format",    format,     "--memory",
-                                     "--hide-file", PathOf(Part::HideFile), "--devices",
+  std::vector<std::string> Arguments(const std::string& format = "json", bool check = true) const {
+    std::vector<std::string> args = {"--format",
+                                     format,
+                                     "--memory",
+                                     "--hide-file",
+                                     PathOf(Part::HideFile),
+                                     "--devices",
                                      devices_.empty() ? PathOf(Part::DeviceTable) : devices_};
     if (check) args.push_back("--check");
     args.push_back(PathOf(Part::Project));
@@ -120,9 +125,9 @@ class ProjectCopy : public ScratchFolder {
 };
 
 // The keys of a JSON report that hold figures: none of them names a path of the scratch folder.
-const char* const kFigureKeys[] = {"deviceName",   "hideList",      "routineTable", "variableTable",
-                                   "moduleList",   "unitRoutines",  "routines",     "memory",
-                                   "callGraph"};
+const char* const kFigureKeys[] = {"deviceName",    "hideList",   "routineTable",
+                                   "variableTable", "moduleList", "unitRoutines",
+                                   "routines",      "memory",     "callGraph"};
 
 // The figures each part's damage may change; the others must stay those of the files as they are.
 std::vector<std::string> KeptFigures(Part damaged) {
@@ -141,8 +146,7 @@ std::vector<std::string> KeptFigures(Part damaged) {
     case Part::DeviceTable:
       break;
   }
-  return {"deviceName", "hideList", "routineTable", "variableTable", "moduleList",
-          "unitRoutines"};
+  return {"deviceName", "hideList", "routineTable", "variableTable", "moduleList", "unitRoutines"};
 }
 
 std::vector<std::string> Warnings(const json& document) {
@@ -161,12 +165,8 @@ bool Holds(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-std::string CannotOpenText(const std::string& path, const std::string& reason) {
-  return "Cannot open file \"" + AbsolutePath(path) + "\". " + reason;
-}
-
-const Part kParts[] = {Part::Project,  Part::Listing,  Part::CallerTable,
-                       Part::Unit,     Part::HideFile, Part::DeviceTable};
+const Part kParts[] = {Part::Project, Part::Listing,  Part::CallerTable,
+                       Part::Unit,    Part::HideFile, Part::DeviceTable};
 
 // --- A NUL byte --------------------------------------------------------------------------------
 
@@ -249,6 +249,25 @@ std::vector<NulCase> NulCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, NulByte, ::testing::ValuesIn(NulCases()), NulCaseName);
+
+// With --project every unit is read: a NUL in one of them is its unit's note, and a warning.
+TEST(NulByteInAProjectsUnit, IsThatUnitsNote) {
+  ProjectCopy copy(kProjects[0]);
+  const std::string path = copy.Path("Utils.mpas");
+  std::string text = ReadText(path);
+  const std::size_t at = MiddleLineStart(text);
+  const std::string said = NulStopText(path, ExpectedStop(text, at));
+  text.insert(at, 1, '\0');
+  copy.Write("Utils.mpas", text);
+  const JsonReportRun run(
+      RunReportWith({"--format", "json", "--project", "--hide-file", copy.PathOf(Part::HideFile),
+                     copy.PathOf(Part::Project), copy.PathOf(Part::Unit)}));
+  bool noted = false;
+  for (const json& unit : run.document["project"]["units"]) {
+    if (unit["file"] == "Utils.mpas") noted = unit["note"] == said;
+  }
+  EXPECT_TRUE(noted) << run.out;
+}
 
 // The window's device of a project file cut by a NUL: the name as far as it goes.
 TEST(NulByteInTheProjectFile, CutsTheDevicesNameWhereItStands) {
@@ -380,7 +399,23 @@ TEST(Utf16, CodeUnitZeroEndsTheTextCountingTheFilesBytesAfterIt) {
 // --- Folders, FIFOs and pipes ------------------------------------------------------------------
 
 #ifndef _WIN32
-enum class Special { Folder, Fifo };
+std::string CannotOpenText(const std::string& path, const std::string& reason) {
+  return "Cannot open file \"" + AbsolutePath(path) + "\". " + reason;
+}
+
+enum class Special { Folder, Fifo, Device };
+
+const char* SpecialText(Special special) {
+  switch (special) {
+    case Special::Folder:
+      return "a folder";
+    case Special::Fifo:
+      return "a FIFO (named pipe)";
+    case Special::Device:
+      break;
+  }
+  return "a character device";
+}
 
 struct SpecialCase {
   Part part;
@@ -388,8 +423,7 @@ struct SpecialCase {
 };
 
 std::string IsNoFile(const std::string& path, Special special) {
-  return "\"" + path + "\" is " + (special == Special::Folder ? "a folder" : "a FIFO (named pipe)") +
-         ", not a file: it is not read";
+  return "\"" + path + "\" is " + SpecialText(special) + ", not a file: it is not read";
 }
 
 class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
@@ -404,6 +438,9 @@ TEST_P(SpecialFiles, GetTheirOwnMessageAtOnce) {
   std::optional<FifoGuard> fifo;
   if (c.special == Special::Folder) {
     fs::create_directory(path);
+  } else if (c.special == Special::Device) {
+    // An endless device: a read of it would never end.
+    fs::create_symlink("/dev/zero", path);
   } else {
     fifo.emplace(path);
   }
@@ -424,16 +461,20 @@ TEST_P(SpecialFiles, GetTheirOwnMessageAtOnce) {
       EXPECT_EQ(plain.status, 1);
       break;
     case Part::Unit:
-      EXPECT_EQ(document["error"],
-                CannotOpenText(path, c.special == Special::Folder
-                                         ? "Is a directory"
-                                         : "Is a FIFO (named pipe), not a file"));
+      EXPECT_EQ(
+          document["error"],
+          CannotOpenText(path, c.special == Special::Folder ? "Is a directory"
+                               : c.special == Special::Fifo ? "Is a FIFO (named pipe), not a file"
+                                                            : "Is a character device, not a file"));
       EXPECT_EQ(plain.status, 1);
       break;
     case Part::DeviceTable:
       // A FIFO without a writer gives nothing: refused, never an empty table.
-      EXPECT_TRUE(Holds(Warnings(document),
-                        "\"" + path + "\" is a pipe that gave no bytes: no device table is read"))
+      EXPECT_TRUE(
+          Holds(Warnings(document),
+                c.special == Special::Fifo
+                    ? "\"" + path + "\" is a pipe that gave no bytes: no device table is read"
+                    : said))
           << plain.out;
       EXPECT_EQ(plain.status, 3);
       break;
@@ -449,15 +490,20 @@ TEST_P(SpecialFiles, GetTheirOwnMessageAtOnce) {
 std::vector<SpecialCase> SpecialCases() {
   std::vector<SpecialCase> cases;
   for (const Part part : kParts) {
-    for (const Special special : {Special::Folder, Special::Fifo}) cases.push_back({part, special});
+    for (const Special special : {Special::Folder, Special::Fifo, Special::Device}) {
+      cases.push_back({part, special});
+    }
   }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, SpecialFiles, ::testing::ValuesIn(SpecialCases()),
                          [](const ::testing::TestParamInfo<SpecialCase>& test) {
+                           const Special special = test.param.special;
                            return std::string(PartName(test.param.part)) +
-                                  (test.param.special == Special::Folder ? "_Folder" : "_Fifo");
+                                  (special == Special::Folder ? "_Folder"
+                                   : special == Special::Fifo ? "_Fifo"
+                                                              : "_Device");
                          });
 
 // A project file that is a folder, with no listing beside it: what it is, not "not found".
@@ -479,6 +525,13 @@ class PipeOf {
     if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
     read_ = ends[0];
     writer_ = std::thread([this, write = ends[1]] {
+      // A reader that refuses the pipe closes it unread: the write then fails (EPIPE) instead
+      // of ending the test program with SIGPIPE, which is held for this thread alone and
+      // dropped with it.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
       std::string_view rest = bytes_;
       while (!rest.empty()) {
         const ssize_t wrote = ::write(write, rest.data(), rest.size());
@@ -517,8 +570,15 @@ TEST(Pipe, AsTheDeviceTableIsReadWhole) {
 }
 
 // The other files a pipe stands for are refused with what it is: they are read as files only.
-TEST(Pipe, AsTheUnitOrTheHideFileIsRefusedWithWhatItIs) {
+TEST(Pipe, AsTheProjectTheUnitOrTheHideFileIsRefusedWithWhatItIs) {
   ProjectCopy copy(kProjects[0]);
+  {
+    // No listing lies beside a pipe: nothing is read.
+    PipeOf pipe(ReadText(copy.PathOf(Part::Project)));
+    JsonReportRun run(RunReportWith({"--format", "json", pipe.Path(), copy.PathOf(Part::Unit)}));
+    EXPECT_EQ(ReloadError(run), IsNoFile(pipe.Path(), Special::Fifo));
+    EXPECT_EQ(run.status, 1);
+  }
   {
     PipeOf pipe(ReadText(copy.PathOf(Part::Unit)));
     JsonReportRun run(RunReportWith({"--format", "json", "--hide-file", copy.PathOf(Part::HideFile),
@@ -541,7 +601,7 @@ TEST(Pipe, AsTheUnitOrTheHideFileIsRefusedWithWhatItIs) {
 // A listing whose routine Peek comes from Secret.mpas, named by its marker as written.
 std::string ListingWithMarker(const std::string& marker) {
   Listing listing;
-  listing.code = {"Motor_Start:", ";Motor.mpas,10 :: begin", "0x0000\t0x0000\t\tRETURN 0",
+  listing.code = {"Motor_Start:", ";Motor.mpas,10 :: begin",     "0x0000\t0x0000\t\tRETURN 0",
                   "Secret_Peek:", ";" + marker + ",16 :: begin", "0x0002\t0x0002\t\tRETURN 0"};
   listing.routines = {"0x0000      [2]    Motor_Start", "0x0002      [2]    Secret_Peek"};
   return listing.Text();
@@ -551,8 +611,9 @@ TEST(ModuleWithAPath, IsItsBaseNameAndNothingOutsideTheProjectIsOpened) {
   ScratchFolder root;
   fs::create_directories(root.Path("a/b"));
   fs::create_directories(root.Path("outside"));
-  root.Write("outside/Secret.mpas", "unit Secret;\r\nimplementation\r\nprocedure Peek;\r\n"
-                                    "begin\r\nend;\r\nend.\r\n");
+  root.Write("outside/Secret.mpas",
+             "unit Secret;\r\nimplementation\r\nprocedure Peek;\r\n"
+             "begin\r\nend;\r\nend.\r\n");
   const std::string absolute = root.Path("outside/Secret.mpas");
   for (const std::string& marker :
        {std::string("..\\..\\outside\\Secret.mpas"), std::string("../../outside/Secret.mpas"),
@@ -561,9 +622,9 @@ TEST(ModuleWithAPath, IsItsBaseNameAndNothingOutsideTheProjectIsOpened) {
     root.Write("a/b/P.ppj", "[DEVICE]\r\nName=P18F45K22\r\n");
     root.Write("a/b/P.lst", ListingWithMarker(marker));
     root.Write("a/b/Motor.mpas", MotorUnit());
-    const JsonReportRun run(RunReportWith({"--format", "json", "--project", "--hide-file",
-                                           root.Path("none.txt"), root.Path("a/b/P.ppj"),
-                                           root.Path("a/b/Motor.mpas")}));
+    const JsonReportRun run(
+        RunReportWith({"--format", "json", "--project", "--hide-file", root.Path("none.txt"),
+                       root.Path("a/b/P.ppj"), root.Path("a/b/Motor.mpas")}));
     const auto modules = run.document["moduleList"].get<std::vector<std::string>>();
     EXPECT_TRUE(Holds(modules, "Secret")) << run.out;
     for (const std::string& module : modules) {
@@ -584,15 +645,16 @@ TEST(ModuleWithAPath, IsFoundInTheProjectsSearchPath) {
   ScratchFolder root;
   fs::create_directories(root.Path("a/b"));
   fs::create_directories(root.Path("outside"));
-  root.Write("outside/Secret.mpas", "unit Secret;\r\nimplementation\r\nprocedure Peek;\r\n"
-                                    "begin\r\nend;\r\nend.\r\n");
+  root.Write("outside/Secret.mpas",
+             "unit Secret;\r\nimplementation\r\nprocedure Peek;\r\n"
+             "begin\r\nend;\r\nend.\r\n");
   root.Write("a/b/P.ppj",
              "[DEVICE]\r\nName=P18F45K22\r\n[SEARCH_PATH]\r\nCount=1\r\nPath0=..\\..\\outside\r\n");
   root.Write("a/b/P.lst", ListingWithMarker("..\\..\\outside\\Secret.mpas"));
   root.Write("a/b/Motor.mpas", MotorUnit());
-  const JsonReportRun run(RunReportWith({"--format", "json", "--project", "--hide-file",
-                                         root.Path("none.txt"), root.Path("a/b/P.ppj"),
-                                         root.Path("a/b/Motor.mpas")}));
+  const JsonReportRun run(
+      RunReportWith({"--format", "json", "--project", "--hide-file", root.Path("none.txt"),
+                     root.Path("a/b/P.ppj"), root.Path("a/b/Motor.mpas")}));
   bool found = false;
   for (const json& unit : run.document["project"]["units"]) {
     if (unit["file"] == "Secret.mpas") found = unit["kind"] == "unit";

@@ -337,6 +337,33 @@ TEST(DeviceTable, EachVariableIsDataRamARegisterAWorkCellOrAConstant) {
   }
 }
 
+// The larger 8-bit parts' compilers use work registers past R15. The listing writes them
+// without an owner (the analysis files them under "_Unknown__"); a row of that name with an
+// owner is the user's.
+TEST(DeviceTable, WorkRegistersPastR15AreTheCompilersWhenTheyHaveNoOwner) {
+  struct Case {
+    const char* name;
+    const char* module;
+    const char* routine;
+    RamKind kind;
+  };
+  const Case cases[] = {
+      {"R16", kUnknownModule, "", RamKind::WorkCell},
+      {"R20", kUnknownModule, "", RamKind::WorkCell},
+      {"R31", kUnknownModule, "", RamKind::WorkCell},
+      {"R32", kUnknownModule, "", RamKind::Data},
+      {"R16", kGlobalModule, "", RamKind::Data},  // "_R16": the program's global
+      {"R20", "Motor", "", RamKind::Data},        // "Motor_R20": unit Motor's
+      {"R20", kUnknownModule, "Init", RamKind::Data},
+      {"R016", kUnknownModule, "", RamKind::Data},
+  };
+  const DeviceInfo device = LookUpDevice(ShippedTable(), "P18F4550");
+  for (const Case& c : cases) {
+    const VariableItem variable{c.name, 1, 0x100, c.module, c.routine};
+    EXPECT_EQ(ClassifyVariable(device, variable), c.kind) << c.name << " " << c.module;
+  }
+}
+
 TEST(DeviceTable, TheVerdictHoldsTheWorstCaseAgainstTheLevels) {
   DeviceStack hardware;
   hardware.Kind = StackKind::Hardware;

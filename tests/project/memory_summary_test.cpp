@@ -185,6 +185,40 @@ TEST(RamSummary, TheRegistersHoldingParametersLeaveTheirRoutine) {
   EXPECT_EQ(ram.RegisterVariables[0].Routine, "Show");
 }
 
+// A 16-bit part shows program memory through a window inside its data space (0x8000 and up on
+// a dsPIC33E, whose data RAM runs to 0xDFFF): the constants section's rows are constants by the
+// section they stand in, where their address alone would make them data RAM.
+TEST(RamSummary, TheConstantsSectionsRowsAreConstantsWhateverTheirAddress) {
+  DeviceInfo device;
+  device.RamBytes = 53248;
+  device.DataRam = {{0x1000, 0xDFFF}};
+  device.DataSpaceEnd = 0xE000;
+  const std::vector<VariableItem> variables = {{"ip_addr", 4, 0x1000, "Net_Ip", ""},
+                                               {"TRISB", 2, 0x0E10, "_Unknown__", ""}};
+  const std::vector<VariableItem> constants = {
+      {"HTTP_HEADER", 48, 0x8000, "Net_Http", ""},
+      {"APP_VERSION", 3, 0x8030, "_Global__", ""},
+      {"DNS_DEFAULT_HOST", 13, 0x8033, "Net_Dns", ""},
+      {"APP_VERSION", 3, 0x8030, "_Global__", ""},  // named twice at one address: once
+  };
+  const RamSummary ram = SummariseRam(variables, device, constants);
+  EXPECT_EQ(ram.Data.DistinctBytes, 4u);
+  EXPECT_EQ(ram.Data.Variables, 1u);
+  EXPECT_EQ(ram.Registers.Bytes, 2u);
+  EXPECT_EQ(ram.Constants.Bytes, 64u);
+  EXPECT_EQ(ram.Constants.DistinctBytes, 64u);
+  EXPECT_EQ(ram.Constants.Variables, 3u);
+  EXPECT_EQ(ram.Bytes, 4u + 2 + 64);
+  EXPECT_EQ(ram.DistinctBytes, 4u + 2 + 64);
+  std::vector<std::string> names;
+  for (const GlobalRam& g : ram.ConstantVariables) names.push_back(g.Module + "." + g.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Net_Http.HTTP_HEADER", "Net_Dns.DNS_DEFAULT_HOST",
+                                             "_Global__.APP_VERSION"}));
+  for (const GlobalRam& g : ram.Globals) EXPECT_EQ(g.Name, "ip_addr");
+  // Without the section the same table has no constants: nothing else makes them.
+  EXPECT_EQ(SummariseRam(variables, device).Constants.Variables, 0u);
+}
+
 TEST(MemoryTexts, RamAndRomInTheDevicesOwnTerms) {
   RamSummary ram;
   ram.Data.DistinctBytes = 57;

@@ -32,8 +32,8 @@ struct RealFixture {
 const RealFixture kFixtures[] = {
     {"solar", "SolarCharger", "P12F675", 10, 61, 2, true},
     {"thermostat", "ThermoController", "P18F4550", 35, 250, 6, true},
-    {"bootloader", "Bootloader30F", "P30F4013", 27, 48, 7, true},
-    {"netstack", "NetStack", "P33EP512MU810", 42, 103, 16, false},
+    {"bootloader", "Bootloader30F", "P30F4013", 27, 47, 7, true},
+    {"netstack", "NetStack", "P33EP512MU810", 42, 104, 16, false},
 };
 
 fs::path Folder(const RealFixture& f) { return fs::path(VANTREL_FIXTURES_DIR) / "real" / f.folder; }

@@ -42,7 +42,7 @@ const MemoryCase kCases[] = {
     {"thermostat", "ThermoController", 1488, 1488, 2048, 73, 23, 139, 168, 0, 21014, "byte",
      21014, std::nullopt},
     {"bootloader", "Bootloader30F", 107, 107, 2048, 5, 0, 44, 56, 19, 1590, "pc16", 2385, 795},
-    {"netstack", "NetStack", 5552, 5552, 53248, 10, 0, 42, 90, 0, 22008, "pc16", 33012, 11004},
+    {"netstack", "NetStack", 5488, 5488, 53248, 10, 0, 42, 90, 64, 22008, "pc16", 33012, 11004},
 };
 
 class RealMemory : public ::testing::TestWithParam<MemoryCase> {};
@@ -88,6 +88,52 @@ TEST(RealMemory, TheBootloadersNameInProgramMemoryIsAConstantNotRam) {
   EXPECT_EQ(ram["constantVariables"][0]["name"], "USER_BOOTLOADER_APP_NAME");
   EXPECT_EQ(ram["constantVariables"][0]["size"], 19);
   for (const json& g : ram["globals"]) EXPECT_NE(g["name"], "USER_BOOTLOADER_APP_NAME");
+}
+
+// The network stack's three constants stand in the constants section at 0x8000-0x803F: inside
+// the data RAM's addresses (0x1000-0xDFFF), yet program memory seen through the data window.
+TEST(RealMemory, TheNetworkStacksConstantsSectionIsReadAndKeptOutOfDataRam) {
+  const fs::path folder = fs::path(VANTREL_FIXTURES_DIR) / "real" / "netstack";
+  const std::vector<std::string> files = {"--devices", "../../../../data/Devices.ini",
+                                          "NetStack.ppj", "NetStack.mpas"};
+  std::vector<std::string> jsonArgs = {"--format", "json", "--memory"};
+  jsonArgs.insert(jsonArgs.end(), files.begin(), files.end());
+  const ReportRun run = RunReportIn(folder, jsonArgs);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json ram = json::parse(run.out)["memory"]["ram"];
+  EXPECT_EQ(ram["constants"]["bytes"], 64);
+  EXPECT_EQ(ram["constants"]["distinctBytes"], 64);
+  EXPECT_EQ(ram["constants"]["variables"], 3);
+  std::vector<std::string> rows;
+  for (const json& c : ram["constantVariables"]) {
+    rows.push_back(c["module"].get<std::string>() + "." + c["name"].get<std::string>() + " " +
+                   std::to_string(c["size"].get<int>()) + " @" +
+                   std::to_string(c["address"].get<int>()));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Net_Http.HTTP_HEADER 48 @32768",
+                                            "Net_Dns.DNS_DEFAULT_HOST 13 @32819",
+                                            "_Global__.APP_VERSION 3 @32816"}));
+  for (const json& g : ram["globals"]) EXPECT_NE(g["name"], "HTTP_HEADER");
+  std::vector<std::string> textArgs = {"--memory"};
+  textArgs.insert(textArgs.end(), files.begin(), files.end());
+  const ReportRun text = RunReportIn(folder, textArgs);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("  Constants in program memory: 64 bytes in 3 variables, 64 distinct "
+                          "bytes\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nConstants in program memory\n  HTTP_HEADER (Net_Http): 48 bytes at "),
+            std::string::npos)
+      << text.out;
+  std::vector<std::string> htmlArgs = {"--format", "html", "--memory"};
+  htmlArgs.insert(htmlArgs.end(), files.begin(), files.end());
+  const ReportRun html = RunReportIn(folder, htmlArgs);
+  ASSERT_EQ(html.status, 0) << html.err;
+  const std::size_t heading = html.out.find("Constants in program memory");
+  ASSERT_NE(heading, std::string::npos);
+  for (const char* name : {"HTTP_HEADER", "DNS_DEFAULT_HOST", "APP_VERSION"}) {
+    EXPECT_NE(html.out.find(name, heading), std::string::npos) << name;
+  }
 }
 
 TEST(RealMemory, TheSolarChargersStatusLineSaysHowFullThePartIs) {

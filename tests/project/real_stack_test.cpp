@@ -110,9 +110,45 @@ TEST(RealStack, BootloaderIsSevenDeepThroughTheDivisionHelpersWithItsBytes) {
   EXPECT_EQ(main["bytes"], 52);
   EXPECT_EQ(main["bytesPath"], main["deepestPath"]);
   EXPECT_EQ(run.graph["worstCase"]["bytes"], 52);
-  // The stack has the data RAM the variables leave: 2,048 - 107 B.
-  EXPECT_EQ(run.graph["room"], 1941);
-  EXPECT_TRUE(Has(run.text, "= 52 B of 1,941 B free")) << run.text;
+  // The stack has what the start-up code gives it: from the pointer it sets (MOV #2156, W15,
+  // past the variables' 107 B at 0x0800) to the limit it moves into SPLIM (4095), not the
+  // 2,048 - 107 B the device's data RAM leaves.
+  EXPECT_EQ(run.graph["room"], 1939);
+  EXPECT_EQ(run.graph["roomFrom"], "startupCode");
+  EXPECT_EQ(run.graph["stackStart"], 2156);
+  EXPECT_EQ(run.graph["stackLimit"], 4095);
+  EXPECT_TRUE(Has(run.text, "= 52 B of 1,939 B free\n")) << run.text;
+  EXPECT_TRUE(Has(run.text, "  Room for the stack: from the start-up code (stack pointer 0x086C, "
+                            "limit 0x0FFF)\n"))
+      << run.text;
+}
+
+// The bootloader's listing with its start-up code's lines changed: from, to.
+void ChangeStartup(testing::TempFolder& folder, const std::string& from, const std::string& to) {
+  std::string text = testing::ReadText(folder.Root() / "Bootloader30F.lst");
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  folder.Write("Bootloader30F.lst", text);
+}
+
+// A limit the start-up code sets below what the stack needs fails the check, whatever RAM the
+// device has.
+TEST(RealStack, BytesBeyondTheStartUpCodesLimitFailTheCheck) {
+  testing::TempFolder folder("vantrel_limit");
+  folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader");
+  // 2,200 - 2,156 = 44 B for a stack that needs 52.
+  ChangeStartup(folder, "MOV\t#4095, W0", "MOV\t#2200, W0");
+  // The shipped table, copied beside the build: a relative path reads on every platform.
+  folder.Write("Devices.ini", testing::ReadText(testing::kShippedDevices));
+  const ReportRun run =
+      RunReportIn(folder.Root(), {"--devices", "Devices.ini", "--calls", "--check",
+                                  "Bootloader30F.ppj", "Bootloader30F.mpas"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_TRUE(Has(run.out, "= 52 B of 44 B free: 8 B too many")) << run.out;
+  EXPECT_TRUE(Has(run.err, "more than the 44 B between the start-up code's stack pointer and "
+                           "its limit"))
+      << run.err;
 }
 
 // A part whose RAM the variables nearly fill: the stack's bytes beyond what is left are a
@@ -120,6 +156,9 @@ TEST(RealStack, BootloaderIsSevenDeepThroughTheDivisionHelpersWithItsBytes) {
 TEST(RealStack, BytesBeyondTheRoomLeftFailTheCheck) {
   testing::TempFolder folder("vantrel_room");
   folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader");
+  // Start-up code that sets no limit: the room is then the device's data RAM less the
+  // variables'.
+  ChangeStartup(folder, "MOV\tWREG, SPLIM", "NOP");
   // The shipped entry, with 150 bytes of RAM: 107 of them the variables'.
   folder.Write("Small.ini",
                "[P30F4013]\nStack=software\nRamBytes=150\nDataRam=0x0800-0x0FFF\n"
@@ -147,10 +186,13 @@ TEST(RealStack, NetworkStackWithoutACallerTableIsSixteenDeepFromTheCodeOnly) {
   EXPECT_EQ(Root(run.graph, "Interrupt_Timer2")["bytes"], 18);
   EXPECT_EQ(Root(run.graph, "Interrupt_PinChange")["bytes"], 14);
   EXPECT_EQ(run.graph["worstCase"]["bytes"], 1074);
-  EXPECT_EQ(run.graph["room"], 53248 - 5552);
+  // From the start-up code: MOV #9584, W15 (past the variables' 5,488 B at 0x1000) to the
+  // SPLIM of 32767; the device's data RAM less the variables' would be 47,760.
+  EXPECT_EQ(run.graph["room"], 23183);
+  EXPECT_EQ(run.graph["roomFrom"], "startupCode");
   EXPECT_TRUE(Has(run.text, "  From the compiled code only")) << run.text;
   EXPECT_TRUE(Has(run.text, "stack (in RAM): main 1,042 B + Interrupt_Timer2 18 B + "
-                            "Interrupt_PinChange 14 B = 1,074 B"))
+                            "Interrupt_PinChange 14 B = 1,074 B of 23,183 B free"))
       << run.text;
   EXPECT_FALSE(Has(run.text, "0 levels")) << run.text;
 }

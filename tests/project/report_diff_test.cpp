@@ -357,5 +357,32 @@ TEST(ReportDiff, AStackInRamIsComparedInBytes) {
       << listings.out << listings.err;
 }
 
+// The constants section's rows are compared as the variables are, by owner and name: a longer
+// application name in the bootloader's program memory is a constant with a new size, in
+// listings and in the JSON reports made of them.
+TEST(ReportDiff, AConstantOfTheConstantsSectionIsComparedByNameAndSize) {
+  TempFolder folder("vantrel_diff_constants");
+  folder.CopyFrom(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader");
+  folder.Write("Devices.ini", ReadText(fs::path(VANTREL_SOURCE_DIR) / "data" / "Devices.ini"));
+  std::string text = ReadText(folder.Root() / "Bootloader30F.lst");
+  const std::string row = "0x7732      [19]    _USER_BOOTLOADER_APP_NAME";
+  const std::size_t at = text.find(row);
+  ASSERT_NE(at, std::string::npos);
+  // The new build in a folder of its own, its caller table and project file as they were.
+  fs::create_directories(folder.Root() / "new");
+  fs::copy(fs::path(VANTREL_FIXTURES_DIR) / "real" / "bootloader", folder.Root() / "new");
+  text.replace(at, row.size(), "0x7732      [23]    _USER_BOOTLOADER_APP_NAME");
+  folder.Write("new/Bootloader30F.lst", text);
+  // Relative paths: on Windows an absolute POSIX path would be taken for an option.
+  const ReportRun listings = RunReportIn(
+      folder.Root(),
+      {"--diff", "Bootloader30F.lst", "new/Bootloader30F.lst", "--devices", "Devices.ini"});
+  ASSERT_EQ(listings.status, 0) << listings.err;
+  EXPECT_NE(listings.out.find("Variables with a new size\n"
+                              "  _Global__: USER_BOOTLOADER_APP_NAME: 19 -> 23 bytes (+4)\n"),
+            std::string::npos)
+      << listings.out;
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -158,10 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kMainProgram,
                     "main",
                     6,
-                    {Var("i_FLOC", "main", "u")},
+                    // A local of main's own (a "FLOC_" cell is the compiler's: CompilerCells).
+                    {Var("i", "main", "u")},
                     {"flag", "Get"},
                     {"main", "Foo"},
-                    {{}, {"i_FLOC"}, {}, {"flag", "Foo", "Get"}, {"flag", "Get"}, {"Foo"}}},
+                    {{}, {"i"}, {}, {"flag", "Foo", "Get"}, {"flag", "Get"}, {"Foo"}}},
         RoutineCase{"MainKeepsNoEliminatedLocals",
                     kMainProgram,
                     "MAIN",

@@ -74,7 +74,7 @@ TEST_P(ReadingNotes, AreSaidOnTheStatusLineBesideTheFiguresWithoutABox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ReadingNotes, ::testing::ValuesIn(kNoteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The files as they are give no note: the line holds the figures alone.
 TEST_F(MainWindowTest, TheExampleAsItIsGivesNoReadingNote) {
