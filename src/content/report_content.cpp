@@ -162,7 +162,7 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
   const ProjectPaths paths = PathsFromArguments(options.files, options.project || options.summary);
   // Without the project file and its listing there is nothing to read, and the listing's absence
   // would point the wrong way. A listing is enough to report on (the project file then gives no
-  // device), and a project file that is no plain file (a pipe) is read as one without settings.
+  // device); a project file that is there but cannot be read is that part's failure.
   const bool projectExists = FileExists(paths.ProjectFile) || FileExists(paths.ListingFile);
   // --project with the project file alone: the listing is read as the reload reads it, with no
   // unit to analyse.
@@ -267,7 +267,9 @@ Report BuildReport(const ReportRequest& options, ProjectProgress* progress) {
     }
     if (report.project) {
       for (const UnitAnalysis& unit : report.project->analysis.Units) {
-        if (unit.ChangedSinceBuild && unit.Unit.Path != build.Paths.UnitFile) {
+        // The unit shown is said once, above.
+        if (unit.ChangedSinceBuild &&
+            AbsolutePath(unit.Unit.Path) != AbsolutePath(build.Paths.UnitFile)) {
           report.checkFailures->push_back(
               SourceChangeText(unit.Unit.Path, *unit.ChangedSinceBuild));
         }

@@ -67,18 +67,26 @@ std::string Garbage(std::size_t size, std::uint32_t seed) {
 
 const std::set<std::string> kAnalysisFailures = {"Range check error", "Integer overflow"};
 
+// A file without the listing's sections is read as one the build is still writing.
+bool IsCutShort(const std::string& message) {
+  return message.starts_with("the listing ends at line ") &&
+         message.ends_with(": it looks cut short (is the build still writing it?)");
+}
+
 bool IsAllowedFailure(const std::string& message) {
-  return message.empty() || kAnalysisFailures.contains(message) ||
+  return message.empty() || kAnalysisFailures.contains(message) || IsCutShort(message) ||
          (message.starts_with("'") && message.ends_with("' is not a valid integer value"));
 }
 
-TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListing) {
+TEST(HostileListing, OnlyNulBytesReadAsAnEmptyListingCutShort) {
   ScratchProject project;
   project.Write("P.lst", std::string(1 << 20, '\0'));
   const JsonReportRun run = project.Report();
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReloadError(run), "");
-  EXPECT_EQ(run.document["messages"], json::array({kNoRoutinesMessage}));
+  // Nothing before the first NUL: a listing that ends before its routines section.
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(ReloadError(run),
+            "the listing ends at line 0 before its routines section: it looks cut short (is the "
+            "build still writing it?)");
   EXPECT_TRUE(run.document["routineTable"].empty());
   EXPECT_TRUE(run.document["moduleList"].empty());
 }
@@ -140,6 +148,12 @@ TEST_P(LineEnds, GiveTheSameAnalysisAsTheCompilersCrLf) {
         << "the positions count the empty lines between the pairs";
     EXPECT_EQ(TakeRoutineLines(actual.document, ReadText(changed.Root() / "Motor.mpas")),
               TakeRoutineLines(expected.document, ReadText(original.Root() / "Motor.mpas")));
+    // The lines moved, so the unit's lines are no longer those the listing's markers number:
+    // that is said, and it is the only difference.
+    ASSERT_TRUE(actual.document.contains("warnings"));
+    EXPECT_TRUE(actual.document["warnings"].at(0).get<std::string>().starts_with(
+        "Motor.mpas has changed since the build: "));
+    actual.document.erase("warnings");
   }
   EXPECT_EQ(actual.document, expected.document);
 }
@@ -333,7 +347,7 @@ TEST(Fifo, AsListingSaysWhatItIsAtOnce) {
   EXPECT_EQ(run.status, 1);
 }
 
-TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
+TEST(Fifo, AsProjectFileFailsAndAsHideFileReadsAsNoSettings) {
   ScratchProject project;
   fs::remove(project.Project());
   FifoGuard projectFifo(project.Project());
@@ -341,12 +355,15 @@ TEST(Fifo, AsProjectOrHideFileReadsAsNoSettings) {
   const ReportRun run = RunReportWith({"--format", "json", "--hide-file", project.Path("Hide.txt"),
                                        project.Project(), project.Path("Motor.mpas")});
   EXPECT_FALSE(projectFifo.HadToUnblock() || hideFifo.HadToUnblock());
-  EXPECT_EQ(run.status, 0) << run.err;
+  // The project file is the build's own part: without it no device, and the run fails with its
+  // reason. The hide file reads as no settings, and is said.
+  EXPECT_EQ(run.status, 1) << run.err;
   const json document = json::parse(run.out);
   EXPECT_EQ(document["deviceName"], "");
   EXPECT_TRUE(document["hideList"].empty());
-  // Read as no settings, and said: the device and the hidden variables are not the project's.
-  for (const std::string& path : {project.Project(), project.Path("Hide.txt")}) {
+  EXPECT_EQ(document["error"],
+            "\"" + project.Project() + "\" is a FIFO (named pipe), not a file: it is not read");
+  for (const std::string& path : {project.Path("Hide.txt")}) {
     EXPECT_NE(std::find(document["warnings"].begin(), document["warnings"].end(),
                         "\"" + path + "\" is a FIFO (named pipe), not a file: it is not read"),
               document["warnings"].end())

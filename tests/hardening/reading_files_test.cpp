@@ -218,7 +218,11 @@ TEST_P(NulByte, IsSaidAsAWarningAndFailsTheCheckWhileTheOtherFiguresStay) {
   EXPECT_TRUE(Holds(Warnings(run.document), said)) << run.out;
   EXPECT_TRUE(Holds(CheckFailures(run.document), said)) << run.out;
   EXPECT_NE(run.err.find("vantrel-report: warning: " + said), std::string::npos) << run.err;
-  EXPECT_EQ(run.status, 3) << run.err;
+  // A listing that a NUL ends before its sections is cut short: the run fails, whatever --check.
+  const bool cutShort = c.part == Part::Listing && !run.document["error"].is_null() &&
+                        run.document["error"].get<std::string>().ends_with(
+                            ": it looks cut short (is the build still writing it?)");
+  EXPECT_EQ(run.status, cutShort ? 1 : 3) << run.err;
   for (const std::string& key : KeptFigures(c.part)) {
     EXPECT_EQ(run.document[key], before.document[key]) << key;
   }
@@ -231,7 +235,7 @@ TEST_P(NulByte, IsSaidAsAWarningAndFailsTheCheckWhileTheOtherFiguresStay) {
   // The text's header says it too; without --check the run ends as it did.
   const ReportRun textRun = copy.TextReport();
   EXPECT_NE(textRun.out.find("Warning:           " + said), std::string::npos) << textRun.out;
-  EXPECT_EQ(textRun.status, 0) << textRun.err;
+  EXPECT_EQ(textRun.status, cutShort ? 1 : 0) << textRun.err;
 }
 
 std::vector<NulCase> NulCases() {
@@ -459,6 +463,13 @@ TEST_P(SpecialFiles, GetTheirOwnMessageAtOnce) {
     case Part::Listing:
       EXPECT_EQ(document["messages"], json::array({said}));
       EXPECT_EQ(plain.status, 1);
+      break;
+    case Part::Project:
+      // The project file is the build's own part: its state is the run's failure.
+      EXPECT_EQ(document["error"], said) << plain.out;
+      EXPECT_EQ(document["deviceName"], "");
+      EXPECT_EQ(plain.status, 1);
+      EXPECT_EQ(document["routineTable"], before.document["routineTable"]);
       break;
     case Part::Unit:
       EXPECT_EQ(

@@ -168,12 +168,14 @@ TEST(ReportArguments, SummaryAfterAFailedReloadSaysWhatCouldStillBeRead) {
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 2u) << run.out;
+  // The listing's failure with the line to mend.
   EXPECT_EQ(lines[lines.size() - 2],
-            "Stack:             no call graph: 'zz' is not a valid integer value.")
+            "Stack:             no call graph: 'zz' is not a valid integer value (Tiny.lst, line "
+            "18)")
       << run.out;
   EXPECT_EQ(lines.back(),
             "RAM, ROM:          the listing could not be read whole: 'zz' is not a valid integer "
-            "value.")
+            "value (Tiny.lst, line 18)")
       << run.out;
 }
 

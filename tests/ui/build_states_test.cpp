@@ -53,7 +53,7 @@ TEST_P(FailedUnit, LeavesTheListingsFiguresAndItsFailureOnTheStatusLine) {
 INSTANTIATE_TEST_SUITE_P(Window, FailedUnit,
                          ::testing::Values(FailedUnitCase{"Missing", false},
                                            FailedUnitCase{"AFolder", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MainWindowTest, AListingCutShortAtStartUpIsSaidAndWaitedFor) {
   ExampleCopy copy;

@@ -131,8 +131,12 @@ TEST_F(RebuildTest, TheButtonsReloadOfAListingCutShortShowsItsMessages) {
   ASSERT_TRUE(WaitUntil([&] { return Says(kWaiting); }));
   QTest::mouseClick(controls.Button4, Qt::LeftButton);
   WaitIdle();
-  EXPECT_EQ(dialogs.shown,
-            (std::vector<std::string>{"message: No procedures or Functions in this file"}));
+  // The user's reload reads what is there and says that it is cut short.
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(dialogs.shown[0].starts_with("error: the listing ends at line "))
+      << dialogs.shown[0];
+  EXPECT_NE(dialogs.shown[0].find("it looks cut short (is the build still writing it?)"),
+            std::string::npos);
   EXPECT_EQ(controls.ListBox1->Count(), 0);
 }
 
