@@ -56,11 +56,11 @@ void ReadProjectFilePart(AnalysisModel& build) {
   build.ProjectFileError.reset();
   build.ProjectSettings = {};
   build.DeviceName.clear();
-  std::error_code ignored;
   // A path that names nothing is a project not built here, or a listing read on its own; one
   // that names something Vantrel cannot read (a folder, a FIFO) is worth its reason, never an
-  // empty project without a device.
-  if (file.empty() || !std::filesystem::exists(file, ignored)) {
+  // empty project without a device. (The path is UTF-8: KindOfPath asks the system in its own
+  // encoding, the wide one on Windows.)
+  if (file.empty() || KindOfPath(file) == PathKind::Missing) {
     build.ProjectFileMissing = true;
     return;
   }
