@@ -464,7 +464,10 @@ TextFileBytes ReadTextFile(const std::string& path) {
 
 PathKind KindOfPath(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  // The path's bytes are UTF-8: as a u8string the library converts them as such, where a plain
+  // string would be read in Windows' ANSI code page and miss a folder named in another script.
+  const std::filesystem::path native(std::u8string(path.begin(), path.end()));
+  const std::filesystem::file_status status = std::filesystem::status(native, ec);
   if (path.empty() || ec || !std::filesystem::exists(status)) return PathKind::Missing;
   switch (status.type()) {
     case std::filesystem::file_type::regular:
