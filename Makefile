@@ -1,5 +1,5 @@
 # Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
-.PHONY: all deps run test test-sanitize test-windows bench fuzz screenshots format clean
+.PHONY: all deps run test test-sanitize test-windows test-windows-window qt-windows package-windows bench fuzz screenshots format clean
 
 JOBS ?= $(shell nproc)
 EXAMPLE_PROJECT := examples/Blinker/Blinker.ppj
@@ -32,6 +32,19 @@ test-sanitize: deps
 # The core, the report and their tests built for Windows (MinGW-w64) and run under Wine.
 test-windows: deps
 	@JOBS=$(JOBS) scripts/test-windows
+
+# The same with the window and its tests, against the Qt built once into the user's cache
+# (qt-windows).
+test-windows-window: deps
+	@JOBS=$(JOBS) VANTREL_WINDOWS_WINDOW=1 scripts/test-windows
+
+# Qt 6 for MinGW-w64 from Debian's source package, into ~/.cache/vantrel (or VANTREL_QT_WINDOWS).
+qt-windows: deps
+	@scripts/build-qt-windows >/dev/null
+
+# The Windows package (build/windows/package: a folder and its zip), checked under Wine.
+package-windows: deps
+	@JOBS=$(JOBS) scripts/package-windows
 
 bench: deps
 	@cmake --preset release >/dev/null
