@@ -28,7 +28,7 @@ namespace {
 
 // A project copied from the example or a real-project fixture, with a hide file and the device
 // table beside it, so that every file the report reads lies in one folder the test may change.
-struct ProjectSpec {
+struct SampleProject {
   const char* name;    // for the test's name
   const char* folder;  // below the examples or the real-project fixtures
   bool example;
@@ -36,15 +36,15 @@ struct ProjectSpec {
   const char* unit;
 };
 
-const ProjectSpec kProjects[] = {
+const SampleProject kProjects[] = {
     {"Blinker", "Blinker", true, "Blinker.ppj", "Motor.mpas"},
     {"Thermostat", "thermostat", false, "ThermoController.ppj", "Sensor.mpas"},
     {"Bootloader", "bootloader", false, "Bootloader30F.ppj", "bootloader_core.mpas"},
 };
 
-fs::path SourceFolder(const ProjectSpec& spec) {
-  return spec.example ? fs::path(VANTREL_EXAMPLES_DIR) / spec.folder
-                      : fs::path(VANTREL_FIXTURES_DIR) / "real" / spec.folder;
+fs::path SourceFolder(const SampleProject& sample) {
+  return sample.example ? fs::path(VANTREL_EXAMPLES_DIR) / sample.folder
+                        : fs::path(VANTREL_FIXTURES_DIR) / "real" / sample.folder;
 }
 
 // The files of a project by their part.
@@ -70,26 +70,26 @@ const char* PartName(Part part) {
 
 class ProjectCopy : public ScratchFolder {
  public:
-  explicit ProjectCopy(const ProjectSpec& spec) : spec_(spec) {
-    CopyFrom(SourceFolder(spec));
+  explicit ProjectCopy(const SampleProject& sample) : sample_(sample) {
+    CopyFrom(SourceFolder(sample));
     Write("Hide.txt", ReadText(fs::path(VANTREL_EXAMPLES_DIR) / "Blinker" / "RamSizes_ToHide.txt"));
     Write("Devices.ini", ReadText(fs::path(VANTREL_SOURCE_DIR) / "data" / "Devices.ini"));
   }
 
-  std::string Stem() const { return std::string(fs::path(spec_.project).stem().string()); }
+  std::string Stem() const { return std::string(fs::path(sample_.project).stem().string()); }
 
   // The path of a part as the report names it: the listing and the caller table from the
   // project's path, the others as given.
   std::string PathOf(Part part) const {
     switch (part) {
       case Part::Project:
-        return Path(spec_.project);
+        return Path(sample_.project);
       case Part::Listing:
         return Path(Stem() + ".lst");
       case Part::CallerTable:
-        return Path(std::string(spec_.project) + "_callertable.txt");
+        return Path(std::string(sample_.project) + "_callertable.txt");
       case Part::Unit:
-        return Path(spec_.unit);
+        return Path(sample_.unit);
       case Part::HideFile:
         return Path("Hide.txt");
       case Part::DeviceTable:
@@ -120,7 +120,7 @@ class ProjectCopy : public ScratchFolder {
   bool HasCallerTable() const { return fs::exists(PathOf(Part::CallerTable)); }
 
  private:
-  const ProjectSpec& spec_;
+  const SampleProject& sample_;
   std::string devices_;
 };
 
@@ -171,7 +171,7 @@ const Part kParts[] = {Part::Project, Part::Listing,  Part::CallerTable,
 // --- A NUL byte --------------------------------------------------------------------------------
 
 struct NulCase {
-  const ProjectSpec* project;
+  const SampleProject* project;
   Part part;
   // Where the NUL goes: before the first occurrence of this text, or, when null, at the start of
   // the file's middle line.
@@ -240,12 +240,12 @@ TEST_P(NulByte, IsSaidAsAWarningAndFailsTheCheckWhileTheOtherFiguresStay) {
 
 std::vector<NulCase> NulCases() {
   std::vector<NulCase> cases;
-  for (const ProjectSpec& project : kProjects) {
+  for (const SampleProject& project : kProjects) {
     for (const Part part : kParts) cases.push_back({&project, part, nullptr});
   }
   // The example's faults as they were met: a variable of the variables section, the code part,
   // the interrupt's root, the device's name.
-  const ProjectSpec& blinker = kProjects[0];
+  const SampleProject& blinker = kProjects[0];
   cases.push_back({&blinker, Part::Listing, "0x001A      [1]    Motor_MotorSpeed"});
   cases.push_back({&blinker, Part::CallerTable, "Interrupt"});
   cases.push_back({&blinker, Part::Project, "F45K22"});
@@ -324,7 +324,7 @@ std::string Encoded(const std::string& text, Encoding encoding) {
 }
 
 struct EncodingCase {
-  const ProjectSpec* project;
+  const SampleProject* project;
   Part part;
   Encoding encoding;
 };
@@ -348,7 +348,7 @@ TEST_P(Encodings, ReadAsTheSameTextWithTheSameFigures) {
 
 std::vector<EncodingCase> EncodingCases() {
   std::vector<EncodingCase> cases;
-  for (const ProjectSpec& project : kProjects) {
+  for (const SampleProject& project : kProjects) {
     for (const Part part : kParts) {
       for (const Encoding encoding : {Encoding::Utf8Bom, Encoding::Utf16LEBom, Encoding::Utf16BEBom,
                                       Encoding::Utf16LE, Encoding::Utf16BE}) {
@@ -566,7 +566,7 @@ class PipeOf {
 
 // --devices <(cat table): the pipe is read to its end, and gives what the file by path gives.
 TEST(Pipe, AsTheDeviceTableIsReadWhole) {
-  for (const ProjectSpec& project : kProjects) {
+  for (const SampleProject& project : kProjects) {
     SCOPED_TRACE(project.name);
     ProjectCopy copy(project);
     const JsonReportRun byPath = copy.Report();
