@@ -123,7 +123,9 @@ BuildSnapshot SnapshotFromListing(const std::string& listingFile, const std::str
   if (build.ListingError && !build.ListingCutShort && build.ListingLines.Empty()) {
     ThrowFailure(*build.ListingError);
   }
-  const ListingSections found = LocateListingSections(build.ListingLines);
+  // The sections as the analysis found them; searched again only for a listing it gave up on.
+  const ListingSections found =
+      SectionsOfListing(build.ListingLines, build.Listing, build.ListingRead);
   if (build.ListingCutShort) {
     // Neither section: no listing at all rather than one cut short.
     const ListingSections& sections = found;

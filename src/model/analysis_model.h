@@ -25,11 +25,6 @@
 
 namespace vantrel {
 
-// How far a file of the build was read. Damaged: it was read, but its content could not be
-// analysed (the failure then names the file, line and field). CutShort: it stops before its end
-// (a listing the build is still writing).
-enum class PartState : std::uint8_t { NotRead, Missing, Unreadable, Damaged, CutShort, Read };
-
 struct AnalysisModel {
   ProjectPaths Paths;
 
@@ -86,23 +81,6 @@ struct AnalysisModel {
   // reaches ([FILES], "uses", the listing's modules), each read once however many ask for it.
   // Shared by the copies of a build that keep its files.
   std::shared_ptr<ReadOnce<UnitSource>> Sources = std::make_shared<ReadOnce<UnitSource>>();
-
-  PartState ProjectFileState() const {
-    if (ProjectFileMissing) return PartState::Missing;
-    return ProjectFileError ? PartState::Unreadable : PartState::Read;
-  }
-  PartState ListingState() const {
-    if (ListingMissing) return PartState::Missing;
-    if (ListingRead) return PartState::Read;
-    if (!ListingError) return PartState::NotRead;
-    if (ListingCutShort) return PartState::CutShort;
-    return ListingError->Location ? PartState::Damaged : PartState::Unreadable;
-  }
-
-  // What the user must be told of how the files were read, each naming its file: a NUL byte
-  // that ended a file's text, a file that is there but was not read (a folder, a FIFO). The
-  // figures hold what was read; these say what was not.
-  std::vector<std::string> ReadingNotes;
 };
 
 }  // namespace vantrel

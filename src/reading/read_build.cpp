@@ -151,10 +151,6 @@ std::string MissingListingMessage(const std::string& listingFile) {
   return "\"" + listingFile + "\" does not exist, compile the project first";
 }
 
-bool ListingHasItsSections(const StringList& listingLines) {
-  return !ListingCutShortReason(listingLines, LocateListingSections(listingLines));
-}
-
 namespace {
 
 // Some projects are built without a caller table; the routines, the memory and the compiled
@@ -246,6 +242,15 @@ std::optional<std::string> ListingCutShortReason(const StringList& listingLines,
          ": it looks cut short (is the build still writing it?)";
 }
 
+ListingSections SectionsOfListing(const StringList& listingLines, const ListingTables& tables,
+                                  bool readWhole) {
+  if (!readWhole) return LocateListingSections(listingLines);
+  ListingSections sections;
+  sections.Routines = {tables.Origins.RoutinesFirst, tables.Origins.RoutinesLast};
+  sections.Variables = {tables.Origins.VariablesFirst, tables.Origins.VariablesLast};
+  return sections;
+}
+
 void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
                      const Progress& progress) {
   build.ListingRead = false;
@@ -261,23 +266,12 @@ void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines,
       build.ReadingNotes.push_back(NulStopText(build.Paths.ListingFile, *build.ListingFacts.Nul));
     }
     const std::optional<Failure> analysis = FailureAt([&] {
-      InFile(build.Paths.ListingFile, [&] {
-        AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress);
-      });
+      InFile(build.Paths.ListingFile,
+             [&] { AnalyseListing(build.ListingLines, build.HideList, build.Listing, progress); });
     });
-    // A listing read whole says where its sections were; one whose analysis failed is searched
-    // for them, since a file cut short fails its analysis as often as not, and that is the
-    // thing to say.
-    ListingSections sections;
-    if (analysis) {
-      sections = LocateListingSections(build.ListingLines);
-    } else {
-      const ListingOrigins& origins = build.Listing.Origins;
-      sections.Routines = {origins.RoutinesFirst, origins.RoutinesLast};
-      sections.Variables = {origins.VariablesFirst, origins.VariablesLast};
-    }
-    if (const std::optional<std::string> reason =
-            ListingCutShortReason(build.ListingLines, sections)) {
+    // A file cut short fails its analysis as often as not, and that is the thing to say.
+    if (const std::optional<std::string> reason = ListingCutShortReason(
+            build.ListingLines, SectionsOfListing(build.ListingLines, build.Listing, !analysis))) {
       build.ListingCutShort = true;
       throw VantrelError(*reason);
     }

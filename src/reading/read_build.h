@@ -155,14 +155,16 @@ void ReadListingPart(AnalysisModel& build, std::optional<StringList> lines = std
 // what it is instead (it is no listing the compiler left).
 std::string MissingListingMessage(const std::string& listingFile);
 
+// Where the listing's two sections are: as the analysis recorded them when it read the tables
+// whole (readWhole), else searched for again.
+ListingSections SectionsOfListing(const StringList& listingLines, const ListingTables& tables,
+                                  bool readWhole);
+
 // Why a listing looks cut short (the build still writing it, or a copy cut off), or none. A
 // compiler writes its listing from the top, so such a listing lacks the variables section or
 // both: "the listing ends at line N before its variables section: it looks cut short (is the
 // build still writing it?)".
 std::optional<std::string> ListingCutShortReason(const StringList& listingLines,
                                                  const ListingSections& sections);
-
-// Both sections of the listing are there: it does not look cut short.
-bool ListingHasItsSections(const StringList& listingLines);
 
 }  // namespace vantrel
