@@ -81,6 +81,11 @@ struct AnalysisModel {
   // reaches ([FILES], "uses", the listing's modules), each read once however many ask for it.
   // Shared by the copies of a build that keep its files.
   std::shared_ptr<ReadOnce<UnitSource>> Sources = std::make_shared<ReadOnce<UnitSource>>();
+
+  // What the user must be told of how the files were read, each naming its file: a NUL byte
+  // that ended a file's text, a file that is there but was not read (a folder, a FIFO). The
+  // figures hold what was read; these say what was not.
+  std::vector<std::string> ReadingNotes;
 };
 
 }  // namespace vantrel
